@@ -1,0 +1,50 @@
+#pragma once
+// Date conventions both programs share: the date serial (30 December 1899 = 0), the Julian
+// Day Number, weekday numbers (1 = Sunday), English names and the two date texts.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tallimo {
+
+struct CivilDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    friend bool operator==(const CivilDate&, const CivilDate&) = default;
+    friend auto operator<=>(const CivilDate&, const CivilDate&) = default;
+};
+
+inline constexpr int kFirstSerialYear = 1753;
+inline constexpr int kLastSerialYear = 2078;
+
+// The serial of a date built with roll-over (month 13 is January of the next year, 29
+// February of a common year is 1 March; a year below 100 is 1900 + year). Nothing when the
+// resulting date lies outside 1753..2078.
+std::optional<std::int32_t> DateSerial(int year, int month, int day);
+// The date of a serial (inverse of DateSerial).
+CivilDate DateFromSerial(std::int32_t serial);
+// 1 = Sunday .. 7 = Saturday.
+int WeekdayOfSerial(std::int32_t serial);
+
+// Julian Day Number by the Gregorian formula with the additive constant 1721119, from the
+// full year.
+std::int32_t JulianDayNumber(int year, int month, int day);
+CivilDate DateFromJulianDayNumber(std::int32_t dayNumber);
+// 1 = Sunday .. 7 = Saturday.
+int WeekdayOfJulianDayNumber(std::int32_t dayNumber);
+
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+
+// "January".."December" for 1..12; "Sunday".."Saturday" for 1..7.
+const std::string& MonthName(int month);
+const std::string& WeekdayName(int weekday);
+
+// Today's date text as the system clock gives it: mm-dd-yyyy.
+std::string DateTextTwoDigit(const CivilDate& date);
+// A date handed to the calendar: m-d-yyyy without leading zeros.
+std::string DateTextShort(const CivilDate& date);
+
+}  // namespace tallimo

@@ -1,0 +1,23 @@
+#pragma once
+// Code page 437: all program text is CP437 bytes; only the terminal backend and test
+// helpers convert to Unicode, through this table.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tallimo {
+
+// The glyph a CP437 byte shows as. Byte 0 is a blank; 1-31 and 127 are graphic glyphs.
+char32_t Cp437ToUnicode(unsigned char byte);
+
+// The CP437 byte that shows the given character, or nothing when CP437 lacks it.
+// Control characters (below U+0020) have no byte: they are keys, not glyphs.
+std::optional<unsigned char> UnicodeToCp437(char32_t codePoint);
+
+// CP437 text as UTF-8 (for tests and messages printed after the screen is released).
+std::string Cp437ToUtf8(std::string_view bytes);
+
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+}  // namespace tallimo

@@ -1,0 +1,125 @@
+#pragma once
+// A complete backend without a terminal, for tests: scripted keys and mouse events, a fixed
+// clock, a recording speaker and child-program runner, and the same TextScreen. When the
+// script has run dry, the next wait for input throws ScriptExhausted, so a test never hangs.
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tallimo {
+
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("headless input script ran dry") {}
+};
+
+class HeadlessPlatform : public Platform {
+public:
+    struct ToneRecord {
+        int frequencyHz = 0;  // 0 for the bell
+        double ticks = 0;
+        bool bell = false;
+        friend bool operator==(const ToneRecord&, const ToneRecord&) = default;
+    };
+    struct ChildRecord {
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string workingDirectory;
+    };
+    using ChildHandler = std::function<ChildResult(const ChildRecord&)>;
+
+    HeadlessPlatform();
+
+    // --- Script, consumed in order.
+    void PushKey(KeyEvent key);
+    void PushKey(std::uint8_t scan, std::uint8_t ascii = 0, std::uint8_t shift = 0);
+    // Each byte as the key that types it (its scan code from ScanCodeForCharacter).
+    void PushText(std::string_view text);
+    void PushMouse(MouseEvent event);
+    // Press and release of a button at a 0-based cell.
+    void PushClick(int row, int column, std::uint8_t button = kButtonLeft);
+    // Lets the next `waits` waits for input return with nothing queued (time passes: each
+    // such wait advances the clock by its timeout), instead of throwing.
+    void PushPause(int waits = 1);
+    bool ScriptEmpty() const { return script_.empty(); }
+
+    // --- Settings.
+    void SetNow(LocalDateTime now) { now_ = now; }
+    void SetMousePresent(bool present) { mousePresent_ = present; }
+    void SetMonochrome(bool monochrome) { monochrome_ = monochrome; }
+    // What a child program does when run (write files, fail to start, ...); by default it
+    // starts and exits with status 0.
+    void SetChildHandler(ChildHandler handler) { childHandler_ = std::move(handler); }
+
+    // --- Records.
+    const std::vector<ToneRecord>& Tones() const { return tones_; }
+    void ClearTones() { tones_.clear(); }
+    const std::vector<ChildRecord>& Children() const { return children_; }
+    const std::string& Clipboard() const { return clipboard_; }
+    MouseState Pointer() const { return mouse_; }
+    int PresentCount() const { return presentCount_; }
+
+    // --- Platform.
+    TextScreen& Screen() override { return screen_; }
+    void Present() override { ++presentCount_; }
+    std::optional<KeyEvent> PeekKey() override;
+    std::optional<KeyEvent> TakeKey() override;
+    std::uint8_t ShiftFlags() override { return shift_; }
+    bool MousePresent() override { return mousePresent_; }
+    MouseState ReadMouse() override;
+    void MovePointer(int row, int column) override;
+    void LimitPointer(int top, int left, int bottom, int right) override;
+    void ShowPointer(bool visible) override { pointerVisible_ = visible; }
+    bool PointerVisible() const { return pointerVisible_; }
+    void WaitForInput(int timeoutMilliseconds = kTickMilliseconds) override;
+    std::optional<InputEvent> NextEvent(int timeoutMilliseconds = -1) override;
+    void Delay(double ticks) override;
+    bool Monochrome() override { return monochrome_; }
+    void Tone(int frequencyHz, double ticks) override;
+    void Bell() override;
+    LocalDateTime Now() override { return now_; }
+    ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workingDirectory) override;
+    void SetTerminalClipboard(std::string_view text) override { clipboard_ = std::string(text); }
+
+    // Clock ticks that passed through Delay, tones and pauses.
+    double ElapsedTicks() const { return elapsedTicks_; }
+
+private:
+    struct Pause {
+        int waits = 0;
+    };
+    using ScriptItem = std::variant<KeyEvent, MouseEvent, Pause>;
+
+    void ApplyMouse(const MouseEvent& event);
+    void ClampPointer();
+
+    TextScreen screen_;
+    std::deque<ScriptItem> script_;
+    LocalDateTime now_{2026, 12, 22, 9, 0, 0};
+    bool mousePresent_ = true;
+    bool monochrome_ = false;
+    bool pointerVisible_ = false;
+    std::uint8_t shift_ = 0;
+    MouseState mouse_{};
+    int lastReportRow_ = 0;
+    int lastReportColumn_ = 0;
+    int limitTop_ = 0;
+    int limitLeft_ = 0;
+    int limitBottom_ = TextScreen::kRows - 1;
+    int limitRight_ = TextScreen::kColumns - 1;
+    std::vector<ToneRecord> tones_;
+    std::vector<ChildRecord> children_;
+    ChildHandler childHandler_;
+    std::string clipboard_;
+    int presentCount_ = 0;
+    double elapsedTicks_ = 0;
+};
+
+}  // namespace tallimo
