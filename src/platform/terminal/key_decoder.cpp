@@ -1,0 +1,281 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <curses.h>
+
+#include <string_view>
+#include <utility>
+
+#include "platform/cp437.h"
+
+namespace tallimo {
+namespace {
+
+// Rows of a US keyboard in set-1 order: unshifted and shifted characters of each key.
+struct KeyRow {
+    std::uint8_t firstScan;
+    std::string_view plain;
+    std::string_view shifted;
+};
+constexpr KeyRow kUsRows[] = {
+    {2, "1234567890-=", "!@#$%^&*()_+"},
+    {16, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {30, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {43, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+};
+
+struct UsKey {
+    std::uint8_t scan = 0;
+    bool shifted = false;
+};
+
+UsKey UsKeyFor(char32_t c) {
+    if (c == U' ') {
+        return {scan::kSpace, false};
+    }
+    for (const auto& row : kUsRows) {
+        for (std::size_t i = 0; i < row.plain.size(); ++i) {
+            if (c == static_cast<unsigned char>(row.plain[i])) {
+                return {static_cast<std::uint8_t>(row.firstScan + i), false};
+            }
+            if (c == static_cast<unsigned char>(row.shifted[i])) {
+                return {static_cast<std::uint8_t>(row.firstScan + i), true};
+            }
+        }
+    }
+    return {};
+}
+
+constexpr KeyEvent Key(std::uint8_t scanCode, std::uint8_t ascii = 0, std::uint8_t shift = 0) {
+    return KeyEvent{scanCode, ascii, shift};
+}
+
+constexpr std::uint8_t kEscByte = 27;
+
+}  // namespace
+
+KeyCodeTable StandardKeyCodes() {
+    KeyCodeTable table = {
+        {KEY_UP, Key(scan::kUp)},
+        {KEY_DOWN, Key(scan::kDown)},
+        {KEY_LEFT, Key(scan::kLeft)},
+        {KEY_RIGHT, Key(scan::kRight)},
+        {KEY_HOME, Key(scan::kHome)},
+        {KEY_FIND, Key(scan::kHome)},
+        {KEY_A1, Key(scan::kHome)},
+        {KEY_END, Key(scan::kEnd)},
+        {KEY_SELECT, Key(scan::kEnd)},
+        {KEY_C1, Key(scan::kEnd)},
+        {KEY_PPAGE, Key(scan::kPageUp)},
+        {KEY_A3, Key(scan::kPageUp)},
+        {KEY_NPAGE, Key(scan::kPageDown)},
+        {KEY_C3, Key(scan::kPageDown)},
+        {KEY_B2, Key(76)},
+        {KEY_IC, Key(scan::kInsert)},
+        {KEY_DC, Key(scan::kDelete)},
+        {KEY_BACKSPACE, Key(scan::kBackspace, 8)},
+        {KEY_ENTER, Key(scan::kEnter, 13)},
+        {KEY_BTAB, Key(scan::kTab, 0, kShiftLeft)},
+        {KEY_SR, Key(scan::kUp, 0, kShiftLeft)},
+        {KEY_SF, Key(scan::kDown, 0, kShiftLeft)},
+        {KEY_SLEFT, Key(scan::kLeft, 0, kShiftLeft)},
+        {KEY_SRIGHT, Key(scan::kRight, 0, kShiftLeft)},
+        {KEY_SHOME, Key(scan::kHome, 0, kShiftLeft)},
+        {KEY_SEND, Key(scan::kEnd, 0, kShiftLeft)},
+        {KEY_SPREVIOUS, Key(scan::kPageUp, 0, kShiftLeft)},
+        {KEY_SNEXT, Key(scan::kPageDown, 0, kShiftLeft)},
+        {KEY_SIC, Key(scan::kInsert, 0, kShiftLeft)},
+        {KEY_SDC, Key(scan::kDelete, 0, kShiftLeft)},
+    };
+    // xterm numbering: F13-F24 are Shift+F1-F12, F25-F36 Ctrl+F1-F12, F49-F60 Alt+F1-F12.
+    struct FunctionBlock {
+        int firstCode;
+        std::uint8_t firstScan;  // F1..F10
+        std::uint8_t f11Scan;    // F11, F12
+        std::uint8_t shift;
+    };
+    constexpr FunctionBlock kBlocks[] = {
+        {KEY_F(1), scan::kF1, 133, 0},
+        {KEY_F(13), 84, 135, kShiftLeft},
+        {KEY_F(25), 94, 137, kShiftCtrl},
+        {KEY_F(49), 104, 139, kShiftAlt},
+    };
+    for (const auto& block : kBlocks) {
+        for (int i = 0; i < 10; ++i) {
+            table[block.firstCode + i] =
+                Key(static_cast<std::uint8_t>(block.firstScan + i), 0, block.shift);
+        }
+        table[block.firstCode + 10] = Key(block.f11Scan, 0, block.shift);
+        table[block.firstCode + 11] =
+            Key(static_cast<std::uint8_t>(block.f11Scan + 1), 0, block.shift);
+    }
+    return table;
+}
+
+const std::vector<NamedKey>& NamedKeys() {
+    static const std::vector<NamedKey> keys = {
+        {"kLFT5", "\033[1;5D", Key(scan::kCtrlLeft, 0, kShiftCtrl)},
+        {"kRIT5", "\033[1;5C", Key(scan::kCtrlRight, 0, kShiftCtrl)},
+        {"kUP5", "\033[1;5A", Key(141, 0, kShiftCtrl)},
+        {"kDN5", "\033[1;5B", Key(145, 0, kShiftCtrl)},
+        {"kHOM5", "\033[1;5H", Key(119, 0, kShiftCtrl)},
+        {"kEND5", "\033[1;5F", Key(scan::kCtrlEnd, 0, kShiftCtrl)},
+        {"kPRV5", "\033[5;5~", Key(scan::kCtrlPageUp, 0, kShiftCtrl)},
+        {"kNXT5", "\033[6;5~", Key(scan::kCtrlPageDown, 0, kShiftCtrl)},
+        {"kIC5", "\033[2;5~", Key(146, 0, kShiftCtrl)},
+        {"kDC5", "\033[3;5~", Key(147, 0, kShiftCtrl)},
+        {"kLFT3", "\033[1;3D", Key(155, 0, kShiftAlt)},
+        {"kRIT3", "\033[1;3C", Key(157, 0, kShiftAlt)},
+        {"kUP3", "\033[1;3A", Key(152, 0, kShiftAlt)},
+        {"kDN3", "\033[1;3B", Key(160, 0, kShiftAlt)},
+        {"kHOM3", "\033[1;3H", Key(151, 0, kShiftAlt)},
+        {"kEND3", "\033[1;3F", Key(159, 0, kShiftAlt)},
+        {"kPRV3", "\033[5;3~", Key(153, 0, kShiftAlt)},
+        {"kNXT3", "\033[6;3~", Key(161, 0, kShiftAlt)},
+        {"kIC3", "\033[2;3~", Key(162, 0, kShiftAlt)},
+        {"kDC3", "\033[3;3~", Key(163, 0, kShiftAlt)},
+        // Keypad Enter in application mode; tmux-256color does not list it.
+        {nullptr, "\033OM", Key(scan::kEnter, 13)},
+    };
+    return keys;
+}
+
+KeyDecoder::KeyDecoder(KeyCodeTable keyCodes) : keyCodes_(std::move(keyCodes)) {}
+
+std::optional<std::int64_t> KeyDecoder::EscapeDeadline() const {
+    if (!escapeSince_) {
+        return std::nullopt;
+    }
+    return *escapeSince_ + kEscapeTimeoutMilliseconds;
+}
+
+std::vector<KeyEvent> KeyDecoder::Expire(std::int64_t nowMilliseconds) {
+    std::vector<KeyEvent> keys;
+    if (escapeSince_ && nowMilliseconds >= *EscapeDeadline()) {
+        escapeSince_.reset();
+        keys.push_back(Key(scan::kEsc, kEscByte));
+    }
+    return keys;
+}
+
+std::vector<KeyEvent> KeyDecoder::Feed(TerminalInput input, std::int64_t nowMilliseconds) {
+    std::vector<KeyEvent> keys = Expire(nowMilliseconds);
+    const bool isEsc = input.kind == TerminalInput::Kind::Character && input.value == kEscByte;
+    if (escapeSince_) {
+        escapeSince_.reset();
+        if (auto alt = WithAlt(input)) {
+            keys.push_back(*alt);
+            return keys;
+        }
+        keys.push_back(Key(scan::kEsc, kEscByte));
+    }
+    if (isEsc) {
+        escapeSince_ = nowMilliseconds;
+        return keys;
+    }
+    if (auto key = Plain(input)) {
+        keys.push_back(*key);
+    }
+    return keys;
+}
+
+std::optional<KeyEvent> KeyDecoder::Plain(TerminalInput input) const {
+    if (input.kind == TerminalInput::Kind::KeyCode) {
+        const auto found = keyCodes_.find(static_cast<int>(input.value));
+        if (found == keyCodes_.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    const char32_t c = input.value;
+    switch (c) {
+        case 3:  // Ctrl+C: no terminal sends Ctrl+Break, so this key stands for it
+            return Key(scan::kCtrlBreak, 0, kShiftCtrl);
+        case 8:
+        case 127:
+            return Key(scan::kBackspace, 8);
+        case 9:
+            return Key(scan::kTab, 9);
+        case 10:  // Ctrl+Enter
+            return Key(scan::kEnter, 10, kShiftCtrl);
+        case 13:
+            return Key(scan::kEnter, 13);
+        case 0:  // Ctrl+@ / Ctrl+Space
+            return Key(3, 0, kShiftCtrl);
+        case 28:
+            return Key(43, 28, kShiftCtrl);
+        case 29:
+            return Key(27, 29, kShiftCtrl);
+        case 30:
+            return Key(7, 30, kShiftCtrl);
+        case 31:
+            return Key(12, 31, kShiftCtrl);
+        default:
+            break;
+    }
+    if (c >= 1 && c <= 26) {
+        const UsKey letter = UsKeyFor(U'a' + (c - 1));
+        return Key(letter.scan, static_cast<std::uint8_t>(c), kShiftCtrl);
+    }
+    if (c < 128) {
+        const UsKey key = UsKeyFor(c);
+        if (key.scan == 0) {
+            return std::nullopt;
+        }
+        return Key(key.scan, static_cast<std::uint8_t>(c), key.shifted ? kShiftLeft : 0);
+    }
+    // A character CP437 lacks is refused here, like any character no key can type.
+    const auto byte = UnicodeToCp437(c);
+    if (!byte) {
+        return std::nullopt;
+    }
+    return Key(kNationalKeyScan, *byte);
+}
+
+std::optional<KeyEvent> KeyDecoder::WithAlt(TerminalInput input) const {
+    if (input.kind == TerminalInput::Kind::KeyCode) {
+        // Alt+F1..F10 sent as Esc + F-key by terminals without modifier encodings.
+        const int code = static_cast<int>(input.value);
+        if (code >= KEY_F(1) && code <= KEY_F(10)) {
+            return Key(static_cast<std::uint8_t>(104 + code - KEY_F(1)), 0, kShiftAlt);
+        }
+        return std::nullopt;
+    }
+    const char32_t c = input.value;
+    switch (c) {
+        case 3:
+            return Key(scan::kCtrlBreak, 0, kShiftCtrl | kShiftAlt);
+        case 8:
+        case 127:
+            return Key(scan::kBackspace, 0, kShiftAlt);
+        case 13:
+            return Key(scan::kEnter, 0, kShiftAlt);
+        case U' ':
+            return Key(scan::kSpace, U' ', kShiftAlt);
+        case U'-':
+        case U'_':
+            return Key(130, 0, kShiftAlt);
+        case U'=':
+        case U'+':
+            return Key(131, 0, kShiftAlt);
+        case U'0':
+            return Key(129, 0, kShiftAlt);
+        default:
+            break;
+    }
+    if (c >= U'1' && c <= U'9') {
+        return Key(static_cast<std::uint8_t>(scan::kAlt1 + (c - U'1')), 0, kShiftAlt);
+    }
+    if (c >= 1 && c <= 26 && c != 9) {
+        const UsKey letter = UsKeyFor(U'a' + (c - 1));
+        return Key(letter.scan, 0, kShiftCtrl | kShiftAlt);
+    }
+    if (c > U' ' && c < 127) {
+        const UsKey key = UsKeyFor(c);
+        if (key.scan != 0) {
+            return Key(key.scan, 0, kShiftAlt | (key.shifted ? kShiftLeft : 0));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tallimo

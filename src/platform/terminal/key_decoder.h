@@ -1,0 +1,68 @@
+#pragma once
+// Turns what the terminal library delivers (characters and key codes) into PC keys: set-1
+// scan code, character code and shift flags. Pure: no terminal, time comes in as numbers, so
+// tests drive it with tables.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/input.h"
+
+namespace tallimo {
+
+// One item read from the terminal library.
+struct TerminalInput {
+    enum class Kind : std::uint8_t { Character, KeyCode };
+    Kind kind = Kind::Character;
+    char32_t value = 0;  // a Unicode character, or a library key code (KEY_LEFT, ...)
+
+    static TerminalInput Character(char32_t c) { return {Kind::Character, c}; }
+    static TerminalInput KeyCode(int code) { return {Kind::KeyCode, static_cast<char32_t>(code)}; }
+};
+
+// Library key code -> the PC key it stands for.
+using KeyCodeTable = std::map<int, KeyEvent>;
+
+// The keys every terminal library build knows by fixed codes (cursor keys, F1..F12 and their
+// shifted forms, keypad Enter, Back-Tab, ...).
+KeyCodeTable StandardKeyCodes();
+
+// Modified keys whose library codes are only known at run time: looked up by their terminfo
+// name, or, when the terminal type lacks the name, by the xterm sequence defined as a fallback.
+struct NamedKey {
+    const char* terminfoName;  // e.g. "kLFT5"; nullptr when only the sequence is known
+    const char* xtermSequence;
+    KeyEvent key;
+};
+const std::vector<NamedKey>& NamedKeys();
+
+class KeyDecoder {
+  public:
+    // A lone Esc is reported once nothing followed it for this long.
+    static constexpr int kEscapeTimeoutMilliseconds = 10;
+
+    explicit KeyDecoder(KeyCodeTable keyCodes);
+
+    // Feeds one input that arrived at `nowMilliseconds`; returns the keys it completes
+    // (none while an Esc waits to learn whether it starts an Alt combination).
+    std::vector<KeyEvent> Feed(TerminalInput input, std::int64_t nowMilliseconds);
+    // Reports a waiting Esc as the Esc key once its time is up.
+    std::vector<KeyEvent> Expire(std::int64_t nowMilliseconds);
+    // When an Esc is waiting: the time by which Expire reports it.
+    std::optional<std::int64_t> EscapeDeadline() const;
+
+  private:
+    std::optional<KeyEvent> Plain(TerminalInput input) const;
+    std::optional<KeyEvent> WithAlt(TerminalInput input) const;
+
+    KeyCodeTable keyCodes_;
+    std::optional<std::int64_t> escapeSince_;
+};
+
+// Scan code reported with a character that no key of a US keyboard types (é, ü, £ ...): the
+// extra key that national layouts use, so callers that skip scan 0 still see the character.
+inline constexpr std::uint8_t kNationalKeyScan = 86;
+
+}  // namespace tallimo

@@ -1,0 +1,136 @@
+#include "platform/terminal/mouse_tracker.h"
+
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tallimo {
+
+void PrintTo(const MouseEvent& e, std::ostream* os) {
+    const char* action = e.action == MouseAction::Press     ? "press"
+                         : e.action == MouseAction::Release ? "release"
+                                                            : "move";
+    *os << "{" << action << " button " << int(e.button) << " held " << int(e.buttons) << " at "
+        << e.row << "," << e.column << " shift " << int(e.shift) << "}";
+}
+void PrintTo(const MouseState& s, std::ostream* os) {
+    *os << "{held " << int(s.buttons) << " at " << s.row << "," << s.column << "}";
+}
+
+namespace {
+
+struct Report {
+    mmask_t state;
+    int row;
+    int column;
+};
+
+struct TrackerCase {
+    std::string name;
+    std::vector<Report> reports;
+    std::vector<MouseEvent> expected;
+};
+
+constexpr auto kPress = MouseAction::Press;
+constexpr auto kRelease = MouseAction::Release;
+constexpr auto kMove = MouseAction::Move;
+
+TEST(MouseTracker, TurnsReportsIntoEventsWithHeldButtons) {
+    const std::vector<TrackerCase> cases = {
+        {"click",
+         {{BUTTON1_PRESSED, 3, 10}, {BUTTON1_RELEASED, 3, 10}},
+         {{kPress, kButtonLeft, kButtonLeft, 3, 10, 0}, {kRelease, kButtonLeft, 0, 3, 10, 0}}},
+        {"drag carries the held button on position-only reports",
+         {{BUTTON1_PRESSED, 1, 1}, {REPORT_MOUSE_POSITION, 2, 3}, {BUTTON1_RELEASED, 4, 5}},
+         {{kPress, kButtonLeft, kButtonLeft, 1, 1, 0},
+          {kMove, 0, kButtonLeft, 2, 3, 0},
+          {kRelease, kButtonLeft, 0, 4, 5, 0}}},
+        {"plain motion", {{REPORT_MOUSE_POSITION, 7, 8}}, {{kMove, 0, 0, 7, 8, 0}}},
+        {"right button",
+         {{BUTTON3_PRESSED, 0, 0}},
+         {{kPress, kButtonRight, kButtonRight, 0, 0, 0}}},
+        {"two buttons held, one let go",
+         {{BUTTON1_PRESSED, 0, 0}, {BUTTON3_PRESSED, 0, 0}, {BUTTON1_RELEASED, 0, 0}},
+         {{kPress, kButtonLeft, kButtonLeft, 0, 0, 0},
+          {kPress, kButtonRight, kButtonLeft | kButtonRight, 0, 0, 0},
+          {kRelease, kButtonLeft, kButtonRight, 0, 0, 0}}},
+        {"a click in one report is a press and a release",
+         {{BUTTON1_CLICKED, 5, 6}},
+         {{kPress, kButtonLeft, kButtonLeft, 5, 6, 0}, {kRelease, kButtonLeft, 0, 5, 6, 0}}},
+        {"release of a button never pressed is dropped", {{BUTTON1_RELEASED, 2, 2}}, {}},
+        {"wheel gives nothing", {{BUTTON4_PRESSED, 2, 2}}, {}},
+        {"modifier keys with a click",
+         {{BUTTON1_PRESSED | BUTTON_CTRL, 2, 2}},
+         {{kPress, kButtonLeft, kButtonLeft, 2, 2, kShiftCtrl}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MouseTracker tracker;
+        std::vector<MouseEvent> got;
+        for (const auto& r : c.reports) {
+            for (const auto& e : tracker.Translate(r.state, r.row, r.column)) {
+                got.push_back(e);
+            }
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+struct PointerStep {
+    enum Kind { Event, MoveTo, Limit } kind;
+    MouseEvent event{};
+    int a = 0, b = 0, c = 0, d = 0;
+};
+PointerStep On(MouseAction action, int row, int column, std::uint8_t buttons = 0) {
+    return {PointerStep::Event, MouseEvent{action, 0, buttons, row, column, 0}};
+}
+PointerStep Set(int row, int column) {
+    return {PointerStep::MoveTo, {}, row, column};
+}
+PointerStep Bound(int top, int left, int bottom, int right) {
+    return {PointerStep::Limit, {}, top, left, bottom, right};
+}
+
+TEST(VirtualPointer, FollowsClicksMotionDeltasMovesAndLimits) {
+    struct Case {
+        std::string name;
+        std::vector<PointerStep> steps;
+        MouseState expected;
+    };
+    const std::vector<Case> cases = {
+        {"a press sets the pointer", {On(kPress, 4, 9, kButtonLeft)}, {kButtonLeft, 4, 9}},
+        {"motion moves by its delta from the last report",
+         {On(kPress, 4, 9), On(kRelease, 4, 9), Set(10, 10), On(kMove, 5, 12)},
+         {0, 11, 13}},
+        {"MovePointer sets", {On(kMove, 3, 3), Set(20, 70)}, {0, 20, 70}},
+        {"limit clamps the pointer at once", {Set(20, 70), Bound(0, 0, 10, 40)}, {0, 10, 40}},
+        {"limit holds motion in", {Bound(5, 5, 6, 6), On(kMove, 20, 20)}, {0, 6, 6}},
+        {"a press outside the limit is clamped",
+         {Bound(5, 5, 6, 6), On(kPress, 0, 0, 1)},
+         {1, 5, 5}},
+        {"pointer stays on the screen", {On(kMove, 100, 200)}, {0, 24, 79}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualPointer pointer;
+        for (const auto& s : c.steps) {
+            switch (s.kind) {
+                case PointerStep::Event:
+                    pointer.Apply(s.event);
+                    break;
+                case PointerStep::MoveTo:
+                    pointer.MoveTo(s.a, s.b);
+                    break;
+                case PointerStep::Limit:
+                    pointer.Limit(s.a, s.b, s.c, s.d);
+                    break;
+            }
+        }
+        EXPECT_EQ(pointer.State(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace tallimo
