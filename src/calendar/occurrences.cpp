@@ -1,0 +1,201 @@
+#include "calendar/occurrences.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "calendar/calendar_rules.h"
+
+namespace tallimo::calendar {
+
+namespace {
+
+constexpr int kYearsInWindow = kHighestYearOffset - kLowestYearOffset + 1;
+constexpr std::size_t kDayTableSize = 12 * 31 * kYearsInWindow * kSlotsPerDay;
+
+// Index of slot 1 of a day, or nothing when the day lies outside the table.
+std::optional<std::size_t> DayIndex(int baseYear, int month, int day, int year) {
+    const int offset = year - baseYear;
+    if (offset < kLowestYearOffset || offset > kHighestYearOffset || month < 1 || month > 12 ||
+        day < 1 || day > 31) {
+        return std::nullopt;
+    }
+    const auto index =
+        ((month - 1) * 31 + (day - 1)) * kYearsInWindow + (offset - kLowestYearOffset);
+    return static_cast<std::size_t>(index) * kSlotsPerDay;
+}
+
+// Places the occurrences of one event; the event gets its entry with its first occurrence.
+class Placer {
+  public:
+    Placer(OccurrenceTables& tables, const EventRecord& record, std::string_view detailField)
+        : tables_(tables), record_(record), detailField_(detailField) {}
+
+    void Place(int month, int day, int year) {
+        const auto first = DayIndex(tables_.baseYear, month, day, year);
+        if (!first) {
+            return;
+        }
+        const auto slots = tables_.dayTable.begin() + static_cast<std::ptrdiff_t>(*first);
+        const auto freeSlot = std::find(slots, slots + kSlotsPerDay, 0);
+        if (freeSlot == slots + kSlotsPerDay) {
+            return;
+        }
+        *freeSlot = Entry();
+    }
+
+  private:
+    std::int32_t Entry() {
+        if (entry_ == 0) {
+            entry_ = static_cast<std::int32_t>(tables_.eventTitles.size());
+            tables_.eventTitles.push_back(record_.title);
+            std::string detail(detailField_);
+            detail += std::to_string(record_.number);
+            detail += kDetailSeparator;
+            tables_.eventDetails.push_back(std::move(detail));
+            tables_.eventNumbers.push_back(record_.number);
+        }
+        return entry_;
+    }
+
+    OccurrenceTables& tables_;
+    const EventRecord& record_;
+    std::string_view detailField_;
+    std::int32_t entry_ = 0;
+};
+
+bool PlausibleStart(const EventRecord& record) {
+    return record.month >= 1 && record.month <= 12 && record.day >= 1 && record.day <= 31;
+}
+
+void PlaceYearly(Placer& placer, const EventRecord& record, int firstYear, int lastYear) {
+    for (int year = std::max<int>(record.year, firstYear); year <= lastYear; ++year) {
+        placer.Place(record.month, record.day, year);
+    }
+}
+
+void PlaceMonthly(Placer& placer, const EventRecord& record, int firstYear, int lastYear) {
+    int month = record.month;
+    int year = record.year;
+    if (year < firstYear) {
+        month = 1;
+        year = firstYear;
+    }
+    while (year <= lastYear) {
+        if (record.day <= DaysInMonth(month, year)) {
+            placer.Place(month, record.day, year);
+        }
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+}
+
+void PlaceWeekly(Placer& placer, const EventRecord& record, int firstYear, int lastYear) {
+    if (record.year < 1) {
+        return;  // the day count starts at year 1
+    }
+    int month = record.month;
+    int day = record.day;
+    int year = record.year;
+    if (year < firstYear) {
+        // Jump to the first occurrence in the window's first week: same weekday phase.
+        const std::int32_t start = CalendarDayCount(month, day, year);
+        const std::int32_t windowStart = CalendarDayCount(1, 1, firstYear);
+        const std::int32_t behind = (windowStart - start) % 7;
+        month = 1;
+        day = 1 + (behind == 0 ? 0 : 7 - behind);
+        year = firstYear;
+    }
+    // A start day past its month's end (31 April) counts on into the next month.
+    while (day > DaysInMonth(month, year)) {
+        day -= DaysInMonth(month, year);
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+    while (year <= lastYear) {
+        placer.Place(month, day, year);
+        day += 7;
+        if (day > DaysInMonth(month, year)) {
+            day -= DaysInMonth(month, year);
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+OccurrenceTables::OccurrenceTables() {
+    ClearTables(*this, 0);
+}
+
+std::int32_t OccurrenceTables::SlotEntry(int month, int day, int year, int slot) const {
+    const auto first = DayIndex(baseYear, month, day, year);
+    if (!first || slot < 1 || slot > kSlotsPerDay) {
+        return 0;
+    }
+    return dayTable[*first + static_cast<std::size_t>(slot - 1)];
+}
+
+bool OccurrenceTables::HasEvents(int month, int day, int year) const {
+    return SlotEntry(month, day, year, 1) != 0;
+}
+
+int OccurrenceTables::EventCount(int month, int day, int year) const {
+    int count = 0;
+    while (count < kSlotsPerDay && SlotEntry(month, day, year, count + 1) != 0) {
+        ++count;
+    }
+    return count;
+}
+
+void ClearTables(OccurrenceTables& tables, int baseYear) {
+    tables.baseYear = baseYear;
+    tables.dayTable.assign(kDayTableSize, 0);
+    tables.eventTitles.assign(1, std::string());
+    tables.eventDetails.assign(1, std::string());
+    tables.eventNumbers.assign(1, 0);
+    tables.source = EventFileSnapshot{};
+}
+
+void PlaceEvent(OccurrenceTables& tables, const EventRecord& record, std::string_view detailField) {
+    if (!PlausibleStart(record)) {
+        return;
+    }
+    const int firstYear = tables.baseYear + kLowestYearOffset;
+    const int lastYear = tables.baseYear + kHighestYearOffset;
+    if (record.year > lastYear) {
+        return;
+    }
+    Placer placer(tables, record, detailField);
+    switch (record.notifyKind) {
+        case NotifyKind::Once:
+            placer.Place(record.month, record.day, record.year);
+            break;
+        case NotifyKind::Yearly:
+            PlaceYearly(placer, record, firstYear, lastYear);
+            break;
+        case NotifyKind::Monthly:
+            PlaceMonthly(placer, record, firstYear, lastYear);
+            break;
+        case NotifyKind::Weekly:
+            PlaceWeekly(placer, record, firstYear, lastYear);
+            break;
+    }
+}
+
+std::uint64_t EventFileDigest(std::string_view bytes) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char byte : bytes) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+}  // namespace tallimo::calendar

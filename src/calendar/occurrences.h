@@ -1,0 +1,112 @@
+#pragma once
+// The calendar's picture of the event file: every occurrence of every event inside the year
+// window (eleven years around baseYear) placed on its day, so that drawing a month only
+// reads a table and never the file.
+//
+// How to read the tables:
+// - Which events fall on a date: SlotEntry(month, day, year, slot) for slot 1..4 gives 0
+//   for an empty slot, otherwise the event's entry e (1-based). Slots are filled in order,
+//   so the first 0 ends the day; the day's events stand in slots 1..4 in the order of the
+//   event file's lines (its start-day order). HasEvents(month, day, year) is "slot 1 not
+//   empty", the test for the event-day colour. A year outside the window reads as empty.
+// - Entry e's texts: eventTitles[e] is the title; eventDetails[e] is the detail field as
+//   read followed by the event's number in digits and one more detail separator (byte
+//   173), e.g. "Birthday\xAD" "7\xAD" "Yearly\xAD" "12\xAD" for event 12.
+// - Entry e's event in the file: eventNumbers[e] is the `number` field of its line, the key
+//   by which a save or a delete finds the line. An entry is NOT the file's number: entries
+//   are handed out in file order to the events that have an occurrence in the window, so
+//   an event file with repeated or out-of-range numbers still shows every event's own text.
+// - Entry 0 of each text table is empty, so an empty slot reads as empty texts.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/event_record.h"
+
+namespace tallimo::calendar {
+
+inline constexpr int kLowestYearOffset = -5;
+inline constexpr int kHighestYearOffset = 5;
+inline constexpr int kSlotsPerDay = 4;
+
+// What the tables were built from, so a later save can tell whether the file on disk is
+// still the one the tables show.
+struct EventFileSnapshot {
+    bool exists = false;
+    std::size_t size = 0;
+    std::uint64_t digest = 0;  // EventFileDigest of the bytes read
+    friend bool operator==(const EventFileSnapshot&, const EventFileSnapshot&) = default;
+};
+
+// The day table with the event title, detail and number tables.
+struct OccurrenceTables {
+    OccurrenceTables();
+
+    int baseYear = 0;
+    // Slot values by (month, day, year offset, slot); read it through SlotEntry.
+    std::vector<std::int32_t> dayTable;
+    std::vector<std::string> eventTitles;
+    std::vector<std::string> eventDetails;
+    std::vector<std::int16_t> eventNumbers;
+    EventFileSnapshot source;
+
+    // 0 for an empty slot, a year outside the window or a month, day or slot out of range;
+    // otherwise the entry (index into the three event tables) of the event in that slot.
+    std::int32_t SlotEntry(int month, int day, int year, int slot) const;
+    // Slot 1 of the day holds an event.
+    bool HasEvents(int month, int day, int year) const;
+    // Number of events on the day (0..4).
+    int EventCount(int month, int day, int year) const;
+};
+
+// Empties all tables and sets the window's centre.
+void ClearTables(OccurrenceTables& tables, int baseYear);
+
+// Places the occurrences of one event that fall inside the window, by its notify kind:
+// - once: the start date;
+// - yearly: the start month and day in every year from the start year on (29 February is
+//   placed in every year, so it shows only in leap years);
+// - monthly: the start day in every month from the start month on; a month without that
+//   day gets none;
+// - weekly: the start date and every seventh day after it.
+// detailField is the seventh field of the line as read. A full day keeps its four events
+// and this one is not added to it. The year is taken unchanged (95 is the year 95).
+void PlaceEvent(OccurrenceTables& tables, const EventRecord& record, std::string_view detailField);
+
+// Outcome of reading the event file.
+struct ExpansionReport {
+    bool fileFound = false;
+    std::size_t linesSkipped = 0;  // malformed lines, left out
+    std::string error;             // non-empty when the file exists but could not be read
+};
+
+// Clears the tables and refills them from dataDirectory + "Tal_Evnt.dat" (name matched
+// without regard to case). A missing file leaves them empty. dataDirectory ends with "/"
+// (or is empty for the current directory).
+ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
+                                  int baseYear);
+
+// The digest kept in EventFileSnapshot (64-bit FNV-1a).
+std::uint64_t EventFileDigest(std::string_view bytes);
+
+// The message shown once when an interrupted save was completed at start-up.
+inline constexpr std::string_view kRecoveredSaveMessage =
+    "The last save was interrupted; the saved events have been restored.";
+
+enum class LeftoverOutcome { Nothing, Recovered, Failed };
+
+struct LeftoverReport {
+    LeftoverOutcome outcome = LeftoverOutcome::Nothing;
+    std::string error;  // names the file and the reason when Failed
+};
+
+// A save that died after removing the old event file leaves a complete Tal_Evnt.Tmp and no
+// Tal_Evnt.dat: renames the temporary into place. A temporary beside an existing event file
+// is left alone (the next save replaces it). Call once at start-up, before the first
+// ExpandOccurrences, and tell the user kRecoveredSaveMessage when the outcome is Recovered.
+LeftoverReport RecoverInterruptedSave(const std::string& dataDirectory);
+
+}  // namespace tallimo::calendar
