@@ -93,4 +93,9 @@ inline constexpr std::uint8_t kCtrlPageUp = 132;
 // scan with character code 0.
 std::uint8_t ScanCodeForCharacter(unsigned char character);
 
+// The key event that typing this character gives: its scan code and the character, with
+// left Shift for characters typed shifted (capitals, "!", ...) and Ctrl for Ctrl+letter
+// codes (1-26, except Backspace 8, Tab 9 and Enter 13, which have keys of their own).
+KeyEvent KeyForCharacter(unsigned char character);
+
 }  // namespace tallimo

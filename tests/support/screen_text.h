@@ -1,0 +1,24 @@
+#pragma once
+// Reading a TextScreen in tests: rows as UTF-8 text through the glyph table, attributes of
+// cells, and a whole-screen dump for failure messages. Positions are 0-based.
+
+#include <string>
+
+#include "platform/text_screen.h"
+
+namespace tallimo::test {
+
+// The 80 cells of a row as UTF-8 (trailing blanks kept, so columns line up).
+std::string RowText(const TextScreen& screen, int row);
+// Columns firstColumn..lastColumn (inclusive) of a row as UTF-8; cells off the screen
+// are left out.
+std::string RowText(const TextScreen& screen, int row, int firstColumn, int lastColumn);
+unsigned char AttributeAt(const TextScreen& screen, int row, int column);
+unsigned char CharacterAt(const TextScreen& screen, int row, int column);
+// The attributes of a row as two hex digits per cell from firstColumn..lastColumn
+// (inclusive), space separated: "1F 1F 1E".
+std::string AttributeRow(const TextScreen& screen, int row, int firstColumn, int lastColumn);
+// All 25 rows, numbered, with the cursor position: for `<< ScreenDump(screen)` in asserts.
+std::string ScreenDump(const TextScreen& screen);
+
+}  // namespace tallimo::test
