@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace tallimo {
@@ -15,6 +16,9 @@ struct CivilDate {
     friend bool operator==(const CivilDate&, const CivilDate&) = default;
     friend auto operator<=>(const CivilDate&, const CivilDate&) = default;
 };
+
+// Prints year-month-day, for test output.
+std::ostream& operator<<(std::ostream& os, const CivilDate& date);
 
 inline constexpr int kFirstSerialYear = 1753;
 inline constexpr int kLastSerialYear = 2078;
@@ -35,10 +39,12 @@ CivilDate DateFromJulianDayNumber(std::int32_t dayNumber);
 // 1 = Sunday .. 7 = Saturday.
 int WeekdayOfJulianDayNumber(std::int32_t dayNumber);
 
+// Leap years of the Gregorian calendar.
 bool IsLeapYear(int year);
+// 28 to 31 for months 1..12 of a full year; 0 for any other month.
 int DaysInMonth(int year, int month);
 
-// "January".."December" for 1..12; "Sunday".."Saturday" for 1..7.
+// "January".."December" for 1..12; "Sunday".."Saturday" for 1..7; empty text otherwise.
 const std::string& MonthName(int month);
 const std::string& WeekdayName(int weekday);
 

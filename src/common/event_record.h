@@ -18,9 +18,10 @@ struct EventRecord {
     std::int16_t day = 0;
     std::int16_t year = 0;  // as read: each program applies its own rule to years below 100
     std::int16_t number = 0;
-    std::string title;      // CP437
-    std::string eventType;  // as read, not trimmed
-    double noticeDays = 0;  // numeric value of the second piece; rounded only when held
+    std::string title;           // CP437
+    std::string eventType;       // as read, not trimmed
+    double noticeDays = 0;       // numeric value of the second piece; rounded only when held
+    std::string noticeDaysText;  // the second piece as read; written back unchanged
     NotifyKind notifyKind = NotifyKind::Once;
     std::string notifyWord;  // the third piece as read
 

@@ -1,0 +1,263 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tallimo {
+namespace {
+
+Failure SystemFailure(const std::string& what, const std::string& path, int errorNumber) {
+    return Failure{what + " " + path + ": " + std::strerror(errorNumber), errorNumber};
+}
+
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return UpperAscii(x) == UpperAscii(y);
+           });
+}
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Closes a descriptor once, on every path out of a function.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int Get() const { return fd_; }
+    // Closes now and reports close's own failure (a deferred write error shows up here).
+    int Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+  private:
+    int fd_;
+};
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (written == 0) {
+            return EIO;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+// Opens a new temporary beside `path` with a name no other file has.
+int CreateUniqueTemporary(const std::string& path, std::string& temporaryPath) {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = DirectoryOfPath(path) + "/." + BaseName(path) + ".new." +
+                        std::to_string(::getpid()) + "." + std::to_string(stamp) + "." +
+                        std::to_string(attempt);
+        const int fd = ::open(temporaryPath.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+Status WriteAndRename(const std::string& path, std::string_view bytes, int fd,
+                      const std::string& temporaryPath) {
+    Descriptor file(fd);
+    auto fail = [&](const std::string& what, int errorNumber) -> Status {
+        ::unlink(temporaryPath.c_str());
+        return SystemFailure(what, path, errorNumber);
+    };
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::fchmod(file.Get(), old.st_mode & 07777) != 0) {
+            return fail("cannot set the permissions of the new", errno);
+        }
+    }
+    if (const int error = WriteAll(file.Get(), bytes); error != 0) {
+        return fail("cannot write the new", error);
+    }
+    if (::fsync(file.Get()) != 0) {
+        return fail("cannot flush the new", errno);
+    }
+    if (const int error = file.Close(); error != 0) {
+        return fail("cannot close the new", error);
+    }
+    if (::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        return fail("cannot put in place", errno);
+    }
+    const std::string directory = DirectoryOfPath(path);
+    const int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd >= 0) {
+        Descriptor guard(directoryFd);
+        // Some file systems cannot sync a directory; the rename is done either way.
+        if (::fsync(directoryFd) != 0 && errno != EINVAL && errno != EROFS) {
+            return SystemFailure("replaced, but cannot flush the directory of", path, errno);
+        }
+    }
+    return Status();
+}
+
+}  // namespace
+
+std::string DirectoryOfPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string FindDataFile(const std::string& prefix, const std::string& fixedName) {
+    const std::string wanted = prefix + fixedName;
+    const std::string name = BaseName(wanted);
+    const auto slash = wanted.rfind('/');
+    const std::string listed = slash == std::string::npos ? "." : wanted.substr(0, slash + 1);
+    DIR* directory = ::opendir(listed.c_str());
+    if (directory == nullptr) {
+        return wanted;
+    }
+    std::vector<std::string> matches;
+    bool exact = false;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName == name) {
+            exact = true;
+        } else if (EqualIgnoringCase(entryName, name)) {
+            matches.emplace_back(entryName);
+        }
+    }
+    ::closedir(directory);
+    if (exact || matches.empty()) {
+        return wanted;
+    }
+    std::sort(matches.begin(), matches.end());
+    return wanted.substr(0, wanted.size() - name.size()) + matches.front();
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return SystemFailure("cannot open", path, errno);
+    }
+    Descriptor file(fd);
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return SystemFailure("cannot read", path, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    return content;
+}
+
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+    std::string temporaryPath;
+    const int fd = CreateUniqueTemporary(path, temporaryPath);
+    if (fd < 0) {
+        return SystemFailure("cannot create a temporary file to replace", path, errno);
+    }
+    return WriteAndRename(path, bytes, fd, temporaryPath);
+}
+
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                             const std::string& temporaryPath) {
+    const int fd =
+        ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        return SystemFailure("cannot create " + temporaryPath + " to replace", path, errno);
+    }
+    return WriteAndRename(path, bytes, fd, temporaryPath);
+}
+
+Result<DataDirectoryLock> DataDirectoryLock::Acquire(const std::string& directory,
+                                                     std::chrono::milliseconds patience) {
+    std::string path = directory.empty() ? std::string(".") : directory;
+    if (path.back() != '/') {
+        path += '/';
+    }
+    path += kLockFileName;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        return SystemFailure("cannot open the lock file", path, errno);
+    }
+    DataDirectoryLock lock(fd);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            return SystemFailure("cannot lock", path, errno);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return Failure{"another program keeps " + path + " locked", EWOULDBLOCK};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return lock;
+}
+
+DataDirectoryLock::DataDirectoryLock(DataDirectoryLock&& other) noexcept
+    : descriptor_(other.descriptor_) {
+    other.descriptor_ = -1;
+}
+
+DataDirectoryLock& DataDirectoryLock::operator=(DataDirectoryLock&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+        descriptor_ = other.descriptor_;
+        other.descriptor_ = -1;
+    }
+    return *this;
+}
+
+DataDirectoryLock::~DataDirectoryLock() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);  // releases the flock
+    }
+}
+
+}  // namespace tallimo

@@ -1,0 +1,65 @@
+#pragma once
+// File helpers for the data directory: names matched without regard to letter case, whole
+// reads, atomic replacement and the advisory lock around read-modify-write cycles. Every
+// descriptor is opened close-on-exec.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace tallimo {
+
+// The path of a data-directory file: `prefix` joined directly to `fixedName`, where the
+// last part of that path is matched against the existing directory entries without regard
+// to ASCII letter case (an existing TAL_EVNT.DAT is Tal_Evnt.dat). An exact match is
+// preferred; among several other matches the first in byte order is taken. When no entry
+// matches, or the directory cannot be listed, the path with the fixed name is returned.
+std::string FindDataFile(const std::string& prefix, const std::string& fixedName);
+
+// The whole content of a file. A failure names the file and the reason; ErrorNumber() is
+// ENOENT for a missing file.
+Result<std::string> ReadWholeFile(const std::string& path);
+
+// Replaces `path` by a file holding exactly `bytes`: written to a temporary in the same
+// directory (every write checked), fsynced, closed, renamed over the old file, and then the
+// directory is fsynced. The live file is never deleted first. On any failure the temporary
+// is removed, the old file stays as it was, and the error names the file and the reason.
+// The new file keeps the old file's permission bits (a new one gets 0666 less the umask).
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+// The same with a temporary of a fixed name (for example Tal_Opt.tmp beside Tal_Opt.dat);
+// a leftover of that name is overwritten.
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                             const std::string& temporaryPath);
+
+// The directory part of a path ("." when it has none; "/" for a file in the root).
+std::string DirectoryOfPath(const std::string& path);
+
+// The name of the lock file that DataDirectoryLock creates in a data directory.
+inline constexpr const char* kLockFileName = ".tallimo.lock";
+
+// An exclusive advisory lock (flock) on the stable lock file of a data directory, held
+// while the object lives. Taken around every read-modify-write of a shared data file; the
+// data files themselves cannot carry the lock because replacing them renames a new inode
+// into place.
+class DataDirectoryLock {
+  public:
+    // Waits up to `patience` for the lock. Fails (naming the lock file and the reason) when
+    // the lock file cannot be created or the lock is still held by another process then.
+    static Result<DataDirectoryLock> Acquire(
+        const std::string& directory,
+        std::chrono::milliseconds patience = std::chrono::milliseconds(10000));
+
+    DataDirectoryLock(DataDirectoryLock&& other) noexcept;
+    DataDirectoryLock& operator=(DataDirectoryLock&& other) noexcept;
+    DataDirectoryLock(const DataDirectoryLock&) = delete;
+    DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;
+    ~DataDirectoryLock();
+
+  private:
+    explicit DataDirectoryLock(int descriptor) : descriptor_(descriptor) {}
+    int descriptor_ = -1;
+};
+
+}  // namespace tallimo

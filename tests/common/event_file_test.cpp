@@ -1,0 +1,237 @@
+#include "common/event_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_directory.h"
+
+namespace tallimo {
+namespace {
+
+// Byte 173, the detail separator, spelled out so fixtures read as they are stored.
+#define SEP "\xAD"
+
+EventRecord Record(std::int32_t dayNumber, int month, int day, int year, int number,
+                   std::string title, std::string type, std::string noticeText, double notice,
+                   std::string word, NotifyKind kind) {
+    EventRecord r;
+    r.startDayNumber = dayNumber;
+    r.month = static_cast<std::int16_t>(month);
+    r.day = static_cast<std::int16_t>(day);
+    r.year = static_cast<std::int16_t>(year);
+    r.number = static_cast<std::int16_t>(number);
+    r.title = std::move(title);
+    r.eventType = std::move(type);
+    r.noticeDaysText = std::move(noticeText);
+    r.noticeDays = notice;
+    r.notifyWord = std::move(word);
+    r.notifyKind = kind;
+    return r;
+}
+
+const EventRecord kNewYear = Record(2449719, 1, 1, 1995, 1, "New Year's Day", "Holiday", "1", 1,
+                                    "Yearly", NotifyKind::Yearly);
+constexpr std::string_view kNewYearLine =
+    "2449719,1,1,1995,1,\"New Year's Day\",\"Holiday" SEP "1" SEP "Yearly" SEP "\"\r\n";
+
+TEST(EventLine, ReadsTheWriteForm) {
+    const auto record = ParseEventLine(kNewYearLine.substr(0, kNewYearLine.size() - 2));
+    ASSERT_TRUE(record) << record.Error();
+    EXPECT_EQ(*record, kNewYear);
+}
+
+TEST(EventLine, WritesTheWriteFormByteForByte) {
+    EXPECT_EQ(FormatEventLine(kNewYear), kNewYearLine);
+    EXPECT_EQ(BuildDetailField("None", "1", "Once"), "None" SEP "1" SEP "Once" SEP);
+    EventRecord negative = kNewYear;
+    negative.startDayNumber = -5;
+    negative.number = -2;
+    EXPECT_EQ(FormatEventLine(negative),
+              "-5,1,1,1995,-2,\"New Year's Day\",\"Holiday" SEP "1" SEP "Yearly" SEP "\"\r\n");
+}
+
+TEST(EventLine, ToleratesBlanksCarriageReturnAndMissingClosingQuote) {
+    const struct {
+        std::string_view line;
+        EventRecord expected;
+    } cases[] = {
+        {" 2449719 , 1 ,1, 1995 ,1 , \"New Year's Day\" , \"Holiday" SEP "1" SEP "Yearly" SEP "\" ",
+         kNewYear},
+        {"2449719,1,1,1995,1,\"New Year's Day\",\"Holiday" SEP "1" SEP "Yearly" SEP "\"\r",
+         kNewYear},
+        {"2449719,1,1,1995,1,\"New Year's Day\",\"Holiday" SEP "1" SEP "Yearly" SEP, kNewYear},
+        {"+2449719,1,1,1995,1,\"New Year's Day\",\"Holiday" SEP "1" SEP "Yearly" SEP "\"",
+         kNewYear},
+        // A two-digit year stays as read; commas and CP437 bytes inside quotes are text.
+        {"2449719,5,10,95,3,\"Tea, cake \x82t\xE9\",\"Soiree" SEP "7" SEP "Once" SEP "\"",
+         Record(2449719, 5, 10, 95, 3, "Tea, cake \x82t\xE9", "Soiree", "7", 7, "Once",
+                NotifyKind::Once)},
+        // An unquoted title is taken as list input takes it.
+        {"1,2,3,2000,4,plain title ,\"a" SEP "2" SEP "Monthly" SEP "\"",
+         Record(1, 2, 3, 2000, 4, "plain title", "a", "2", 2, "Monthly", NotifyKind::Monthly)},
+        {"1,2,3,2000,4,\"\",\"" SEP SEP SEP "\"",
+         Record(1, 2, 3, 2000, 4, "", "", "", 0, "", NotifyKind::Once)},
+    };
+    for (const auto& c : cases) {
+        const auto record = ParseEventLine(c.line);
+        ASSERT_TRUE(record) << c.line << ": " << record.Error();
+        EXPECT_EQ(*record, c.expected) << c.line;
+    }
+}
+
+TEST(DetailField, SplitsOnTheFirstThreeSeparators) {
+    const struct {
+        std::string_view detail;
+        DetailField expected;
+    } cases[] = {
+        {"Holiday" SEP "1" SEP "Yearly" SEP, {"Holiday", "1", 1, "Yearly", NotifyKind::Yearly}},
+        {"Birthday" SEP "" SEP "Once" SEP, {"Birthday", "", 0, "Once", NotifyKind::Once}},
+        {"Misc." SEP " 7 " SEP "Weekly " SEP, {"Misc.", " 7 ", 7, "Weekly ", NotifyKind::Once}},
+        {"x" SEP "7" SEP "weekly" SEP, {"x", "7", 7, "weekly", NotifyKind::Weekly}},
+        {"x" SEP "7" SEP "Weekly" SEP, {"x", "7", 7, "Weekly", NotifyKind::Weekly}},
+        {"x" SEP "7" SEP "WEEKLY" SEP, {"x", "7", 7, "WEEKLY", NotifyKind::Weekly}},
+        {"x" SEP "7" SEP "mOnThLy" SEP, {"x", "7", 7, "mOnThLy", NotifyKind::Monthly}},
+        {"x" SEP "7" SEP "yearly" SEP, {"x", "7", 7, "yearly", NotifyKind::Yearly}},
+        {"x" SEP "7" SEP " Yearly" SEP, {"x", "7", 7, " Yearly", NotifyKind::Once}},
+        {"x" SEP "7" SEP "Daily" SEP, {"x", "7", 7, "Daily", NotifyKind::Once}},
+        {"x" SEP "7" SEP "" SEP, {"x", "7", 7, "", NotifyKind::Once}},
+        {"" SEP "2.5" SEP "Once" SEP, {"", "2.5", 2.5, "Once", NotifyKind::Once}},
+        {"Work   " SEP "3 days" SEP "Once" SEP "left over" SEP,
+         {"Work   ", "3 days", 3, "Once", NotifyKind::Once}},
+        {"a" SEP "-2" SEP "Once" SEP, {"a", "-2", -2, "Once", NotifyKind::Once}},
+        {"a" SEP "abc" SEP "Once" SEP, {"a", "abc", 0, "Once", NotifyKind::Once}},
+        {"Maintenance" SEP "14" SEP "Monthly" SEP,
+         {"Maintenance", "14", 14, "Monthly", NotifyKind::Monthly}},
+    };
+    for (const auto& c : cases) {
+        const auto field = SplitDetailField(c.detail);
+        ASSERT_TRUE(field) << c.detail;
+        EXPECT_EQ(field->eventType, c.expected.eventType) << c.detail;
+        EXPECT_EQ(field->noticeDaysText, c.expected.noticeDaysText) << c.detail;
+        EXPECT_EQ(field->noticeDays, c.expected.noticeDays) << c.detail;
+        EXPECT_EQ(field->notifyWord, c.expected.notifyWord) << c.detail;
+        EXPECT_EQ(field->notifyKind, c.expected.notifyKind) << c.detail;
+    }
+    for (const std::string_view bad :
+         {"", "Holiday", "Holiday" SEP "1" SEP "Yearly", "Holiday" SEP "1" SEP}) {
+        EXPECT_FALSE(SplitDetailField(bad)) << bad;
+    }
+}
+
+TEST(EventLine, MalformedLinesAreReportedWithTheirReason) {
+    const struct {
+        std::string_view line;
+        std::string_view reason;
+    } cases[] = {
+        {"", "fewer than seven fields"},
+        {"2449719,1,1,1995,1,\"t\"", "fewer than seven fields"},
+        {"2449719,1,1,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\",8", "more than seven fields"},
+        {"2449719,1,1,1995,1,\"t\",\"a" SEP "1" SEP "Once\"", "fewer than three separators"},
+        {"2449719,1,1,1995,1,\"t\",\"Holiday 1 Yearly\"", "fewer than three separators"},
+        {"x,1,1,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"",
+         "start day number \"x\" is not a whole number"},
+        {"2449719,1,1,19 95,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "year \"19 95\" is not"},
+        {"2449719,,1,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "month \"\" is not"},
+        {"2449719,1,1.5,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "day \"1.5\" is not"},
+        {"2449719,1,1,99999,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "year 99999 is out of range"},
+        {"2449719,1,1,1995,32768,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "number 32768 is out"},
+        {"9999999999,1,1,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "out of range"},
+        {"2449719,\"1\",1,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "month is in quotes"},
+        {"2449719,1,1,1995,1,\"say \"hi\" now\",\"a" SEP "1" SEP "Once" SEP "\"",
+         "text follows the closing quote of the title"},
+    };
+    for (const auto& c : cases) {
+        const auto record = ParseEventLine(c.line);
+        ASSERT_FALSE(record) << c.line;
+        EXPECT_NE(record.Error().find(c.reason), std::string::npos)
+            << c.line << " gave: " << record.Error();
+    }
+}
+
+TEST(EventFile, BadLinesAreSkippedAndHideNoneAfterThem) {
+    const std::string bytes =
+        "2449719,1,1,1995,1,\"New Year's Day\",\"Holiday" SEP "1" SEP "Yearly" SEP
+        "\"\r\n"
+        "1,1,1,1995,2,\"open quote, with, commas\r\n"  // line 2: bad
+        "2449840,5,2,1995,3,\"LF only\",\"Work" SEP "2" SEP "Once" SEP
+        "\"\n"
+        "\r\n"         // line 4: blank, passed over
+        "garbage\r\n"  // line 5: bad
+        "2449841,5,3,95,4,\"last, no line end\",\"Misc." SEP "7" SEP "weekly" SEP "\"";
+    const EventFileContents contents = ParseEventFile(bytes);
+    ASSERT_EQ(contents.records.size(), 3u);
+    EXPECT_EQ(contents.records[0], kNewYear);
+    EXPECT_EQ(contents.records[1].title, "LF only");
+    EXPECT_EQ(contents.records[1].number, 3);
+    EXPECT_EQ(contents.records[2].title, "last, no line end");
+    EXPECT_EQ(contents.records[2].year, 95);
+    EXPECT_EQ(contents.records[2].notifyKind, NotifyKind::Weekly);
+    ASSERT_EQ(contents.skippedLines.size(), 2u);
+    EXPECT_EQ(contents.skippedLines[0].lineNumber, 2);
+    EXPECT_EQ(contents.skippedLines[0].text, "1,1,1,1995,2,\"open quote, with, commas");
+    EXPECT_EQ(contents.skippedLines[0].reason, "fewer than seven fields");
+    EXPECT_EQ(contents.skippedLines[1].lineNumber, 5);
+    EXPECT_EQ(contents.skippedLines[1].text, "garbage");
+}
+
+TEST(EventFile, EmptyFilesHoldNoEvents) {
+    for (const std::string_view bytes : {"", "\r\n", "\x1a", "  \r\n\r\n"}) {
+        const EventFileContents contents = ParseEventFile(bytes);
+        EXPECT_TRUE(contents.records.empty()) << '"' << bytes << '"';
+        EXPECT_TRUE(contents.skippedLines.empty()) << '"' << bytes << '"';
+    }
+}
+
+TEST(EventFile, WrittenFileReadsBackUnchanged) {
+    const std::vector<EventRecord> records = {
+        kNewYear,
+        Record(2449848, 5, 10, 1995, 2, "Mum's birthday, 60!", "Birthday", "7", 7, "Yearly",
+               NotifyKind::Yearly),
+        Record(2449850, 5, 12, 1995, 3, "Pay rent \x9c", "Personal   ", " 3 ", 3, "Monthly",
+               NotifyKind::Monthly),
+        Record(2452770, 5, 10, 2003, 4, "", "None", "1", 1, "Once", NotifyKind::Once),
+        Record(2452771, 5, 11, 2003, 5, "t", "Work", "", 0, "Weekly ", NotifyKind::Once),
+        Record(2452772, 5, 12, 2003, 6, "t", "Work", "0.5", 0.5, "wEEKLY", NotifyKind::Weekly),
+    };
+    const std::string bytes = FormatEventFile(records);
+    const EventFileContents contents = ParseEventFile(bytes);
+    EXPECT_TRUE(contents.skippedLines.empty());
+    EXPECT_EQ(contents.records, records);
+    // And the bytes survive a second pass.
+    EXPECT_EQ(FormatEventFile(contents.records), bytes);
+}
+
+TEST(EventFile, TextTheLineCannotCarryIsMadeSafe) {
+    EventRecord record = kNewYear;
+    record.title = "say \"hi\"\r\nnow";
+    record.eventType = "a\"b";
+    const std::string line = FormatEventLine(record);
+    EXPECT_EQ(line, "2449719,1,1,1995,1,\"say 'hi'  now\",\"a'b" SEP "1" SEP "Yearly" SEP "\"\r\n");
+    const EventFileContents contents = ParseEventFile(line + FormatEventLine(kNewYear));
+    ASSERT_EQ(contents.records.size(), 2u);
+    EXPECT_EQ(contents.records[0].title, "say 'hi'  now");
+    EXPECT_EQ(contents.records[1], kNewYear);
+}
+
+TEST(EventFile, ReadFromDisk) {
+    testing::TempDirectory directory;
+    directory.Write("Tal_Evnt.dat", std::string(kNewYearLine) + "bad\r\n");
+    const auto contents = ReadEventFile(directory.File("Tal_Evnt.dat"));
+    ASSERT_TRUE(contents) << contents.Error();
+    EXPECT_TRUE(contents->exists);
+    ASSERT_EQ(contents->records.size(), 1u);
+    EXPECT_EQ(contents->records[0], kNewYear);
+    EXPECT_EQ(contents->skippedLines.size(), 1u);
+
+    const auto missing = ReadEventFile(directory.File("nothing.dat"));
+    ASSERT_TRUE(missing) << missing.Error();
+    EXPECT_FALSE(missing->exists);
+    EXPECT_TRUE(missing->records.empty());
+
+    // A directory where the file should be is an error that names it.
+    const auto unreadable = ReadEventFile(directory.Path());
+    ASSERT_FALSE(unreadable);
+    EXPECT_NE(unreadable.Error().find(directory.Path()), std::string::npos) << unreadable.Error();
+}
+
+}  // namespace
+}  // namespace tallimo

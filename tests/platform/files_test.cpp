@@ -1,0 +1,220 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "support/temp_directory.h"
+
+namespace tallimo {
+namespace {
+
+using testing::TempDirectory;
+
+TEST(FindDataFile, MatchesNamesWithoutRegardToLetterCase) {
+    const struct {
+        std::vector<std::string> present;
+        std::string found;
+    } cases[] = {
+        {{}, "Tal_Evnt.dat"},
+        {{"Tal_Evnt.dat"}, "Tal_Evnt.dat"},
+        {{"TAL_EVNT.DAT"}, "TAL_EVNT.DAT"},
+        {{"tal_evnt.dat", "Other.dat"}, "tal_evnt.dat"},
+        {{"tal_evnt.dat", "TAL_EVNT.DAT"}, "TAL_EVNT.DAT"},  // several: first in byte order
+        {{"TAL_EVNT.DAT", "Tal_Evnt.dat"}, "Tal_Evnt.dat"},  // the exact name wins
+        {{"Tal_Evnt.dat.bak", "Tal_Evnt.da"}, "Tal_Evnt.dat"},
+    };
+    for (const auto& c : cases) {
+        TempDirectory directory;
+        for (const auto& name : c.present) {
+            directory.Write(name, "x");
+        }
+        EXPECT_EQ(FindDataFile(directory.Prefix(), "Tal_Evnt.dat"), directory.File(c.found))
+            << directory.Listing();
+    }
+}
+
+TEST(FindDataFile, JoinsThePrefixDirectly) {
+    TempDirectory directory;
+    std::filesystem::create_directory(directory.File("tal"));
+    directory.Write("talTAL_OPT.DAT", "x");
+    // Without its final slash the prefix names a file beside the directory, as it always has.
+    EXPECT_EQ(FindDataFile(directory.File("tal"), "Tal_Opt.dat"), directory.File("talTAL_OPT.DAT"));
+    EXPECT_EQ(FindDataFile(directory.File("tal/"), "Tal_Opt.dat"),
+              directory.File("tal/Tal_Opt.dat"));
+    EXPECT_EQ(FindDataFile(directory.File("missing/"), "Tal_Opt.dat"),
+              directory.File("missing/Tal_Opt.dat"));
+}
+
+TEST(ReadWholeFile, ReadsEveryByteAndNamesAMissingFile) {
+    TempDirectory directory;
+    const std::string bytes("a\r\n\0\xAD\xFF\x1a", 7);
+    directory.Write("f", bytes);
+    const auto read = ReadWholeFile(directory.File("f"));
+    ASSERT_TRUE(read) << read.Error();
+    EXPECT_EQ(*read, bytes);
+
+    const auto missing = ReadWholeFile(directory.File("none"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.ErrorNumber(), ENOENT);
+    EXPECT_NE(missing.Error().find(directory.File("none")), std::string::npos) << missing.Error();
+}
+
+TEST(ReplaceFileAtomically, CreatesAndReplacesLeavingNothingElse) {
+    TempDirectory directory;
+    ASSERT_TRUE(ReplaceFileAtomically(directory.File("Tal_Evnt.dat"), "one\r\n"));
+    EXPECT_EQ(directory.Read("Tal_Evnt.dat"), "one\r\n");
+    ASSERT_TRUE(ReplaceFileAtomically(directory.File("Tal_Evnt.dat"), ""));
+    EXPECT_EQ(directory.Read("Tal_Evnt.dat"), "");
+    EXPECT_EQ(directory.Listing(), "Tal_Evnt.dat ");
+}
+
+TEST(ReplaceFileAtomically, RenamesOverTheOldFileInsteadOfRewritingIt) {
+    TempDirectory directory;
+    directory.Write("Tal_Opt.dat", "old");
+    ASSERT_EQ(::chmod(directory.File("Tal_Opt.dat").c_str(), 0640), 0);
+    // A reader that has the old file open keeps seeing it whole.
+    std::ifstream reader(directory.File("Tal_Opt.dat"), std::ios::binary);
+    ASSERT_TRUE(ReplaceFileAtomically(directory.File("Tal_Opt.dat"), "new content"));
+    std::string seen;
+    std::getline(reader, seen);
+    EXPECT_EQ(seen, "old");
+    EXPECT_EQ(directory.Read("Tal_Opt.dat"), "new content");
+    struct stat status {};
+    ASSERT_EQ(::stat(directory.File("Tal_Opt.dat").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST(ReplaceFileAtomically, NamedTemporaryOverwritesALeftoverAndIsGoneAfterwards) {
+    TempDirectory directory;
+    directory.Write("Tal_Opt.dat", "old");
+    directory.Write("Tal_Opt.tmp", "leftover of an interrupted save, longer than the new file");
+    const auto status =
+        ReplaceFileAtomically(directory.File("Tal_Opt.dat"), "new", directory.File("Tal_Opt.tmp"));
+    ASSERT_TRUE(status) << status.Error();
+    EXPECT_EQ(directory.Read("Tal_Opt.dat"), "new");
+    EXPECT_EQ(directory.Listing(), "Tal_Opt.dat ");
+}
+
+TEST(ReplaceFileAtomically, FailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
+    TempDirectory directory;
+    directory.Write("Tal_Evnt.dat", "old");
+    // A file size limit makes the write fail part way, as a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (const bool named : {false, true}) {
+        const std::string big(5000, 'x');
+        const Status status = named ? ReplaceFileAtomically(directory.File("Tal_Evnt.dat"), big,
+                                                            directory.File("Tal_Evnt.Tmp"))
+                                    : ReplaceFileAtomically(directory.File("Tal_Evnt.dat"), big);
+        EXPECT_FALSE(status);
+        EXPECT_NE(status.Error().find(directory.File("Tal_Evnt.dat")), std::string::npos)
+            << status.Error();
+        EXPECT_NE(status.Error().find("File too large"), std::string::npos) << status.Error();
+        EXPECT_EQ(directory.Read("Tal_Evnt.dat"), "old");
+        EXPECT_EQ(directory.Listing(), "Tal_Evnt.dat ");
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previousHandler);
+}
+
+TEST(ReplaceFileAtomically, FailedRenameRemovesTheTemporary) {
+    TempDirectory directory;
+    std::filesystem::create_directory(directory.File("Tal_Opt.dat"));
+    directory.Write("Tal_Opt.dat/inside", "x");
+    const Status status = ReplaceFileAtomically(directory.File("Tal_Opt.dat"), "new");
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.Error().find(directory.File("Tal_Opt.dat")), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(directory.File("Tal_Opt.dat")));
+    EXPECT_EQ(directory.Listing(), "Tal_Opt.dat ");
+}
+
+TEST(ReplaceFileAtomically, MissingDirectoryIsAnErrorNamingTheFile) {
+    TempDirectory directory;
+    const Status missing = ReplaceFileAtomically(directory.File("no/Tal_Opt.dat"), "new");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.Error().find(directory.File("no/Tal_Opt.dat")), std::string::npos);
+}
+
+TEST(ReplaceFileAtomically, ReadOnlyDirectoryKeepsTheOldFile) {
+    TempDirectory directory;
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only directories";
+    }
+    directory.Write("Tal_Opt.dat", "old");
+    ASSERT_EQ(::chmod(directory.Path().c_str(), 0555), 0);
+    const Status readOnly = ReplaceFileAtomically(directory.File("Tal_Opt.dat"), "new");
+    ::chmod(directory.Path().c_str(), 0755);
+    ASSERT_FALSE(readOnly);
+    EXPECT_NE(readOnly.Error().find("Permission denied"), std::string::npos) << readOnly.Error();
+    EXPECT_EQ(directory.Read("Tal_Opt.dat"), "old");
+    EXPECT_EQ(directory.Listing(), "Tal_Opt.dat ");
+}
+
+// The descriptors this process holds on `path`.
+std::vector<int> DescriptorsOn(const std::string& path) {
+    std::vector<int> descriptors;
+    const auto target = std::filesystem::canonical(path);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == target) {
+            descriptors.push_back(std::stoi(entry.path().filename().string()));
+        }
+    }
+    return descriptors;
+}
+
+TEST(DataDirectoryLock, ExcludesASecondHolderUntilReleased) {
+    TempDirectory directory;
+    {
+        auto first = DataDirectoryLock::Acquire(directory.Path());
+        ASSERT_TRUE(first) << first.Error();
+        EXPECT_TRUE(directory.Exists(kLockFileName));
+        // Another open of the lock file is another holder, as in another process.
+        const auto second =
+            DataDirectoryLock::Acquire(directory.Prefix(), std::chrono::milliseconds(60));
+        ASSERT_FALSE(second);
+        EXPECT_NE(second.Error().find(directory.File(kLockFileName)), std::string::npos)
+            << second.Error();
+    }
+    const auto again = DataDirectoryLock::Acquire(directory.Path(), std::chrono::milliseconds(0));
+    EXPECT_TRUE(again) << again.Error();
+}
+
+TEST(DataDirectoryLock, MovedLockStaysHeldAndMissingDirectoryFails) {
+    TempDirectory directory;
+    auto first = DataDirectoryLock::Acquire(directory.Path());
+    ASSERT_TRUE(first);
+    DataDirectoryLock moved = std::move(*first);
+    first = Failure{"gone"};  // destroys the moved-from lock
+    EXPECT_FALSE(DataDirectoryLock::Acquire(directory.Path(), std::chrono::milliseconds(0)));
+
+    const auto missing = DataDirectoryLock::Acquire(directory.File("none"));
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.Error().find(directory.File("none")), std::string::npos);
+}
+
+TEST(DataDirectoryLock, LockFileIsOpenedCloseOnExec) {
+    TempDirectory directory;
+    auto lock = DataDirectoryLock::Acquire(directory.Path());
+    ASSERT_TRUE(lock);
+    const auto descriptors = DescriptorsOn(directory.File(kLockFileName));
+    ASSERT_EQ(descriptors.size(), 1u);
+    EXPECT_TRUE(::fcntl(descriptors[0], F_GETFD) & FD_CLOEXEC);
+}
+
+}  // namespace
+}  // namespace tallimo
