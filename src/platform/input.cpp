@@ -112,6 +112,28 @@ std::uint8_t ScanCodeForCharacter(unsigned char character) {
 }
 
 KeyEvent KeyForCharacter(unsigned char character) {
+    // Control codes whose keys are not the letter of the same position.
+    switch (character) {
+        case 0:
+            return {3, 0, kShiftCtrl};  // Ctrl+@
+        case 3:
+            return {scan::kCtrlBreak, 0, kShiftCtrl};
+        case 10:
+            return {scan::kEnter, 10, kShiftCtrl};
+        case 28:
+            return {43, 28, kShiftCtrl};  // Ctrl+backslash
+        case 29:
+            return {27, 29, kShiftCtrl};  // Ctrl+]
+        case 30:
+            return {7, 30, kShiftCtrl};  // Ctrl+^
+        case 31:
+            return {12, 31, kShiftCtrl};  // Ctrl+_
+        default:
+            break;
+    }
+    if (character >= 127) {
+        return {scan::kNationalKey, character, 0};
+    }
     KeyEvent key{ScanCodeForCharacter(character), character, 0};
     if (character >= 1 && character <= 26 && character != 8 && character != 9 && character != 13) {
         key.shift = kShiftCtrl;

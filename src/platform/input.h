@@ -86,6 +86,9 @@ inline constexpr std::uint8_t kCtrlEnd = 117;
 inline constexpr std::uint8_t kCtrlPageDown = 118;
 inline constexpr std::uint8_t kAlt1 = 120;  // Alt+1..Alt+0 are 120..129
 inline constexpr std::uint8_t kCtrlPageUp = 132;
+// The extra key of national layouts: reported with characters no US key types (é, £ ...),
+// so that callers that skip scan 0 still see them.
+inline constexpr std::uint8_t kNationalKey = 86;
 }  // namespace scan
 
 // The set-1 scan code of the key that types a letter, digit or punctuation character on a
@@ -93,9 +96,11 @@ inline constexpr std::uint8_t kCtrlPageUp = 132;
 // scan with character code 0.
 std::uint8_t ScanCodeForCharacter(unsigned char character);
 
-// The key event that typing this character gives: its scan code and the character, with
-// left Shift for characters typed shifted (capitals, "!", ...) and Ctrl for Ctrl+letter
-// codes (1-26, except Backspace 8, Tab 9 and Enter 13, which have keys of their own).
+// The key event the terminal reports when this CP437 character is typed: its scan code and
+// the character, with left Shift for characters typed shifted (capitals, "!", ...) and Ctrl
+// for control codes (Ctrl+D is 4; Backspace 8, Tab 9 and Enter 13 have keys of their own,
+// 10 is Ctrl+Enter, 3 is Ctrl+C, which stands for Ctrl+Break). Characters no US key types
+// (bytes 127 and up) come with scan::kNationalKey.
 KeyEvent KeyForCharacter(unsigned char character);
 
 }  // namespace tallimo

@@ -47,7 +47,8 @@ public:
     unsigned char CurrentAttribute() const { return attribute_; }
     // Prints bytes as glyphs in the current colour. A print that fills the window's last
     // column moves the cursor to the window's left column on the next row; the window
-    // scrolls up only when a character is printed below its last row.
+    // scrolls up only when a character is printed below its last row. Until then the
+    // cursor rests one row below the window (CursorRow() can be kRows).
     void Print(std::string_view text);
     void NewLine();
     // Fills the text window with blanks in the current colour and homes the cursor there.

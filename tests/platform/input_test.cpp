@@ -41,7 +41,7 @@ TEST(ScanCodeForCharacter, EveryPrintableAsciiCharacterHasAKey) {
     }
 }
 
-TEST(KeyForCharacter, AddsShiftForShiftedCharactersAndCtrlForControlCodes) {
+TEST(KeyForCharacter, GivesTheKeyTheTerminalReportsForATypedCharacter) {
     struct Case {
         unsigned char character;
         KeyEvent key;
@@ -51,12 +51,21 @@ TEST(KeyForCharacter, AddsShiftForShiftedCharactersAndCtrlForControlCodes) {
         {'Y', {21, 'Y', kShiftLeft}},
         {'?', {53, '?', kShiftLeft}},
         {'/', {53, '/', 0}},
-        {4, {32, 4, kShiftCtrl}},
+        {' ', {57, ' ', 0}},
+        {4, {32, 4, kShiftCtrl}},  // Ctrl+D
+        {26, {44, 26, kShiftCtrl}},
         {8, {14, 8, 0}},
         {9, {15, 9, 0}},
         {13, {28, 13, 0}},
         {27, {1, 27, 0}},
-        {0x84, {0, 0x84, 0}},
+        {10, {28, 10, kShiftCtrl}},
+        {3, {70, 0, kShiftCtrl}},
+        {0, {3, 0, kShiftCtrl}},
+        {28, {43, 28, kShiftCtrl}},
+        {31, {12, 31, kShiftCtrl}},
+        {0x7F, {86, 0x7F, 0}},
+        {0x82, {86, 0x82, 0}},  // é
+        {0xFF, {86, 0xFF, 0}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KeyForCharacter(c.character), c.key) << static_cast<int>(c.character);

@@ -39,7 +39,7 @@ public:
     // --- Script, consumed in order.
     void PushKey(KeyEvent key);
     void PushKey(std::uint8_t scan, std::uint8_t ascii = 0, std::uint8_t shift = 0);
-    // Each byte as the key that types it (its scan code from ScanCodeForCharacter).
+    // Each byte as the key the terminal reports for it (KeyForCharacter).
     void PushText(std::string_view text);
     void PushMouse(MouseEvent event);
     // Press and release of a button at a 0-based cell.
