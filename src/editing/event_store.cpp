@@ -1,0 +1,328 @@
+#include "editing/event_store.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <variant>
+
+#include "common/dates.h"
+#include "common/event_file.h"
+#include "platform/files.h"
+
+namespace tallimo::editing {
+namespace {
+
+constexpr int kRows = 4;
+
+// One line of the event file: a record, or a line that could not be read, kept verbatim.
+using FileLine = std::variant<EventRecord, std::string>;
+
+std::vector<FileLine> ReadLines(std::string_view bytes) {
+    std::vector<FileLine> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = bytes.size();
+        }
+        std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.find_first_not_of(" \t") == std::string_view::npos) {
+            continue;
+        }
+        auto record = ParseEventLine(line);
+        if (record) {
+            lines.emplace_back(std::move(*record));
+        } else {
+            lines.emplace_back(std::string(line));
+        }
+    }
+    return lines;
+}
+
+// Writes lines and numbers them 1, 2, 3, ... in file order.
+class FileWriter {
+public:
+    void Write(EventRecord record) {
+        record.number = static_cast<std::int16_t>(++lineCounter_);
+        bytes_ += FormatEventLine(record);
+    }
+    void WriteVerbatim(const std::string& line) { bytes_ += line + "\r\n"; }
+    bool Empty() const { return bytes_.empty(); }
+    std::string Take() { return std::move(bytes_); }
+
+private:
+    int lineCounter_ = 0;
+    std::string bytes_;
+};
+
+EventRecord NewRecord(const PendingEntry& entry) {
+    EventRecord record;
+    record.startDayNumber = entry.startDayNumber;
+    record.month = entry.month;
+    record.day = entry.day;
+    record.year = entry.year;
+    record.title = entry.title;
+    record.eventType = entry.eventType;
+    record.noticeDaysText = entry.noticeDays;
+    record.notifyWord = entry.notifyWord;
+    return record;
+}
+
+EventRecord EditedRecord(const EventRecord& stored, const PendingEntry& entry) {
+    EventRecord record = NewRecord(entry);
+    record.startDayNumber = stored.startDayNumber;
+    record.month = stored.month;
+    record.day = stored.day;
+    record.year = stored.year;
+    return record;
+}
+
+// The line holding the stored event `number`: the first with that title too, else the first
+// with that number. Lines share a number only in a file edited by hand.
+std::optional<std::size_t> FindStoredLine(const std::vector<FileLine>& lines, std::int16_t number,
+                                          std::string_view title) {
+    std::optional<std::size_t> firstWithNumber;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto* record = std::get_if<EventRecord>(&lines[i]);
+        if (record == nullptr || record->number != number) {
+            continue;
+        }
+        if (record->title == title) {
+            return i;
+        }
+        if (!firstWithNumber) {
+            firstWithNumber = i;
+        }
+    }
+    return firstWithNumber;
+}
+
+std::string EventFilePath(const std::string& dataDirectory) {
+    return FindDataFile(dataDirectory, kEventFileName);
+}
+
+std::string TemporaryPath(const std::string& dataDirectory) {
+    return FindDataFile(dataDirectory, kEventTemporaryName);
+}
+
+struct CurrentFile {
+    bool exists = false;
+    std::string bytes;
+};
+
+Result<CurrentFile> ReadCurrentFile(const std::string& path) {
+    auto read = ReadWholeFile(path);
+    if (read) {
+        return CurrentFile{true, std::move(*read)};
+    }
+    if (read.ErrorNumber() == ENOENT) {
+        return CurrentFile{};
+    }
+    return read.GetFailure();
+}
+
+Failure RemoveFailure(const std::string& path, const std::error_code& error) {
+    return Failure{"cannot delete " + path + ": " + error.message(), error.value()};
+}
+
+}  // namespace
+
+StoredEvent StoredEventInSlot(const calendar::OccurrenceTables& tables, int month, int day,
+                              int year, int slot) {
+    StoredEvent stored;
+    stored.entry = tables.SlotEntry(month, day, year, slot);
+    if (stored.entry > 0 && static_cast<std::size_t>(stored.entry) < tables.eventNumbers.size()) {
+        const auto entry = static_cast<std::size_t>(stored.entry);
+        stored.number = tables.eventNumbers[entry];
+        stored.title = tables.eventTitles[entry];
+    } else {
+        stored.entry = 0;
+    }
+    return stored;
+}
+
+std::vector<PendingEntry> BuildPendingEntries(std::vector<std::string>& values,
+                                              const calendar::OccurrenceTables& tables,
+                                              int month, int day, int year) {
+    std::vector<PendingEntry> entries;
+    for (int row = 1; row <= kRows; ++row) {
+        const auto first = static_cast<std::size_t>(4 * row - 4);
+        const std::string& title = values[first];
+        if (title.find_first_not_of(' ') == std::string::npos) {
+            continue;
+        }
+        std::string& eventType = values[first + 1];
+        std::string& noticeDays = values[first + 2];
+        std::string& notifyWord = values[first + 3];
+        if (eventType.empty()) {
+            eventType = "None";
+        }
+        if (noticeDays.empty()) {
+            noticeDays = "1";
+        }
+        if (notifyWord.empty()) {
+            notifyWord = "Once";
+        }
+
+        PendingEntry entry;
+        entry.month = static_cast<std::int16_t>(month);
+        entry.day = static_cast<std::int16_t>(day);
+        entry.year = static_cast<std::int16_t>(year);
+        entry.startDayNumber = JulianDayNumber(year, month, day);
+        entry.title = title;
+        entry.eventType = eventType;
+        entry.noticeDays = noticeDays;
+        entry.notifyWord = notifyWord;
+        const StoredEvent stored = StoredEventInSlot(tables, month, day, year, row);
+        if (stored.entry != 0) {
+            entry.isNew = false;
+            entry.number = stored.number;
+            entry.storedTitle = stored.title;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string MergeEventFile(std::string_view fileBytes, const std::vector<PendingEntry>& entries) {
+    const std::vector<FileLine> lines = ReadLines(fileBytes);
+
+    // An edit whose stored event is not in the file is saved as a new event on its day
+    // rather than lost; it cannot happen while the tables match the file.
+    std::vector<std::optional<std::size_t>> targets;
+    for (const PendingEntry& entry : entries) {
+        targets.push_back(entry.isNew ? std::nullopt
+                                      : FindStoredLine(lines, entry.number, entry.storedTitle));
+    }
+    std::vector<bool> written(entries.size(), false);
+
+    FileWriter writer;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const auto* record = std::get_if<EventRecord>(&lines[index]);
+        if (record == nullptr) {
+            writer.WriteVerbatim(std::get<std::string>(lines[index]));
+            continue;
+        }
+        bool replaced = false;
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            if (written[e]) {
+                continue;
+            }
+            if (!targets[e]) {
+                if (entries[e].startDayNumber < record->startDayNumber) {
+                    writer.Write(NewRecord(entries[e]));
+                    written[e] = true;
+                }
+            } else if (*targets[e] == index) {
+                writer.Write(EditedRecord(*record, entries[e]));
+                written[e] = true;
+                replaced = true;
+            }
+        }
+        if (!replaced) {
+            writer.Write(*record);
+        }
+    }
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        if (!written[e]) {
+            writer.Write(NewRecord(entries[e]));
+        }
+    }
+    return writer.Take();
+}
+
+std::string RemoveEventFromFile(std::string_view fileBytes, std::int16_t number,
+                                std::string_view title) {
+    const std::vector<FileLine> lines = ReadLines(fileBytes);
+    const auto target = FindStoredLine(lines, number, title);
+    FileWriter writer;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (target && *target == index) {
+            continue;
+        }
+        if (const auto* record = std::get_if<EventRecord>(&lines[index])) {
+            writer.Write(*record);
+        } else {
+            writer.WriteVerbatim(std::get<std::string>(lines[index]));
+        }
+    }
+    return writer.Take();
+}
+
+calendar::EventFileSnapshot SnapshotOf(bool exists, std::string_view bytes) {
+    calendar::EventFileSnapshot snapshot;
+    snapshot.exists = exists;
+    if (exists) {
+        snapshot.size = bytes.size();
+        snapshot.digest = calendar::EventFileDigest(bytes);
+    }
+    return snapshot;
+}
+
+Result<StoreOutcome> SaveEventFile(const std::string& dataDirectory,
+                                   const calendar::EventFileSnapshot& expected,
+                                   const std::vector<PendingEntry>& entries) {
+    auto lock = DataDirectoryLock::Acquire(dataDirectory);
+    if (!lock) {
+        return lock.GetFailure();
+    }
+    const std::string path = EventFilePath(dataDirectory);
+    auto current = ReadCurrentFile(path);
+    if (!current) {
+        return current.GetFailure();
+    }
+    if (!(SnapshotOf(current->exists, current->bytes) == expected)) {
+        return StoreOutcome::FileChanged;
+    }
+    const Status replaced = ReplaceFileAtomically(path, MergeEventFile(current->bytes, entries),
+                                                  TemporaryPath(dataDirectory));
+    if (!replaced) {
+        return replaced.GetFailure();
+    }
+    return StoreOutcome::Written;
+}
+
+Result<StoreOutcome> DeleteFromEventFile(const std::string& dataDirectory,
+                                         const calendar::EventFileSnapshot& expected,
+                                         std::int16_t number, std::string_view title) {
+    auto lock = DataDirectoryLock::Acquire(dataDirectory);
+    if (!lock) {
+        return lock.GetFailure();
+    }
+    const std::string path = EventFilePath(dataDirectory);
+    auto current = ReadCurrentFile(path);
+    if (!current) {
+        return current.GetFailure();
+    }
+    if (!current->exists || !(SnapshotOf(current->exists, current->bytes) == expected)) {
+        return StoreOutcome::FileChanged;
+    }
+    const std::string remaining = RemoveEventFromFile(current->bytes, number, title);
+    if (!remaining.empty()) {
+        const Status replaced =
+            ReplaceFileAtomically(path, remaining, TemporaryPath(dataDirectory));
+        if (!replaced) {
+            return replaced.GetFailure();
+        }
+        return StoreOutcome::Written;
+    }
+    // The only event went: no event file is left, and no temporary either.
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    if (error) {
+        return RemoveFailure(path, error);
+    }
+    const std::string temporary = TemporaryPath(dataDirectory);
+    std::filesystem::remove(temporary, error);
+    if (error) {
+        return RemoveFailure(temporary, error);
+    }
+    return StoreOutcome::Written;
+}
+
+}  // namespace tallimo::editing

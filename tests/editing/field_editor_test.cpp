@@ -1,0 +1,409 @@
+#include "editing/field_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "calendar/screen/screen.h"
+#include "editing/editing_test_support.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/program_exit.h"
+
+namespace tallimo::editing {
+namespace {
+
+// The event panel's title field (window 41, layout value 70) and its days field.
+const FieldLayout kTitleField{20, 2, 41, 5, 0, 3, 14, 3, 70};
+const FieldLayout kDaysField{20, 62, 3, 4, 0, 3, 14, 3, 3};
+const std::string kLabel = "\x04 ";
+constexpr int kTitleWindow = 4;  // col + label: the window's first column
+constexpr int kTitleMarker = kTitleWindow + 41;
+
+struct FieldResult {
+    std::string value;
+    std::int16_t moveCode = -1;
+    std::int16_t exitCode = -1;
+    bool eventsChanged = false;
+};
+
+class FieldEditorTest : public ::testing::Test {
+protected:
+    FieldEditorTest() { ctx = testing_support::MakeContext(platform); }
+
+    // One NEWKEY call on a single-field form holding `value`, with the keys already pushed.
+    FieldResult Edit(const FieldLayout& field, const std::string& value) {
+        layout = {field};
+        values = {value};
+        FieldResult result;
+        NEWKEY(state, layout, labels, values, 1, result.moveCode, result.exitCode,
+               result.eventsChanged, ctx);
+        result.value = values[0];
+        return result;
+    }
+
+    // Runs a visit until the script runs dry, to look at the screen while the field is
+    // still being edited.
+    void EditUntilDry(const FieldLayout& field, const std::string& value) {
+        layout = {field};
+        values = {value};
+        std::int16_t move = 0;
+        std::int16_t exit = 0;
+        bool changed = false;
+        EXPECT_THROW(NEWKEY(state, layout, labels, values, 1, move, exit, changed, ctx),
+                     ScriptExhausted);
+    }
+
+    int Beeps() const { return testing_support::BeepCount(platform); }
+    int CursorColumn() { return platform.Screen().CursorColumn() + 1; }
+
+    HeadlessPlatform platform;
+    calendar::ScreenContext ctx;
+    FieldEditorState state;
+    std::vector<FieldLayout> layout;
+    std::vector<std::string> labels{kLabel};
+    std::vector<std::string> values;
+};
+
+namespace Key = testing_support::Key;
+using testing_support::Push;
+using testing_support::PushText;
+using testing_support::RowText;
+
+TEST_F(FieldEditorTest, SixtyNinthCharacterIsAcceptedAndSeventiethBeeps) {
+    const std::string sixtyNine = testing_support::Letters(69);
+    PushText(platform, sixtyNine + "Z");
+    Push(platform, {Key::kEnter});
+    const FieldResult result = Edit(kTitleField, "");
+    EXPECT_EQ(result.value, sixtyNine);
+    EXPECT_EQ(Beeps(), 1);
+    EXPECT_TRUE(result.eventsChanged);
+}
+
+TEST_F(FieldEditorTest, CursorReachesMarkerCellAfterFortyFirstCharacterThenWindowScrolls) {
+    const std::string text = testing_support::Letters(50);
+    PushText(platform, text.substr(0, 41));
+    EditUntilDry(kTitleField, "");
+    EXPECT_EQ(RowText(platform, 20, kTitleWindow, 41), text.substr(0, 41));
+    EXPECT_EQ(CursorColumn(), kTitleMarker);
+
+    // Each further character moves the view one cell: after 45 the window starts at cell 5
+    // and the cursor stays on the marker cell.
+    PushText(platform, text.substr(0, 45));
+    EditUntilDry(kTitleField, "");
+    EXPECT_EQ(RowText(platform, 20, kTitleWindow, 41), text.substr(4, 41));
+    EXPECT_EQ(CursorColumn(), kTitleMarker);
+}
+
+TEST_F(FieldEditorTest, MarkerCellShowsArrowForScrollingFieldAndDiamondOtherwise) {
+    EditUntilDry(kTitleField, "");
+    EXPECT_EQ(RowText(platform, 20, kTitleMarker, 1), "\x1A");
+    EditUntilDry(kDaysField, "");
+    EXPECT_EQ(RowText(platform, 20, 67, 1), "\x04");
+    EXPECT_TRUE(platform.Screen().CursorVisible());
+}
+
+TEST_F(FieldEditorTest, EnteringPutsTheCursorBehindTheText) {
+    struct Case {
+        std::string value;
+        int column;
+    };
+    for (const Case& c : {Case{"Dentist", kTitleWindow + 7}, Case{"Dentist   ", kTitleWindow + 7},
+                          Case{"   ", kTitleWindow}, Case{"", kTitleWindow},
+                          Case{testing_support::Letters(41), kTitleMarker}}) {
+        EditUntilDry(kTitleField, c.value);
+        EXPECT_EQ(CursorColumn(), c.column) << '"' << c.value << '"';
+    }
+}
+
+struct ExitCase {
+    const char* name;
+    testing_support::KeyCode key;
+    std::int16_t exitCode;
+    std::int16_t moveCode;
+};
+
+class FieldExitTest : public FieldEditorTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(FieldExitTest, ExitKeyGivesItsCodesAndTrimsTrailingBlanks) {
+    Push(platform, {GetParam().key});
+    const FieldResult result = Edit(FieldLayout{20, 69, 8, 5, 0, 3, 14, 3, 8}, "Yearly  ");
+    EXPECT_EQ(result.exitCode, GetParam().exitCode);
+    EXPECT_EQ(result.moveCode, GetParam().moveCode);
+    EXPECT_EQ(result.value, "Yearly");
+    EXPECT_FALSE(result.eventsChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllExits, FieldExitTest,
+    ::testing::Values(ExitCase{"Enter", Key::kEnter, 0, 4}, ExitCase{"Tab", Key::kTab, 0, 4},
+                      ExitCase{"ShiftTab", Key::kShiftTab, 0, 5}, ExitCase{"Up", Key::kUp, 0, 2},
+                      ExitCase{"Down", Key::kDown, 0, 0}, ExitCase{"Esc", Key::kEsc, 1, 1},
+                      ExitCase{"F10", Key::kF10, 2, 1},
+                      ExitCase{"CtrlPageDown", Key::kCtrlPageDown, 4, 1},
+                      ExitCase{"F1", Key::kF1, 5, 1}, ExitCase{"F4", Key::kF4, 6, 1},
+                      ExitCase{"F2", Key::kF2, 7, 1}, ExitCase{"F6", Key::kF6, 9, 1},
+                      ExitCase{"F7", Key::kF7, 10, 1}, ExitCase{"F8", Key::kF8, 11, 1},
+                      ExitCase{"PageDown", Key::kPageDown, 13, 1},
+                      ExitCase{"PageUp", Key::kPageUp, 14, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FieldEditorTest, MouseButtonsLeaveWithTheirCodesAndThePositionInTheContext) {
+    struct Case {
+        std::uint8_t button;
+        std::int16_t exitCode;
+    };
+    for (const Case& c : {Case{kButtonLeft, 15}, Case{kButtonRight, 16}}) {
+        platform.PushClick(24, 59, c.button);
+        const FieldResult result = Edit(kTitleField, "Dentist  ");
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.moveCode, 0);
+        EXPECT_EQ(result.value, "Dentist");
+        EXPECT_EQ(ctx.ascii, 25);
+        EXPECT_EQ(ctx.scan, 60);
+    }
+}
+
+TEST_F(FieldEditorTest, LeftOnFirstCellAndRightPastLastCellLeaveTheField) {
+    Push(platform, {Key::kHome, Key::kLeft});
+    FieldResult left = Edit(kDaysField, "7");
+    EXPECT_EQ(left.exitCode, 0);
+    EXPECT_EQ(left.moveCode, 5);
+
+    // Days field: three cells; the cursor starts behind "7" on cell 2.
+    Push(platform, {Key::kRight, Key::kRight, Key::kRight});
+    FieldResult right = Edit(kDaysField, "7");
+    EXPECT_EQ(right.exitCode, 0);
+    EXPECT_EQ(right.moveCode, 4);
+    EXPECT_EQ(right.value, "7");  // the blanks Right added are trimmed
+}
+
+struct EditCase {
+    const char* name;
+    std::string value;  // on entry
+    std::vector<testing_support::Input> inputs;
+    std::string expected;
+    int beeps;
+};
+
+class FieldEditingTest : public FieldEditorTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(FieldEditingTest, KeysEditTheText) {
+    const EditCase& c = GetParam();
+    testing_support::PushInputs(platform, c.inputs);
+    Push(platform, {Key::kEnter});
+    const FieldResult result = Edit(kTitleField, c.value);
+    EXPECT_EQ(result.value, c.expected);
+    EXPECT_EQ(Beeps(), c.beeps);
+}
+
+using testing_support::Input;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FieldEditingTest,
+    ::testing::Values(
+        EditCase{"RightAtEndThenCharacterLeavesABlank", "ab", {Key::kRight, Input("c")}, "ab c",
+                 0},
+        EditCase{"OverwriteFromHome", "Lunch", {Key::kHome, Input("Br")}, "Brnch", 0},
+        EditCase{"InsertFromHome", "Lunch", {Key::kHome, Key::kInsert, Input("A ")},
+                 "A Lunch", 0},
+        EditCase{"BackspaceInTheMiddle", "Lunch", {Key::kLeft, Key::kLeft, Key::kBackspace},
+                 "Luch", 0},
+        EditCase{"BackspaceOnFirstCellBeeps", "Lunch", {Key::kHome, Key::kBackspace}, "Lunch",
+                 1},
+        EditCase{"DeleteUnderCursor", "Lunch", {Key::kHome, Key::kDelete}, "unch", 0},
+        EditCase{"DeleteBehindTextBeeps", "Lunch", {Key::kDelete}, "Lunch", 1},
+        EditCase{"CtrlEndCutsTheRest", "Lunch with Ann", {Key::kHome, Key::kCtrlRight,
+                                                          Key::kCtrlEnd},
+                 "Lunch", 0},
+        EditCase{"CtrlRightGoesToNextWord", "one two three",
+                 {Key::kHome, Key::kCtrlRight, Key::kCtrlRight, Input("X")}, "one two Xhree", 0},
+        EditCase{"CtrlRightOnLastWordActsAsEnd", "one two",
+                 {Key::kHome, Key::kCtrlRight, Key::kCtrlRight, Input("!")}, "one two!", 0},
+        EditCase{"CtrlLeftGoesToPreviousWord", "one two three",
+                 {Key::kCtrlLeft, Key::kCtrlLeft, Input("X")}, "one Xwo three", 0},
+        EditCase{"CtrlLeftOnFirstCellBeeps", "one", {Key::kHome, Key::kCtrlLeft}, "one", 1},
+        EditCase{"EndSkipsTrailingBlanks", "ab   ", {Key::kHome, Key::kEnd, Input("c")}, "abc",
+                 0},
+        EditCase{"BlankValueKeepsCursorOnFirstCell", "   ", {Input("x")}, "x", 0},
+        EditCase{"CommaAndQuoteAreRefusedInClassFive", "", {Input("a,b\"c")}, "abc", 2},
+        EditCase{"OtherExtendedKeysDoNothing", "ab", {Key::kF3, Input("c")}, "abc", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FieldEditorTest, InsertModeRefusesWhenTheLastCellHoldsACharacter) {
+    const std::string full = testing_support::Letters(69);
+    Push(platform, {Key::kHome, Key::kInsert});
+    PushText(platform, "x");
+    Push(platform, {Key::kEnter});
+    const FieldResult result = Edit(kTitleField, full);
+    EXPECT_EQ(result.value, full);
+    EXPECT_EQ(Beeps(), 1);
+}
+
+TEST_F(FieldEditorTest, InsertModePushesABlankInTheLastCellOutOfTheText) {
+    // 68 letters and a blank fill the field; the blank is pushed out by an insert.
+    const std::string letters = testing_support::Letters(68);
+    Push(platform, {Key::kRight, Key::kHome, Key::kInsert});
+    PushText(platform, "x");
+    Push(platform, {Key::kEnter});
+    const FieldResult result = Edit(kTitleField, letters);
+    EXPECT_EQ(result.value, "x" + letters);
+    EXPECT_EQ(Beeps(), 0);
+}
+
+TEST_F(FieldEditorTest, BackspaceOnFirstCellBeepsAndStillMarksTheEventsChanged) {
+    Push(platform, {Key::kHome, Key::kBackspace, Key::kEnter});
+    const FieldResult result = Edit(kTitleField, "Dentist");
+    EXPECT_EQ(result.value, "Dentist");
+    EXPECT_EQ(Beeps(), 1);
+    EXPECT_TRUE(result.eventsChanged);
+}
+
+TEST_F(FieldEditorTest, CursorMovesAloneDoNotMarkTheEventsChanged) {
+    Push(platform, {Key::kHome, Key::kRight, Key::kCtrlRight, Key::kEnd, Key::kLeft,
+                    Key::kEnter});
+    EXPECT_FALSE(Edit(kTitleField, "Dentist at ten").eventsChanged);
+}
+
+TEST_F(FieldEditorTest, DaysFieldRefusesLettersAndStopsAtThreeDigits) {
+    PushText(platform, "1a2345");
+    Push(platform, {Key::kEnter});
+    const FieldResult result = Edit(kDaysField, "");
+    EXPECT_EQ(result.value, "123");
+    EXPECT_EQ(Beeps(), 3);  // the letter, then 4 and 5 beyond the third cell
+}
+
+TEST_F(FieldEditorTest, CharacterClassesTwoAndThreeStoreUpperCase) {
+    struct Case {
+        std::int16_t characterClass;
+        std::string typed;
+        std::string expected;
+        int beeps;
+    };
+    for (const Case& c : {Case{2, "ab-c\x82", "AB-C", 1}, Case{3, "ab-c9", "ABC9", 1},
+                          Case{0, "a,\"\x82", "a,\"\x82", 0}}) {
+        platform.ClearTones();
+        PushText(platform, c.typed);
+        Push(platform, {Key::kEnter});
+        const FieldResult result =
+            Edit(FieldLayout{5, 2, 10, c.characterClass, 0, 3, 14, 3, 0}, "");
+        EXPECT_EQ(result.value, c.expected) << "class " << c.characterClass;
+        EXPECT_EQ(Beeps(), c.beeps) << "class " << c.characterClass;
+    }
+}
+
+TEST_F(FieldEditorTest, CtrlDAbandonsTheTypingAndTheNextVisitStartsFromTheStoredValue) {
+    PushText(platform, "xyz");
+    Push(platform, {Key::kBackspace, Key::kCtrlD});
+    const FieldResult abandoned = Edit(kTitleField, "Dentist");
+    EXPECT_EQ(abandoned.exitCode, 12);
+    EXPECT_EQ(abandoned.moveCode, 0);
+    EXPECT_EQ(abandoned.value, "Dentist");
+
+    Push(platform, {Key::kEnter});
+    layout = {kTitleField};
+    std::int16_t move = 0;
+    std::int16_t exit = 0;
+    bool changed = false;
+    NEWKEY(state, layout, labels, values, 1, move, exit, changed, ctx);
+    EXPECT_EQ(values[0], "Dentist");
+    EXPECT_EQ(RowText(platform, 20, kTitleWindow, 8), "Dentist ");
+}
+
+TEST_F(FieldEditorTest, InsertModeAndBlockCursorSurviveBetweenFieldsUntilEsc) {
+    Push(platform, {Key::kInsert, Key::kEnter});
+    Edit(kTitleField, "Dentist");
+    EXPECT_TRUE(state.insertMode);
+    EXPECT_EQ(platform.Screen().Shape(), CursorShape::Block);
+
+    // The next field inserts: "7" typed in front of "14" gives "714".
+    Push(platform, {Key::kHome});
+    PushText(platform, "7");
+    Push(platform, {Key::kEsc});
+    const FieldResult next = Edit(kDaysField, "14");
+    EXPECT_EQ(next.value, "714");
+    EXPECT_FALSE(state.insertMode);
+    EXPECT_EQ(platform.Screen().Shape(), CursorShape::Underline);
+
+    // And the field after that overwrites again.
+    Push(platform, {Key::kHome});
+    PushText(platform, "3");
+    Push(platform, {Key::kEnter});
+    EXPECT_EQ(Edit(kDaysField, "14").value, "34");
+}
+
+TEST_F(FieldEditorTest, LeavingShowsLabelAndValueInDoneColoursAndBlanksTheMarker) {
+    PushText(platform, "Dentist");
+    Push(platform, {Key::kTab});
+    Edit(kTitleField, "");
+    const unsigned char done = MakeAttribute(14, 3);
+    EXPECT_EQ(RowText(platform, 20, 2, 9), kLabel + "Dentist");
+    for (int column : {2, 3, 4, 10, 44}) {
+        EXPECT_EQ(testing_support::AttributeAt(platform, 20, column), done) << column;
+    }
+    EXPECT_EQ(RowText(platform, 20, kTitleMarker, 1), " ");
+}
+
+TEST_F(FieldEditorTest, LongValueIsShownFromItsStartWhenTheFieldIsLeft) {
+    const std::string text = testing_support::Letters(60);
+    Push(platform, {Key::kEnter});
+    Edit(kTitleField, text);
+    EXPECT_EQ(RowText(platform, 20, kTitleWindow, 41), text.substr(0, 41));
+}
+
+TEST_F(FieldEditorTest, ScrolledWindowFollowsLeftAndHome) {
+    const std::string text = testing_support::Letters(60);
+    // Entering puts the cursor on the marker with cells 20..60 in view; the 42nd Left
+    // steps from cell 20 on the first column to cell 19 and scrolls the view one cell.
+    std::vector<Input> inputs(42, Input(Key::kLeft));
+    testing_support::PushInputs(platform, inputs);
+    EditUntilDry(kTitleField, text);
+    EXPECT_EQ(RowText(platform, 20, kTitleWindow, 41), text.substr(18, 41));
+    EXPECT_EQ(CursorColumn(), kTitleWindow);
+
+    Push(platform, {Key::kHome});
+    EditUntilDry(kTitleField, text);
+    EXPECT_EQ(RowText(platform, 20, kTitleWindow, 41), text.substr(0, 41));
+    EXPECT_EQ(CursorColumn(), kTitleWindow);
+}
+
+TEST_F(FieldEditorTest, BackspaceLeftOfTheWindowKeepsTheWindowAndCursor) {
+    const std::string text = testing_support::Letters(60);
+    // 41 Lefts put the cursor on the window's first column (cell 20); Backspace deletes
+    // cell 19, which lies outside the window.
+    std::vector<Input> inputs(41, Input(Key::kLeft));
+    inputs.push_back(Key::kBackspace);
+    testing_support::PushInputs(platform, inputs);
+    EditUntilDry(kTitleField, text);
+    EXPECT_EQ(RowText(platform, 20, kTitleWindow, 41), text.substr(19, 41));
+    EXPECT_EQ(CursorColumn(), kTitleWindow);
+
+    inputs.push_back(Input("Q"));
+    inputs.push_back(Key::kEnter);
+    testing_support::PushInputs(platform, inputs);
+    EXPECT_EQ(Edit(kTitleField, text).value, text.substr(0, 18) + "Q" + text.substr(20));
+}
+
+TEST_F(FieldEditorTest, LayoutShorterThanItsWindowEndsTheProgramWithTheMessage) {
+    try {
+        Edit(FieldLayout{20, 2, 41, 5, 0, 3, 14, 3, 30}, "");
+        FAIL() << "no ProgramExit";
+    } catch (const ProgramExit& stop) {
+        EXPECT_EQ(stop.message, "NEWKEY.BAS - ActualLength ( 29 ) is less than Lgth( 41 )");
+    }
+    EXPECT_TRUE(platform.Tones().back().bell);
+}
+
+TEST_F(FieldEditorTest, UnknownCharacterClassEndsTheProgramWhenACharacterIsTyped) {
+    PushText(platform, "a");
+    try {
+        Edit(FieldLayout{20, 2, 10, 1, 0, 3, 14, 3, 0}, "");
+        FAIL() << "no ProgramExit";
+    } catch (const ProgramExit& stop) {
+        EXPECT_EQ(stop.message.substr(0, 35), "Wrong Variable Type,  VARTYP bad...");
+    }
+    EXPECT_EQ(platform.Tones().back(), (HeadlessPlatform::ToneRecord{1000, 6, false}));
+}
+
+}  // namespace
+}  // namespace tallimo::editing
