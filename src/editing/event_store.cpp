@@ -46,7 +46,7 @@ std::vector<FileLine> ReadLines(std::string_view bytes) {
 
 // Writes lines and numbers them 1, 2, 3, ... in file order.
 class FileWriter {
-public:
+  public:
     void Write(EventRecord record) {
         record.number = static_cast<std::int16_t>(++lineCounter_);
         bytes_ += FormatEventLine(record);
@@ -55,7 +55,7 @@ public:
     bool Empty() const { return bytes_.empty(); }
     std::string Take() { return std::move(bytes_); }
 
-private:
+  private:
     int lineCounter_ = 0;
     std::string bytes_;
 };
@@ -147,8 +147,8 @@ StoredEvent StoredEventInSlot(const calendar::OccurrenceTables& tables, int mont
 }
 
 std::vector<PendingEntry> BuildPendingEntries(std::vector<std::string>& values,
-                                              const calendar::OccurrenceTables& tables,
-                                              int month, int day, int year) {
+                                              const calendar::OccurrenceTables& tables, int month,
+                                              int day, int year) {
     std::vector<PendingEntry> entries;
     for (int row = 1; row <= kRows; ++row) {
         const auto first = static_cast<std::size_t>(4 * row - 4);

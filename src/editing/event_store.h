@@ -46,8 +46,8 @@ StoredEvent StoredEventInSlot(const calendar::OccurrenceTables& tables, int mont
 // "Once" into the grid. A row is an edit when its slot on the selected day holds a stored
 // event, else a new event on that day.
 std::vector<PendingEntry> BuildPendingEntries(std::vector<std::string>& values,
-                                              const calendar::OccurrenceTables& tables,
-                                              int month, int day, int year);
+                                              const calendar::OccurrenceTables& tables, int month,
+                                              int day, int year);
 
 // The event file after the merge: each record in file order, with a new entry written
 // before the first record with a later start day and an edit in place of its stored event;

@@ -22,12 +22,14 @@ bool IsAsciiLetterOrDigit(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::string NumberWithBlanks(int value) { return " " + std::to_string(value) + " "; }
+std::string NumberWithBlanks(int value) {
+    return " " + std::to_string(value) + " ";
+}
 
 // One visit to a field. Cells are numbered from 1; the buffer holds cells 1..size(), every
 // later cell is empty. Cells before the cursor are never empty, so a string models them.
 class FieldSession {
-public:
+  public:
     FieldSession(FieldEditorState& state, const FieldLayout& layout, const std::string& label,
                  bool& eventsChanged, ScreenContext& ctx)
         : state_(state),
@@ -96,7 +98,7 @@ public:
         calendar::Print(ctx_, " ");
     }
 
-private:
+  private:
     bool Leave(std::int16_t exit, std::int16_t move, std::int16_t& moveCode,
                std::int16_t& exitCode) {
         exitCode = exit;
@@ -104,8 +106,7 @@ private:
         return true;
     }
 
-    bool HandleCharacter(unsigned char character, std::int16_t& moveCode,
-                         std::int16_t& exitCode) {
+    bool HandleCharacter(unsigned char character, std::int16_t& moveCode, std::int16_t& exitCode) {
         switch (character) {
             case 27:
                 SetInsertMode(false);
@@ -472,13 +473,10 @@ int MaximumLength(const FieldLayout& layout) {
 
 void WaitForKey(calendar::ScreenContext& ctx, std::string& keyString) {
     calendar::WaitButtonRelease(ctx);
-    for (;;) {
+    // GetKey waits a tick itself when it finds nothing.
+    do {
         calendar::GetKey(ctx, keyString);
-        if (ctx.scan != 0) {
-            return;
-        }
-        ctx.platform->WaitForInput();
-    }
+    } while (ctx.scan == 0);
 }
 
 void NEWKEY(FieldEditorState& state, const std::vector<FieldLayout>& layout,

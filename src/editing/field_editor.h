@@ -13,12 +13,12 @@ namespace tallimo::editing {
 // One field of a form. Rows and columns count from 1.
 struct FieldLayout {
     std::int16_t row = 0;
-    std::int16_t col = 0;           // where the label starts
-    std::int16_t Lgth = 0;          // width of the input window
-    std::int16_t VARTYP = 0;        // character class: 0, 2, 3, 4 or 5
-    std::int16_t editFg = 0;        // colours while the field is edited
+    std::int16_t col = 0;     // where the label starts
+    std::int16_t Lgth = 0;    // width of the input window
+    std::int16_t VARTYP = 0;  // character class: 0, 2, 3, 4 or 5
+    std::int16_t editFg = 0;  // colours while the field is edited
     std::int16_t editBg = 0;
-    std::int16_t doneFg = 0;        // colours of label and value once left
+    std::int16_t doneFg = 0;  // colours of label and value once left
     std::int16_t doneBg = 0;
     std::int16_t ActualLength = 0;  // layout value of the longest text; 0 = Lgth
 };

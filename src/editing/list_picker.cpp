@@ -25,7 +25,7 @@ std::string KeyLine() {
 }
 
 class Picker {
-public:
+  public:
     Picker(const std::vector<std::string>& items, int top, int left, ScreenContext& ctx)
         : items_(items), top_(top), left_(left), ctx_(ctx) {
         while (count_ + 1 < static_cast<int>(items_.size()) &&
@@ -109,9 +109,6 @@ public:
             if ((buttons & kButtonRight) != 0) {
                 return false;
             }
-            if (ctx_.scan == 0) {
-                ctx_.platform->WaitForInput();
-            }
         }
     }
 
@@ -129,11 +126,9 @@ public:
         }
     }
 
-    std::string Selected() const {
-        return count_ > 0 ? Choice(selected_) : std::string();
-    }
+    std::string Selected() const { return count_ > 0 ? Choice(selected_) : std::string(); }
 
-private:
+  private:
     const std::string& Choice(int k) const { return items_[static_cast<std::size_t>(k)]; }
     int Bottom() const { return top_ + count_ + 1; }
     int Right() const { return left_ + widest_ + 3; }

@@ -53,7 +53,7 @@ inline constexpr KeyCode kF10{68, 0, 0};
 
 // One scripted input: a named key, or text typed key by key.
 struct Input {
-    Input(KeyCode key) : item(key) {}                  // NOLINT: a table reads better
+    Input(KeyCode key) : item(key) {}  // NOLINT: a table reads better
     explicit Input(std::string text) : item(std::move(text)) {}
     explicit Input(const char* text) : item(std::string(text)) {}
     std::variant<KeyCode, std::string> item;
@@ -84,9 +84,12 @@ inline void Push(HeadlessPlatform& platform, std::initializer_list<KeyCode> keys
     }
 }
 
-// Left click (press and release) at a 1-based row and column.
+// A click (press and release) at a 1-based row and column, made while the program waits
+// for input: a pause first, so a wait for released buttons before the poll does not take
+// the press.
 inline void Click(HeadlessPlatform& platform, int row, int column,
                   std::uint8_t button = kButtonLeft) {
+    platform.PushPause();
     platform.PushClick(row - 1, column - 1, button);
 }
 

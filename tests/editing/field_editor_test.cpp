@@ -28,7 +28,7 @@ struct FieldResult {
 };
 
 class FieldEditorTest : public ::testing::Test {
-protected:
+  protected:
     FieldEditorTest() { ctx = testing_support::MakeContext(platform); }
 
     // One NEWKEY call on a single-field form holding `value`, with the keys already pushed.
@@ -123,6 +123,10 @@ struct ExitCase {
     std::int16_t moveCode;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FieldExitTest : public FieldEditorTest, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(FieldExitTest, ExitKeyGivesItsCodesAndTrimsTrailingBlanks) {
@@ -154,7 +158,7 @@ TEST_F(FieldEditorTest, MouseButtonsLeaveWithTheirCodesAndThePositionInTheContex
         std::int16_t exitCode;
     };
     for (const Case& c : {Case{kButtonLeft, 15}, Case{kButtonRight, 16}}) {
-        platform.PushClick(24, 59, c.button);
+        testing_support::Click(platform, 25, 60, c.button);
         const FieldResult result = Edit(kTitleField, "Dentist  ");
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.moveCode, 0);
@@ -186,6 +190,10 @@ struct EditCase {
     int beeps;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FieldEditingTest : public FieldEditorTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(FieldEditingTest, KeysEditTheText) {
@@ -202,29 +210,36 @@ using testing_support::Input;
 INSTANTIATE_TEST_SUITE_P(
     Keys, FieldEditingTest,
     ::testing::Values(
-        EditCase{"RightAtEndThenCharacterLeavesABlank", "ab", {Key::kRight, Input("c")}, "ab c",
-                 0},
+        EditCase{"RightAtEndThenCharacterLeavesABlank", "ab", {Key::kRight, Input("c")}, "ab c", 0},
         EditCase{"OverwriteFromHome", "Lunch", {Key::kHome, Input("Br")}, "Brnch", 0},
-        EditCase{"InsertFromHome", "Lunch", {Key::kHome, Key::kInsert, Input("A ")},
-                 "A Lunch", 0},
-        EditCase{"BackspaceInTheMiddle", "Lunch", {Key::kLeft, Key::kLeft, Key::kBackspace},
-                 "Luch", 0},
-        EditCase{"BackspaceOnFirstCellBeeps", "Lunch", {Key::kHome, Key::kBackspace}, "Lunch",
-                 1},
+        EditCase{"InsertFromHome", "Lunch", {Key::kHome, Key::kInsert, Input("A ")}, "A Lunch", 0},
+        EditCase{
+            "BackspaceInTheMiddle", "Lunch", {Key::kLeft, Key::kLeft, Key::kBackspace}, "Luch", 0},
+        EditCase{"BackspaceOnFirstCellBeeps", "Lunch", {Key::kHome, Key::kBackspace}, "Lunch", 1},
         EditCase{"DeleteUnderCursor", "Lunch", {Key::kHome, Key::kDelete}, "unch", 0},
         EditCase{"DeleteBehindTextBeeps", "Lunch", {Key::kDelete}, "Lunch", 1},
-        EditCase{"CtrlEndCutsTheRest", "Lunch with Ann", {Key::kHome, Key::kCtrlRight,
-                                                          Key::kCtrlEnd},
-                 "Lunch", 0},
-        EditCase{"CtrlRightGoesToNextWord", "one two three",
-                 {Key::kHome, Key::kCtrlRight, Key::kCtrlRight, Input("X")}, "one two Xhree", 0},
-        EditCase{"CtrlRightOnLastWordActsAsEnd", "one two",
-                 {Key::kHome, Key::kCtrlRight, Key::kCtrlRight, Input("!")}, "one two!", 0},
-        EditCase{"CtrlLeftGoesToPreviousWord", "one two three",
-                 {Key::kCtrlLeft, Key::kCtrlLeft, Input("X")}, "one Xwo three", 0},
-        EditCase{"CtrlLeftOnFirstCellBeeps", "one", {Key::kHome, Key::kCtrlLeft}, "one", 1},
-        EditCase{"EndSkipsTrailingBlanks", "ab   ", {Key::kHome, Key::kEnd, Input("c")}, "abc",
+        EditCase{"CtrlEndCutsTheRest",
+                 "Lunch with Ann",
+                 {Key::kHome, Key::kCtrlRight, Key::kCtrlEnd},
+                 "Lunch",
                  0},
+        EditCase{"CtrlRightGoesToNextWord",
+                 "one two three",
+                 {Key::kHome, Key::kCtrlRight, Key::kCtrlRight, Input("X")},
+                 "one two Xhree",
+                 0},
+        EditCase{"CtrlRightOnLastWordActsAsEnd",
+                 "one two",
+                 {Key::kHome, Key::kCtrlRight, Key::kCtrlRight, Input("!")},
+                 "one two!",
+                 0},
+        EditCase{"CtrlLeftGoesToPreviousWord",
+                 "one two three",
+                 {Key::kCtrlLeft, Key::kCtrlLeft, Input("X")},
+                 "one Xwo three",
+                 0},
+        EditCase{"CtrlLeftOnFirstCellBeeps", "one", {Key::kHome, Key::kCtrlLeft}, "one", 1},
+        EditCase{"EndSkipsTrailingBlanks", "ab   ", {Key::kHome, Key::kEnd, Input("c")}, "abc", 0},
         EditCase{"BlankValueKeepsCursorOnFirstCell", "   ", {Input("x")}, "x", 0},
         EditCase{"CommaAndQuoteAreRefusedInClassFive", "", {Input("a,b\"c")}, "abc", 2},
         EditCase{"OtherExtendedKeysDoNothing", "ab", {Key::kF3, Input("c")}, "abc", 0}),
@@ -251,6 +266,18 @@ TEST_F(FieldEditorTest, InsertModePushesABlankInTheLastCellOutOfTheText) {
     EXPECT_EQ(Beeps(), 0);
 }
 
+TEST_F(FieldEditorTest, InsertModeRefusesACharacterBehindTheLastCell) {
+    // Right behind 68 letters makes cell 69 a blank and puts the cursor on cell 70, where an
+    // inserted character would fall outside the text.
+    const std::string letters = testing_support::Letters(68);
+    Push(platform, {Key::kRight, Key::kInsert});
+    PushText(platform, "x");
+    Push(platform, {Key::kEnter});
+    const FieldResult result = Edit(kTitleField, letters);
+    EXPECT_EQ(result.value, letters);
+    EXPECT_EQ(Beeps(), 1);
+}
+
 TEST_F(FieldEditorTest, BackspaceOnFirstCellBeepsAndStillMarksTheEventsChanged) {
     Push(platform, {Key::kHome, Key::kBackspace, Key::kEnter});
     const FieldResult result = Edit(kTitleField, "Dentist");
@@ -260,8 +287,7 @@ TEST_F(FieldEditorTest, BackspaceOnFirstCellBeepsAndStillMarksTheEventsChanged) 
 }
 
 TEST_F(FieldEditorTest, CursorMovesAloneDoNotMarkTheEventsChanged) {
-    Push(platform, {Key::kHome, Key::kRight, Key::kCtrlRight, Key::kEnd, Key::kLeft,
-                    Key::kEnter});
+    Push(platform, {Key::kHome, Key::kRight, Key::kCtrlRight, Key::kEnd, Key::kLeft, Key::kEnter});
     EXPECT_FALSE(Edit(kTitleField, "Dentist at ten").eventsChanged);
 }
 
