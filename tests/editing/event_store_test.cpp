@@ -31,9 +31,7 @@ calendar::OccurrenceTables TablesFor(const std::string& bytes, bool exists = tru
     calendar::ClearTables(tables, 2026);
     const EventFileContents contents = ParseEventFile(bytes);
     for (const EventRecord& record : contents.records) {
-        calendar::PlaceEvent(
-            tables, record,
-            BuildDetailField(record.eventType, record.noticeDaysText, record.notifyWord));
+        calendar::PlaceEvent(tables, record);
     }
     tables.source = SnapshotOf(exists, bytes);
     return tables;
