@@ -208,12 +208,20 @@ ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
     }
     result.skippedLines = static_cast<int>(contents->skippedLines.size());
     std::vector<HeldEvent> due;
-    for (const EventRecord& event : contents->records) {
-        due.clear();
-        AppendDueOccurrences(event, today, due);
-        for (const HeldEvent& held : due) {
-            result.holdFile.Append(held);
+    try {
+        for (const EventRecord& event : contents->records) {
+            due.clear();
+            AppendDueOccurrences(event, today, due);
+            for (const HeldEvent& held : due) {
+                result.holdFile.Append(held);
+            }
         }
+    } catch (const HoldFileError&) {
+        // A hold file cut short would page through a part of the due events as if complete.
+        const std::string path = result.holdFile.Path();
+        result.holdFile.Close();
+        RemoveHoldFile(path);
+        throw;
     }
     result.heldCount = result.holdFile.Count();
     return result;
