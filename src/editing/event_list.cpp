@@ -1,0 +1,325 @@
+#include "editing/event_list.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "calendar/screen/screen.h"
+#include "common/dates.h"
+
+namespace tallimo::calendar {
+namespace {
+
+constexpr int kPrintedWidth = 76;
+constexpr int kFirstColumn = 3;
+
+std::string Fit(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+std::string TwoDigits(int value) {
+    value %= 100;
+    if (value < 0) {
+        value = -value;
+    }
+    return std::string{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+}
+
+std::string DatePart(const EventRecord& record) {
+    // The weekday comes from the full year, so events outside 1950-2049 show the right day.
+    const int weekday =
+        WeekdayOfJulianDayNumber(JulianDayNumber(record.year, record.month, record.day));
+    std::string text = WeekdayName(weekday).substr(0, 3) + ". ";
+    text += record.month >= 1 && record.month <= 12 ? MonthName(record.month).substr(0, 3)
+                                                    : std::string("???");
+    text += ' ' + std::to_string(record.day);
+    if (record.day >= 0 && record.day < 10) {
+        text += ' ';
+    }
+    text += " '" + TwoDigits(record.year);
+    return Fit(text, 15);
+}
+
+std::string TitlePart(const std::string& title) {
+    if (title.size() > 32) {
+        return title.substr(0, 32) + "..";
+    }
+    return Fit(title, 34);
+}
+
+struct Geometry {
+    int top = 0;
+    int bottom = 0;  // list rows are top .. bottom - 1
+};
+
+Geometry ListGeometry(int count) {
+    if (count >= 19) {
+        return {5, 24};
+    }
+    const int top = (25 - count + 3) / 2;
+    return {top, top + count};
+}
+
+struct ListState {
+    std::vector<std::string> lines;
+    std::vector<std::int32_t> dayNumbers;
+    Geometry geometry;
+    int offset = 0;      // lines above the first visible one
+    int current = 1;     // highlighted line, from 1
+    int currentRow = 0;  // its screen row
+    int lastRow = 1;     // pointer row seen last
+};
+
+void PrintLine(ScreenContext& ctx, const ListState& list, int lineNumber, int row, int fore,
+               int back) {
+    Locate(ctx, row, kFirstColumn);
+    SetColour(ctx, fore, back);
+    Print(ctx, Fit(list.lines[static_cast<std::size_t>(lineNumber - 1)], kPrintedWidth));
+}
+
+void PrintNormal(ScreenContext& ctx, const ListState& list, int lineNumber, int row) {
+    PrintLine(ctx, list, lineNumber, row, 14, 3);
+}
+
+void PrintHighlight(ScreenContext& ctx, const ListState& list) {
+    PrintLine(ctx, list, list.current, list.currentRow, 0, 15);
+}
+
+void RedrawVisible(ScreenContext& ctx, const ListState& list) {
+    for (int row = list.geometry.top; row < list.geometry.bottom; ++row) {
+        PrintNormal(ctx, list, list.offset + row - list.geometry.top + 1, row);
+    }
+}
+
+void DrawKeyLine(ScreenContext& ctx) {
+    std::string line = " \x11\xD9=Choose Event    [Esc]=Exit    Move Commands: \x19\x20\x18";
+    line += " [PgDn] [PgUp] [Home] [End] ";
+    Locate(ctx, 25, 1);
+    SetColour(ctx, 15, 9);
+    Print(ctx, line);
+}
+
+void DrawTable(ScreenContext& ctx, ListState& list) {
+    const Geometry& g = list.geometry;
+    int back = 3;
+    DrawBox(ctx, g.top - 3, 1, g.bottom, 80, 2, 1, 0, 14, back);
+    Locate(ctx, g.top - 2, kFirstColumn);
+    Print(ctx,
+          "Start Date      \xB3"
+          "Events                            \xB3"
+          "Type       \xB3"
+          "Days\xB3"
+          "Notify");
+    Locate(ctx, g.top - 1, kFirstColumn);
+    Print(ctx,
+          "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5"
+          "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+          "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5"
+          "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5"
+          "\xC4\xC4\xC4\xC4\xC5"
+          "\xC4\xC4\xC4\xC4\xC4\xC4");
+    const int visible = std::min<int>(static_cast<int>(list.lines.size()), g.bottom - g.top);
+    for (int i = 0; i < visible; ++i) {
+        PrintNormal(ctx, list, i + 1, g.top + i);
+    }
+    list.current = 1;
+    list.currentRow = g.top;
+    PrintHighlight(ctx, list);
+}
+
+void CloseTable(ScreenContext& ctx, const ListState& list) {
+    int back = 0;
+    DrawBox(ctx, list.geometry.top - 3, 1, list.geometry.bottom, 80, 5, 1, 0, 7, back);
+    DrawDesktop(ctx, false);
+}
+
+// The 2600 Hz click at either end of the list.
+void EndClick(ScreenContext& ctx) {
+    ctx.platform->Tone(2600, 0.1);
+}
+
+// Moves the highlight one line; false when that would leave the list.
+bool Step(ScreenContext& ctx, ListState& list, int step) {
+    PrintNormal(ctx, list, list.current, list.currentRow);
+    WaitButtonRelease(ctx);
+    const int target = list.current + step;
+    if (target < 1 || target > static_cast<int>(list.lines.size())) {
+        EndClick(ctx);
+        PrintHighlight(ctx, list);
+        return false;
+    }
+    list.current = target;
+    list.currentRow += step;
+    const Geometry& g = list.geometry;
+    if (list.currentRow < g.top) {
+        --list.offset;
+        list.currentRow = g.top;
+        RedrawVisible(ctx, list);
+    } else if (list.currentRow > g.bottom - 1) {
+        ++list.offset;
+        list.currentRow = g.bottom - 1;
+        RedrawVisible(ctx, list);
+    }
+    PrintHighlight(ctx, list);
+    return true;
+}
+
+std::string DateResult(std::int32_t dayNumber) {
+    const CivilDate date = DateFromJulianDayNumber(dayNumber);
+    std::string year = std::to_string(date.year);
+    if (year.size() < 4) {
+        year.insert(0, 4 - year.size(), '0');
+    }
+    return TwoDigits(date.month) + "-" + TwoDigits(date.day) + "-" + year;
+}
+
+enum class Outcome { None, Choose, Leave };
+
+struct Input {
+    Outcome outcome = Outcome::None;
+    int step = 0;
+    int repeatScan = 0;  // Home, End, PgUp or PgDn, whose step repeats
+};
+
+// One poll of keyboard and pointer. A button reported by GetKey is used as it is; otherwise
+// the pointer is read once more for its motion, the way the list picker follows it.
+Input Poll(ScreenContext& ctx, ListState& list) {
+    Input input;
+    std::string keyString;
+    GetKey(ctx, keyString);
+    const bool buttonDown = ctx.leftButton != 0 || ctx.rightButton != 0;
+    if (!buttonDown) {
+        switch (ctx.scan) {
+            case scan::kEsc:
+                input.outcome = Outcome::Leave;
+                return input;
+            case scan::kEnter:
+                input.outcome = Outcome::Choose;
+                return input;
+            case scan::kHome:
+            case scan::kPageUp:
+                input.repeatScan = ctx.scan;
+                [[fallthrough]];
+            case scan::kUp:
+                input.step = -1;
+                return input;
+            case scan::kEnd:
+            case scan::kPageDown:
+                input.repeatScan = ctx.scan;
+                [[fallthrough]];
+            case scan::kDown:
+                input.step = 1;
+                return input;
+            default:
+                break;
+        }
+    }
+    if (!ctx.mousePresent) {
+        return input;
+    }
+    int row = 0;
+    int column = 0;
+    bool left = ctx.leftButton != 0;
+    bool right = ctx.rightButton != 0;
+    if (buttonDown) {
+        row = ctx.ascii;
+        column = ctx.scan;
+    } else {
+        const MouseState pointer = ctx.platform->ReadMouse();
+        row = pointer.row + 1;
+        column = pointer.column + 1;
+        left = (pointer.buttons & kButtonLeft) != 0;
+        right = (pointer.buttons & kButtonRight) != 0;
+    }
+    if (row > list.lastRow) {
+        input.step = 1;
+    } else if (row < list.lastRow) {
+        input.step = -1;
+    }
+    list.lastRow = row;
+    if (row == 25) {
+        ctx.platform->MovePointer(1, column - 1);
+        list.lastRow = 2;
+    } else if (row == 1) {
+        ctx.platform->MovePointer(23, column - 1);
+        list.lastRow = 24;
+    }
+    if (left) {
+        input.outcome = Outcome::Choose;
+    } else if (right) {
+        input.outcome = Outcome::Leave;
+    }
+    return input;
+}
+
+}  // namespace
+
+std::string EventListLine(const EventRecord& record) {
+    std::string line = DatePart(record);
+    line += " \xB3";
+    line += TitlePart(record.title);
+    line += '\xB3';
+    line += Fit(record.eventType, 11);
+    line += '\xB3';
+    line += Fit(record.noticeDaysText, 4);
+    line += '\xB3';
+    line += Fit(record.notifyWord, 9);
+    line += ' ';
+    line += std::to_string(record.startDayNumber);
+    return line;
+}
+
+std::string EventList(ScreenContext& ctx, const std::vector<EventRecord>& events) {
+    DrawDesktop(ctx, false);
+    DrawKeyLine(ctx);
+    HidePointer(ctx);
+    if (events.empty()) {
+        return "";
+    }
+    ListState list;
+    list.lines.reserve(events.size());
+    for (const EventRecord& record : events) {
+        list.lines.push_back(EventListLine(record));
+        list.dayNumbers.push_back(record.startDayNumber);
+    }
+    list.geometry = ListGeometry(static_cast<int>(list.lines.size()));
+    DrawTable(ctx, list);
+    if (ctx.mousePresent) {
+        list.lastRow = ctx.platform->ReadMouse().row + 1;
+    }
+    WaitButtonRelease(ctx);
+
+    const int pageSteps = list.geometry.bottom - list.geometry.top - 1;
+    for (;;) {
+        const Input input = Poll(ctx, list);
+        if (input.outcome == Outcome::Leave) {
+            CloseTable(ctx, list);
+            return "";
+        }
+        if (input.outcome == Outcome::Choose) {
+            const std::int32_t dayNumber =
+                list.dayNumbers[static_cast<std::size_t>(list.current - 1)];
+            CloseTable(ctx, list);
+            return DateResult(dayNumber);
+        }
+        if (input.step == 0) {
+            continue;
+        }
+        int taken = 0;
+        while (Step(ctx, list, input.step)) {
+            ++taken;
+            const bool more =
+                (input.repeatScan == scan::kHome && list.current > 1) ||
+                (input.repeatScan == scan::kEnd &&
+                 list.current < static_cast<int>(list.lines.size())) ||
+                ((input.repeatScan == scan::kPageUp || input.repeatScan == scan::kPageDown) &&
+                 taken < pageSteps);
+            if (!more) {
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace tallimo::calendar
