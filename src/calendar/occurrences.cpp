@@ -1,14 +1,23 @@
 #include "calendar/occurrences.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "calendar/calendar_rules.h"
+#include "common/event_file.h"
+#include "platform/files.h"
 
 namespace tallimo::calendar {
 
 namespace {
 
+constexpr const char* kEventTemporaryName = "Tal_Evnt.Tmp";
 constexpr int kYearsInWindow = kHighestYearOffset - kLowestYearOffset + 1;
 constexpr std::size_t kDayTableSize = 12 * 31 * kYearsInWindow * kSlotsPerDay;
 
@@ -27,8 +36,8 @@ std::optional<std::size_t> DayIndex(int baseYear, int month, int day, int year) 
 // Places the occurrences of one event; the event gets its entry with its first occurrence.
 class Placer {
   public:
-    Placer(OccurrenceTables& tables, const EventRecord& record, std::string_view detailField)
-        : tables_(tables), record_(record), detailField_(detailField) {}
+    Placer(OccurrenceTables& tables, const EventRecord& record)
+        : tables_(tables), record_(record) {}
 
     void Place(int month, int day, int year) {
         const auto first = DayIndex(tables_.baseYear, month, day, year);
@@ -48,7 +57,8 @@ class Placer {
         if (entry_ == 0) {
             entry_ = static_cast<std::int32_t>(tables_.eventTitles.size());
             tables_.eventTitles.push_back(record_.title);
-            std::string detail(detailField_);
+            std::string detail =
+                BuildDetailField(record_.eventType, record_.noticeDaysText, record_.notifyWord);
             detail += std::to_string(record_.number);
             detail += kDetailSeparator;
             tables_.eventDetails.push_back(std::move(detail));
@@ -59,7 +69,6 @@ class Placer {
 
     OccurrenceTables& tables_;
     const EventRecord& record_;
-    std::string_view detailField_;
     std::int32_t entry_ = 0;
 };
 
@@ -163,7 +172,7 @@ void ClearTables(OccurrenceTables& tables, int baseYear) {
     tables.source = EventFileSnapshot{};
 }
 
-void PlaceEvent(OccurrenceTables& tables, const EventRecord& record, std::string_view detailField) {
+void PlaceEvent(OccurrenceTables& tables, const EventRecord& record) {
     if (!PlausibleStart(record)) {
         return;
     }
@@ -172,7 +181,7 @@ void PlaceEvent(OccurrenceTables& tables, const EventRecord& record, std::string
     if (record.year > lastYear) {
         return;
     }
-    Placer placer(tables, record, detailField);
+    Placer placer(tables, record);
     switch (record.notifyKind) {
         case NotifyKind::Once:
             placer.Place(record.month, record.day, record.year);
@@ -187,6 +196,66 @@ void PlaceEvent(OccurrenceTables& tables, const EventRecord& record, std::string
             PlaceWeekly(placer, record, firstYear, lastYear);
             break;
     }
+}
+
+ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
+                                  int baseYear) {
+    ClearTables(tables, baseYear);
+    ExpansionReport report;
+    const std::string path = FindDataFile(dataDirectory, kEventFileName);
+    const auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        if (bytes.ErrorNumber() != ENOENT) {
+            report.error = bytes.Error();
+        }
+        return report;
+    }
+    report.fileFound = true;
+    tables.source = EventFileSnapshot{true, bytes->size(), EventFileDigest(*bytes)};
+    const EventFileContents contents = ParseEventFile(*bytes);
+    report.linesSkipped = contents.skippedLines.size();
+    for (const EventRecord& record : contents.records) {
+        PlaceEvent(tables, record);
+    }
+    return report;
+}
+
+LeftoverReport RecoverInterruptedSave(const std::string& dataDirectory) {
+    auto Leftover = [&] {
+        struct stat facts {};
+        const std::string temporary = FindDataFile(dataDirectory, kEventTemporaryName);
+        const bool temporaryThere =
+            ::stat(temporary.c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
+        const bool eventFileThere =
+            ::lstat(FindDataFile(dataDirectory, kEventFileName).c_str(), &facts) == 0;
+        return temporaryThere && !eventFileThere ? std::optional<std::string>(temporary)
+                                                 : std::nullopt;
+    };
+    if (!Leftover()) {
+        return {};
+    }
+    // A save by another calendar writes the temporary under this lock; once we hold it, a
+    // temporary without an event file is the complete file an interrupted save left.
+    const std::string directory = dataDirectory.empty() ? "." : dataDirectory;
+    auto lock = DataDirectoryLock::Acquire(directory);
+    if (!lock) {
+        return {LeftoverOutcome::Failed, lock.Error()};
+    }
+    const auto temporary = Leftover();
+    if (!temporary) {
+        return {};
+    }
+    const std::string target = dataDirectory + kEventFileName;
+    if (::rename(temporary->c_str(), target.c_str()) != 0) {
+        return {LeftoverOutcome::Failed,
+                "cannot rename " + *temporary + " to " + target + ": " + std::strerror(errno)};
+    }
+    const int directoryDescriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryDescriptor >= 0) {
+        ::fsync(directoryDescriptor);
+        ::close(directoryDescriptor);
+    }
+    return {LeftoverOutcome::Recovered, ""};
 }
 
 std::uint64_t EventFileDigest(std::string_view bytes) {

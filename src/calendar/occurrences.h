@@ -72,14 +72,15 @@ void ClearTables(OccurrenceTables& tables, int baseYear);
 // - monthly: the start day in every month from the start month on; a month without that
 //   day gets none;
 // - weekly: the start date and every seventh day after it.
-// detailField is the seventh field of the line as read. A full day keeps its four events
-// and this one is not added to it. The year is taken unchanged (95 is the year 95).
-void PlaceEvent(OccurrenceTables& tables, const EventRecord& record, std::string_view detailField);
+// A full day keeps its four events and this one is not added to it. The year is taken
+// unchanged (95 is the year 95). Nothing is placed for a month outside 1..12 or a day
+// outside 1..31.
+void PlaceEvent(OccurrenceTables& tables, const EventRecord& record);
 
 // Outcome of reading the event file.
 struct ExpansionReport {
     bool fileFound = false;
-    std::size_t linesSkipped = 0;  // malformed lines, left out
+    std::size_t linesSkipped = 0;  // malformed lines, left out (the reader says why)
     std::string error;             // non-empty when the file exists but could not be read
 };
 

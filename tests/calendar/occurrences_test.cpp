@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "calendar/calendar_rules.h"
+#include "support/temp_directory.h"
 
 namespace tallimo::calendar {
 namespace {
@@ -61,10 +63,7 @@ OccurrenceTables TablesWith(const std::vector<EventRecord>& records) {
     OccurrenceTables tables;
     ClearTables(tables, kBaseYear);
     for (const EventRecord& record : records) {
-        PlaceEvent(tables, record,
-                   "Misc.\xAD"
-                   "1\xAD"
-                   "Once\xAD");
+        PlaceEvent(tables, record);
     }
     return tables;
 }
@@ -238,10 +237,11 @@ TEST(DayTableTest, AFullDayKeepsItsFirstFourEventsInFileOrder) {
 TEST(DayTableTest, DetailEntryEndsWithTheNumberAndASeparator) {
     OccurrenceTables tables;
     ClearTables(tables, kBaseYear);
-    PlaceEvent(tables, Event(12, 5, 10, 1960, NotifyKind::Yearly, "Mum"),
-               "Birthday\xAD"
-               "7\xAD"
-               "Yearly\xAD");
+    EventRecord mum = Event(12, 5, 10, 1960, NotifyKind::Yearly, "Mum");
+    mum.eventType = "Birthday";
+    mum.noticeDaysText = "7";
+    mum.notifyWord = "Yearly";
+    PlaceEvent(tables, mum);
     const auto entry = tables.SlotEntry(5, 10, 1997, 1);
     ASSERT_NE(entry, 0);
     EXPECT_EQ(tables.eventTitles[entry], "Mum");
@@ -299,9 +299,144 @@ TEST(DayTableTest, ClearingEmptiesEverythingAndMovesTheWindow) {
     ClearTables(tables, 2026);
     EXPECT_FALSE(tables.HasEvents(7, 4, 1995));
     EXPECT_THAT(std::vector(tables.eventTitles.begin() + 1, tables.eventTitles.end()), IsEmpty());
-    PlaceEvent(tables, Event(1, 7, 4, 1950, NotifyKind::Yearly), "");
+    PlaceEvent(tables, Event(1, 7, 4, 1950, NotifyKind::Yearly));
     EXPECT_TRUE(tables.HasEvents(7, 4, 2031));
     EXPECT_FALSE(tables.HasEvents(7, 4, 2020));
+}
+
+// Lines as the calendar writes them: CP437, CR LF, the detail pieces ending in byte 173.
+const std::string kEventFile =
+    "2449719,1,1,1995,1,\"New Year\",\"Holiday\xAD"
+    "1\xAD"
+    "Yearly\xAD\"\r\n"
+    "2449788,3,11,1995,2,\"Caf\x82, 8 pm\",\"Misc.\xAD"
+    "1\xAD"
+    "Once\xAD\"\r\n"
+    "not an event line\r\n"
+    "2449844,5,6,95,3,\"Two-digit year\",\"Misc.\xAD"
+    "1\xAD"
+    "Once\xAD\"\r\n"
+    "2450000,7,20,1995,4,\"Team\",\"Work\xAD 2 \xAD"
+    "weekly\xAD\"\n";
+
+TEST(ExpandOccurrencesTest, ReadsTheEventFileIntoTheTables) {
+    tallimo::testing::TempDirectory data;
+    data.Write("Tal_Evnt.dat", kEventFile);
+    OccurrenceTables tables;
+    const ExpansionReport report = ExpandOccurrences(tables, data.Prefix(), kBaseYear);
+    EXPECT_TRUE(report.fileFound);
+    EXPECT_EQ(report.error, "");
+    EXPECT_EQ(report.linesSkipped, 1u);
+    EXPECT_EQ(tables.baseYear, kBaseYear);
+
+    const auto newYear = tables.SlotEntry(1, 1, 2000, 1);
+    ASSERT_NE(newYear, 0);
+    EXPECT_EQ(tables.eventTitles[newYear], "New Year");
+    EXPECT_EQ(tables.eventDetails[newYear],
+              "Holiday\xAD"
+              "1\xAD"
+              "Yearly\xAD"
+              "1\xAD");
+    EXPECT_EQ(tables.eventTitles[tables.SlotEntry(3, 11, 1995, 1)], "Caf\x82, 8 pm");
+    EXPECT_EQ(DatesOf(tables, 4).front(), "1995-07-20");
+    const auto team = tables.SlotEntry(7, 27, 1995, 1);
+    ASSERT_NE(team, 0);
+    EXPECT_EQ(tables.eventDetails[team],
+              "Work\xAD 2 \xAD"
+              "weekly\xAD"
+              "4\xAD");
+    EXPECT_THAT(DatesOf(tables, 3), IsEmpty());  // the year 95, outside the window
+    EXPECT_EQ(tables.source,
+              (EventFileSnapshot{true, kEventFile.size(), EventFileDigest(kEventFile)}));
+}
+
+TEST(ExpandOccurrencesTest, FindsTheFileInAnyLetterCaseAndReplacesEarlierContent) {
+    tallimo::testing::TempDirectory data;
+    OccurrenceTables tables;
+    data.Write("TAL_EVNT.DAT", kEventFile);
+    ExpandOccurrences(tables, data.Prefix(), kBaseYear);
+    EXPECT_TRUE(tables.HasEvents(1, 1, 1995));
+
+    std::filesystem::remove(data.File("TAL_EVNT.DAT"));
+    data.Write("Tal_Evnt.dat",
+               "2449788,3,11,1995,1,\"Only\",\"Misc.\xAD"
+               "1\xAD"
+               "Once\xAD\"\r\n");
+    ExpandOccurrences(tables, data.Prefix(), 2026);
+    EXPECT_FALSE(tables.HasEvents(1, 1, 2026));
+    EXPECT_FALSE(tables.HasEvents(3, 11, 1995));  // outside the new window
+    EXPECT_EQ(tables.eventTitles.size(), 1u);     // only the empty entry 0
+}
+
+TEST(ExpandOccurrencesTest, AMissingFileGivesEmptyTablesAndNoError) {
+    tallimo::testing::TempDirectory data;
+    OccurrenceTables tables;
+    ClearTables(tables, kBaseYear);
+    PlaceEvent(tables, Event(1, 1, 1, 1995, NotifyKind::Once));
+    const ExpansionReport report = ExpandOccurrences(tables, data.Prefix(), kBaseYear);
+    EXPECT_FALSE(report.fileFound);
+    EXPECT_EQ(report.error, "");
+    EXPECT_FALSE(tables.HasEvents(1, 1, 1995));
+    EXPECT_EQ(tables.source, EventFileSnapshot{});
+}
+
+TEST(ExpandOccurrencesTest, AnUnreadableFileIsReported) {
+    tallimo::testing::TempDirectory data;
+    std::filesystem::create_directory(data.File("Tal_Evnt.dat"));  // exists, cannot be read
+    OccurrenceTables tables;
+    const ExpansionReport report = ExpandOccurrences(tables, data.Prefix(), kBaseYear);
+    EXPECT_THAT(report.error, ::testing::HasSubstr("Tal_Evnt.dat"));
+}
+
+TEST(RecoverInterruptedSaveTest, OnlyATemporaryWithoutEventFileIsPutInPlace) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        LeftoverOutcome outcome;
+        std::string listingAfter;
+        std::string eventFileAfter;
+    };
+    const std::vector<Case> cases = {
+        {"temporary alone",
+         {{"Tal_Evnt.Tmp", kEventFile}},
+         LeftoverOutcome::Recovered,
+         "Tal_Evnt.dat ",
+         kEventFile},
+        {"temporary in upper case",
+         {{"TAL_EVNT.TMP", kEventFile}},
+         LeftoverOutcome::Recovered,
+         "Tal_Evnt.dat ",
+         kEventFile},
+        {"temporary beside the event file",
+         {{"Tal_Evnt.dat", "old"}, {"Tal_Evnt.Tmp", "half"}},
+         LeftoverOutcome::Nothing,
+         "Tal_Evnt.Tmp Tal_Evnt.dat ",
+         "old"},
+        {"event file alone",
+         {{"Tal_Evnt.dat", "old"}},
+         LeftoverOutcome::Nothing,
+         "Tal_Evnt.dat ",
+         "old"},
+        {"nothing", {}, LeftoverOutcome::Nothing, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tallimo::testing::TempDirectory data;
+        for (const auto& [name, bytes] : c.files) {
+            data.Write(name, bytes);
+        }
+        const LeftoverReport report = RecoverInterruptedSave(data.Prefix());
+        EXPECT_EQ(report.outcome, c.outcome) << report.error;
+        std::string listing = data.Listing();
+        // The lock file taken for the repair is not part of the picture.
+        if (const auto at = listing.find(".tallimo.lock "); at != std::string::npos) {
+            listing.erase(at, std::string(".tallimo.lock ").size());
+        }
+        EXPECT_EQ(listing, c.listingAfter);
+        if (!c.eventFileAfter.empty()) {
+            EXPECT_EQ(data.Read("Tal_Evnt.dat"), c.eventFileAfter);
+        }
+    }
 }
 
 }  // namespace

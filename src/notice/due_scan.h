@@ -1,0 +1,45 @@
+#pragma once
+// Which events are due: an occurrence on today or on one of the following days that its
+// notice days cover is held, for the today's events window to page through.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/event_record.h"
+#include "notice/hold_file.h"
+#include "platform/platform.h"
+
+namespace tallimo::notice {
+
+// The date serial of the clock's date; nothing when it lies outside the serial range.
+std::optional<std::int32_t> TodaySerial(const LocalDateTime& now);
+
+// Appends the due occurrences of one event in record order: the start date when it is due,
+// then the first due step of its walk. The walk goes on while its steps lie before today
+// (at most one day after it when not due), however far back the event started. An event
+// whose start is not a date, or whose walk leaves the serial range, stops there.
+void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
+                          std::vector<HeldEvent>& out);
+
+// `value` rounded to the nearest integer, a half to the even neighbour, kept within 16 bits.
+std::int16_t RoundNoticeDays(double value);
+
+// What a scan left: the open hold file with every due occurrence in order, the number of
+// event lines that could not be read and were skipped, and why the event file could not be
+// read at all (empty when it was read or does not exist).
+struct ScanResult {
+    HoldFile holdFile;
+    int heldCount = 0;
+    int skippedLines = 0;
+    std::string eventFileError;
+};
+
+// Creates the hold file in the data directory (`dataDirectory` ends with its separator),
+// reads the event file there in file order and holds every due occurrence. A missing or
+// unreadable event file holds nothing. Throws HoldFileError when the hold file cannot be
+// created or written.
+ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today);
+
+}  // namespace tallimo::notice

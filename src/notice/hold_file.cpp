@@ -1,0 +1,181 @@
+#include "notice/hold_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace tallimo::notice {
+namespace {
+
+constexpr std::size_t kDateTextOffset = 0;
+constexpr std::size_t kDateTextWidth = 6;
+constexpr std::size_t kMonthOffset = 6;
+constexpr std::size_t kDayOffset = 8;
+constexpr std::size_t kYearOffset = 10;
+constexpr std::size_t kDaysUntilOffset = 12;
+constexpr std::size_t kTitleOffset = 14;
+constexpr std::size_t kTitleWidth = 100;
+constexpr std::size_t kEventTypeOffset = 114;
+constexpr std::size_t kEventTypeWidth = 11;
+constexpr std::size_t kNoticeDaysOffset = 125;
+constexpr std::size_t kNotifyWordOffset = 127;
+constexpr std::size_t kNotifyWordWidth = 8;
+
+void PutText(HeldEventBytes& bytes, std::size_t offset, std::size_t width,
+             const std::string& text) {
+    for (std::size_t i = 0; i < width; ++i) {
+        bytes[offset + i] = i < text.size() ? text[i] : ' ';
+    }
+}
+
+void PutInteger(HeldEventBytes& bytes, std::size_t offset, std::int16_t value) {
+    const auto bits = static_cast<std::uint16_t>(value);
+    bytes[offset] = static_cast<char>(bits & 0xFF);
+    bytes[offset + 1] = static_cast<char>(bits >> 8);
+}
+
+std::string GetText(const HeldEventBytes& bytes, std::size_t offset, std::size_t width) {
+    return std::string(bytes.data() + offset, width);
+}
+
+std::int16_t GetInteger(const HeldEventBytes& bytes, std::size_t offset) {
+    const auto low = static_cast<std::uint8_t>(bytes[offset]);
+    const auto high = static_cast<std::uint8_t>(bytes[offset + 1]);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+HoldFileError Failure(const std::string& what, const std::string& path, int error) {
+    return HoldFileError(what + " " + path + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const HeldEvent& held) {
+    return os << "{dateText \"" << held.dateText << "\", " << held.month << "/" << held.day << "/"
+              << held.year << ", daysUntil " << held.daysUntil << ", title \"" << held.title
+              << "\", type \"" << held.eventType << "\", noticeDays " << held.noticeDays
+              << ", notify \"" << held.notifyWord << "\"}";
+}
+
+HeldEventBytes EncodeHeldEvent(const HeldEvent& held) {
+    HeldEventBytes bytes{};
+    PutText(bytes, kDateTextOffset, kDateTextWidth, held.dateText);
+    PutInteger(bytes, kMonthOffset, held.month);
+    PutInteger(bytes, kDayOffset, held.day);
+    PutInteger(bytes, kYearOffset, held.year);
+    PutInteger(bytes, kDaysUntilOffset, held.daysUntil);
+    PutText(bytes, kTitleOffset, kTitleWidth, held.title);
+    PutText(bytes, kEventTypeOffset, kEventTypeWidth, held.eventType);
+    PutInteger(bytes, kNoticeDaysOffset, held.noticeDays);
+    PutText(bytes, kNotifyWordOffset, kNotifyWordWidth, held.notifyWord);
+    return bytes;
+}
+
+HeldEvent DecodeHeldEvent(const HeldEventBytes& bytes) {
+    HeldEvent held;
+    held.dateText = GetText(bytes, kDateTextOffset, kDateTextWidth);
+    held.month = GetInteger(bytes, kMonthOffset);
+    held.day = GetInteger(bytes, kDayOffset);
+    held.year = GetInteger(bytes, kYearOffset);
+    held.daysUntil = GetInteger(bytes, kDaysUntilOffset);
+    held.title = GetText(bytes, kTitleOffset, kTitleWidth);
+    held.eventType = GetText(bytes, kEventTypeOffset, kEventTypeWidth);
+    held.noticeDays = GetInteger(bytes, kNoticeDaysOffset);
+    held.notifyWord = GetText(bytes, kNotifyWordOffset, kNotifyWordWidth);
+    return held;
+}
+
+HoldFile HoldFile::Create(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        throw Failure("Cannot create the hold file", path, errno);
+    }
+    return HoldFile(descriptor, path);
+}
+
+HoldFile::HoldFile(HoldFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      path_(std::move(other.path_)),
+      count_(std::exchange(other.count_, 0)) {}
+
+HoldFile& HoldFile::operator=(HoldFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        path_ = std::move(other.path_);
+        count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+}
+
+HoldFile::~HoldFile() {
+    Close();
+}
+
+void HoldFile::Close() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+}
+
+void HoldFile::Append(const HeldEvent& held) {
+    if (descriptor_ < 0) {
+        throw HoldFileError("The hold file " + path_ + " is not open");
+    }
+    const HeldEventBytes bytes = EncodeHeldEvent(held);
+    const off_t start = static_cast<off_t>(count_) * static_cast<off_t>(kHeldEventSize);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::pwrite(descriptor_, bytes.data() + written, bytes.size() - written,
+                                        start + static_cast<off_t>(written));
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw Failure("Cannot write the hold file", path_, errno);
+        }
+        if (result == 0) {
+            throw Failure("Cannot write the hold file", path_, ENOSPC);
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    ++count_;
+}
+
+HeldEvent HoldFile::Read(int number) const {
+    if (descriptor_ < 0) {
+        throw HoldFileError("The hold file " + path_ + " is not open");
+    }
+    if (number < 1 || number > count_) {
+        throw HoldFileError("The hold file " + path_ + " has no record " + std::to_string(number));
+    }
+    HeldEventBytes bytes{};
+    const off_t start = static_cast<off_t>(number - 1) * static_cast<off_t>(kHeldEventSize);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t result = ::pread(descriptor_, bytes.data() + done, bytes.size() - done,
+                                       start + static_cast<off_t>(done));
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw Failure("Cannot read the hold file", path_, errno);
+        }
+        if (result == 0) {
+            throw HoldFileError("The hold file " + path_ + " was cut short");
+        }
+        done += static_cast<std::size_t>(result);
+    }
+    return DecodeHeldEvent(bytes);
+}
+
+void RemoveHoldFile(const std::string& path) {
+    ::unlink(path.c_str());
+}
+
+}  // namespace tallimo::notice

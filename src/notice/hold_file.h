@@ -1,0 +1,79 @@
+#pragma once
+// The hold file: the due occurrences of one run, as fixed 135-byte records that the today's
+// events window reads back by number.
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace tallimo::notice {
+
+inline constexpr const char* kHoldFileName = "HldEvent.Dat";
+inline constexpr std::size_t kHeldEventSize = 135;
+
+// One record. Texts are CP437; they are padded with blanks or cut to their widths when the
+// record is written, and come back padded.
+struct HeldEvent {
+    std::string dateText;  // the occurrence's date serial as number text, 6 bytes
+    std::int16_t month = 0;
+    std::int16_t day = 0;
+    std::int16_t year = 0;
+    std::int16_t daysUntil = 0;
+    std::string title;      // 100 bytes
+    std::string eventType;  // 11 bytes
+    std::int16_t noticeDays = 0;
+    std::string notifyWord;  // 8 bytes
+
+    friend bool operator==(const HeldEvent&, const HeldEvent&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const HeldEvent& held);
+
+using HeldEventBytes = std::array<char, kHeldEventSize>;
+
+// The record's bytes: texts left-aligned and blank-padded, integers little-endian.
+HeldEventBytes EncodeHeldEvent(const HeldEvent& held);
+// The inverse of EncodeHeldEvent; texts keep their padding.
+HeldEvent DecodeHeldEvent(const HeldEventBytes& bytes);
+
+// A failure to create, write or read the hold file; the message names the file and the
+// reason.
+class HoldFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The open hold file. Move-only; closing is automatic.
+class HoldFile {
+  public:
+    // Creates the file as new and empty, replacing one of that name. Throws HoldFileError.
+    static HoldFile Create(const std::string& path);
+
+    HoldFile(HoldFile&& other) noexcept;
+    HoldFile& operator=(HoldFile&& other) noexcept;
+    HoldFile(const HoldFile&) = delete;
+    HoldFile& operator=(const HoldFile&) = delete;
+    ~HoldFile();
+
+    // Writes the record after the last one. Throws HoldFileError (a full disk among others).
+    void Append(const HeldEvent& held);
+    // Record `number`, counted from 1. Throws HoldFileError when it is not in the file.
+    HeldEvent Read(int number) const;
+    int Count() const { return count_; }
+    const std::string& Path() const { return path_; }
+    void Close();
+
+  private:
+    HoldFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+
+    int descriptor_ = -1;
+    std::string path_;
+    int count_ = 0;
+};
+
+// Deletes the hold file if it exists; a failure is ignored (the next run replaces it).
+void RemoveHoldFile(const std::string& path);
+
+}  // namespace tallimo::notice

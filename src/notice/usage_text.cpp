@@ -1,0 +1,64 @@
+#include "notice/usage_text.h"
+
+namespace tallimo::notice {
+namespace {
+
+constexpr int kBrightWhite = 15;
+constexpr int kLightGrey = 7;
+constexpr int kBlack = 0;
+
+}  // namespace
+
+const std::vector<UsageLine>& UsageLines() {
+    static const std::vector<UsageLine> lines = {
+        {{"*  To run the Calendar program, change to the Tallimo sub-directory,"}},
+        {{"   then type "}, {"TALLIMO", true}, {"."}},
+        {},
+        {{"*  To run the Tallimo screen, type the following:"}},
+        {{"   Syntax:  "},
+         {"{Path}SETUP {Path}", true},
+         {"      {Path}=directory where Tallimo resides"}},
+        {},
+        {{"   Example: "}, {"C:\\TAL_DOS\\SETUP C:\\TAL_DOS\\", true}},
+    };
+    return lines;
+}
+
+void DrawUsageText(TextScreen& screen) {
+    screen.ResetTextWindow();
+    screen.SetColour(kLightGrey, kBlack);
+    screen.Clear();
+    screen.Locate(13, 0);
+    screen.NewLine();
+    bool afterBright = false;
+    for (const UsageLine& line : UsageLines()) {
+        for (const UsagePiece& piece : line) {
+            if (piece.bright) {
+                screen.SetColour(kBrightWhite, kBlack);
+            } else if (afterBright) {
+                screen.SetColour(kLightGrey, kBlack);
+            }
+            afterBright = piece.bright;
+            screen.Print(piece.text);
+        }
+        screen.NewLine();
+    }
+    screen.SetColour(kLightGrey, kBlack);
+}
+
+std::string UsageTextForTerminal(bool colour) {
+    std::string text = "\n";
+    for (const UsageLine& line : UsageLines()) {
+        for (const UsagePiece& piece : line) {
+            if (piece.bright && colour) {
+                text += "\x1b[1;97m" + piece.text + "\x1b[0m";
+            } else {
+                text += piece.text;
+            }
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+}  // namespace tallimo::notice

@@ -1,0 +1,458 @@
+#include "programs/launcher.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/files.h"
+
+extern char** environ;
+
+namespace tallimo::launcher {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOptionsFileName = "Tal_Opt.dat";
+constexpr const char* kHelpFileName = "Tal_Help.DOS";
+constexpr const char* kBatchFileName = "Tal_Temp.bat";
+constexpr const char* kCalendarProgram = "TAL_CAL";
+constexpr const char* kNoticeProgram = "Tal_Sys";
+
+std::string WithSlash(const std::string& directory) {
+    return directory.ends_with('/') ? directory : directory + "/";
+}
+
+std::string WithoutSlash(std::string directory) {
+    while (directory.size() > 1 && directory.ends_with('/')) {
+        directory.pop_back();
+    }
+    return directory;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+// Lines of a batch file; every line must end with CR LF or LF. Nothing when the last line
+// has no line end.
+std::optional<std::vector<std::string_view>> BatchLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\n');
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        std::string_view line = bytes.substr(0, end);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        bytes.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+bool Exists(const std::string& path) {
+    struct stat facts {};
+    return ::stat(path.c_str(), &facts) == 0;
+}
+
+std::string Describe(const ChildOutcome& outcome) {
+    if (!outcome.started) {
+        return "could not be started: " + outcome.error;
+    }
+    if (outcome.signalled) {
+        return std::string("was ended by signal ") + std::to_string(outcome.status) + " (" +
+               ::strsignal(outcome.status) + ")";
+    }
+    return "ended with status " + std::to_string(outcome.status);
+}
+
+// Ignores the terminal's interrupt and quit keys while a child has the terminal, as a shell
+// running a command does; the child gets the default handling back.
+class ChildSignalsGuard {
+  public:
+    ChildSignalsGuard() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGINT, &ignore, &oldInterrupt_);
+        ::sigaction(SIGQUIT, &ignore, &oldQuit_);
+    }
+    ChildSignalsGuard(const ChildSignalsGuard&) = delete;
+    ChildSignalsGuard& operator=(const ChildSignalsGuard&) = delete;
+    ~ChildSignalsGuard() {
+        ::sigaction(SIGINT, &oldInterrupt_, nullptr);
+        ::sigaction(SIGQUIT, &oldQuit_, nullptr);
+    }
+
+  private:
+    struct sigaction oldInterrupt_ {};
+    struct sigaction oldQuit_ {};
+};
+
+}  // namespace
+
+Result<std::string> DefaultDataDirectory(const std::map<std::string, std::string>& environment) {
+    const auto xdg = environment.find("XDG_DATA_HOME");
+    if (xdg != environment.end() && xdg->second.starts_with('/')) {
+        return WithoutSlash(xdg->second) + "/tallimo";
+    }
+    const auto home = environment.find("HOME");
+    if (home != environment.end() && home->second.starts_with('/')) {
+        return WithoutSlash(home->second) + "/.local/share/tallimo";
+    }
+    return Failure{
+        "cannot find a data directory: neither XDG_DATA_HOME nor HOME is an "
+        "absolute path (give the data directory as the argument)"};
+}
+
+Result<std::string> PrepareDataDirectory(const std::optional<std::string>& argument,
+                                         const std::map<std::string, std::string>& environment) {
+    std::string directory;
+    if (argument && !argument->empty()) {
+        std::error_code error;
+        directory = fs::absolute(*argument, error).lexically_normal().string();
+        if (error) {
+            return Failure{"cannot use the data directory " + *argument + ": " + error.message()};
+        }
+    } else {
+        auto fallback = DefaultDataDirectory(environment);
+        if (!fallback) {
+            return fallback;
+        }
+        directory = *fallback;
+    }
+    directory = WithoutSlash(directory);
+    std::error_code error;
+    if (fs::is_directory(directory, error)) {
+        return directory;
+    }
+    if (fs::exists(directory, error)) {
+        return Failure{"the data directory " + directory + " exists but is not a directory"};
+    }
+    fs::create_directories(directory, error);
+    if (error) {
+        return Failure{"cannot create the data directory " + directory + ": " + error.message(),
+                       error.value()};
+    }
+    // Personal data: only its owner may look in.
+    fs::permissions(directory, fs::perms::owner_all, fs::perm_options::replace, error);
+    return directory;
+}
+
+std::vector<std::string> ShippedDataDirectories(const std::string& executableDirectory,
+                                                const std::string& sourceDataDirectory) {
+    std::vector<std::string> directories;
+    directories.push_back(
+        (fs::path(executableDirectory).parent_path() / "share" / "tallimo").lexically_normal());
+    if (!sourceDataDirectory.empty()) {
+        directories.push_back(sourceDataDirectory);
+    }
+    return directories;
+}
+
+Result<InstallOutcome> InstallShippedFiles(const std::string& dataDirectory,
+                                           const std::vector<std::string>& shippedDirectories) {
+    const std::string prefix = WithSlash(dataDirectory);
+    if (Exists(FindDataFile(prefix, kOptionsFileName))) {
+        return InstallOutcome::AlreadyInstalled;
+    }
+    auto lock = DataDirectoryLock::Acquire(dataDirectory);
+    if (!lock) {
+        return lock.GetFailure();
+    }
+    // Another launcher may have installed them while this one waited for the lock.
+    if (Exists(FindDataFile(prefix, kOptionsFileName))) {
+        return InstallOutcome::AlreadyInstalled;
+    }
+    std::string shipped;
+    for (const std::string& directory : shippedDirectories) {
+        if (Exists(WithSlash(directory) + kOptionsFileName)) {
+            shipped = WithSlash(directory);
+            break;
+        }
+    }
+    if (shipped.empty()) {
+        std::string looked;
+        for (const std::string& directory : shippedDirectories) {
+            looked += (looked.empty() ? "" : ", ") + directory;
+        }
+        return Failure{std::string("cannot find the shipped ") + kOptionsFileName + " to set up " +
+                       dataDirectory + " (looked in " + looked + ")"};
+    }
+    auto options = ReadWholeFile(shipped + kOptionsFileName);
+    if (!options) {
+        return options.GetFailure();
+    }
+    // Line 1 is the directory the calendar takes as the prefix of its file names.
+    const auto lineEnd = options->find('\n');
+    std::string rest =
+        lineEnd == std::string::npos ? std::string("\r\n") : options->substr(lineEnd + 1);
+    const std::string ending =
+        lineEnd != std::string::npos && lineEnd > 0 && (*options)[lineEnd - 1] == '\r' ? "\r\n"
+        : lineEnd != std::string::npos                                                 ? "\n"
+                                                                                       : "";
+    const std::string installed = prefix + ending + rest;
+
+    if (Exists(shipped + kHelpFileName) && !Exists(FindDataFile(prefix, kHelpFileName))) {
+        auto help = ReadWholeFile(shipped + kHelpFileName);
+        if (!help) {
+            return help.GetFailure();
+        }
+        if (auto written = ReplaceFileAtomically(prefix + kHelpFileName, *help); !written) {
+            return written.GetFailure();
+        }
+    }
+    // The options file last: its presence marks the directory as set up.
+    if (auto written = ReplaceFileAtomically(prefix + kOptionsFileName, installed); !written) {
+        return written.GetFailure();
+    }
+    return InstallOutcome::Installed;
+}
+
+BatchDecision ParseChainBatch(
+    std::string_view bytes, const std::string& dataDirectory,
+    const std::function<bool(const std::string&, const std::string&)>& sameDirectory) {
+    auto Refuse = [](std::string reason) {
+        return BatchDecision{BatchRequest::Refused, std::move(reason)};
+    };
+    const auto lines = BatchLines(bytes);
+    if (!lines) {
+        return Refuse("its last line has no line end");
+    }
+    if (lines->size() == 1 && lines->front().empty()) {
+        return {BatchRequest::Quit, ""};
+    }
+    if (lines->size() != 3) {
+        return Refuse("it has " + std::to_string(lines->size()) +
+                      " lines; the calendar writes one empty line or three");
+    }
+    if (Lower((*lines)[0]) != "echo off") {
+        return Refuse("line 1 is not \"echo off\"");
+    }
+    constexpr std::string_view kNoticeCommand = "tal_sys.exe ";
+    const std::string_view command = (*lines)[1];
+    if (!Lower(command.substr(0, kNoticeCommand.size())).starts_with(kNoticeCommand)) {
+        return Refuse("line 2 does not start the notice program (Tal_Sys.exe)");
+    }
+    const std::string directory(command.substr(kNoticeCommand.size()));
+    if (directory.empty() || directory.find_first_of(" \t") != std::string::npos) {
+        return Refuse("line 2 does not hand the notice program just a directory");
+    }
+    if (!sameDirectory(directory, dataDirectory)) {
+        return Refuse("line 2 names the directory " + directory + ", not the data directory " +
+                      WithSlash(dataDirectory));
+    }
+    if (Lower((*lines)[2]) != "tallimo.bat") {
+        return Refuse("line 3 is not \"Tallimo.bat\"");
+    }
+    return {BatchRequest::Chain, ""};
+}
+
+bool SameDirectory(const std::string& first, const std::string& second) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
+           S_ISDIR(a.st_mode) && S_ISDIR(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+BatchDecision ReadChainBatch(const std::string& dataDirectory) {
+    const std::string path = FindDataFile(WithSlash(dataDirectory), kBatchFileName);
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0) {
+        if (errno == ENOENT) {
+            return {BatchRequest::Missing, ""};
+        }
+        return {BatchRequest::Refused, path + ": " + std::strerror(errno)};
+    }
+    if (!S_ISREG(facts.st_mode)) {
+        return {BatchRequest::Refused, path + " is not a regular file"};
+    }
+    if (facts.st_uid != ::geteuid()) {
+        return {BatchRequest::Refused, path + " belongs to another user"};
+    }
+    if ((facts.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return {BatchRequest::Refused, path + " is writable by other users"};
+    }
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        return {BatchRequest::Refused, bytes.Error()};
+    }
+    BatchDecision decision = ParseChainBatch(*bytes, dataDirectory, SameDirectory);
+    if (decision.request == BatchRequest::Refused) {
+        decision.reason = path + ": " + decision.reason;
+    }
+    return decision;
+}
+
+ChildOutcome RunChildAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::string& workingDirectory) {
+    std::vector<std::string> argumentTexts;
+    argumentTexts.push_back(fs::path(program).filename().string());
+    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : argumentTexts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    sigset_t defaults;
+    ::sigemptyset(&defaults);
+    ::sigaddset(&defaults, SIGINT);
+    ::sigaddset(&defaults, SIGQUIT);
+    sigset_t noneBlocked;
+    ::sigemptyset(&noneBlocked);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setsigmask(&attributes, &noneBlocked);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    ChildOutcome outcome;
+    ChildSignalsGuard guard;
+    pid_t child = 0;
+    const int spawned =
+        ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        outcome.error = program + ": " + std::strerror(spawned);
+        return outcome;
+    }
+    outcome.started = true;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            outcome.signalled = false;
+            outcome.status = -1;
+            outcome.error = std::string("waiting for ") + program + ": " + std::strerror(errno);
+            return outcome;
+        }
+    }
+    if (WIFSIGNALED(status)) {
+        outcome.signalled = true;
+        outcome.status = WTERMSIG(status);
+    } else {
+        outcome.status = WEXITSTATUS(status);
+    }
+    return outcome;
+}
+
+LoopResult RunLauncherLoop(const LauncherSettings& settings) {
+    LoopResult result;
+    const std::string calendar = WithSlash(settings.programDirectory) + kCalendarProgram;
+    const std::string notice = WithSlash(settings.programDirectory) + kNoticeProgram;
+    const std::string batchPath = FindDataFile(WithSlash(settings.dataDirectory), kBatchFileName);
+    if (::access(calendar.c_str(), X_OK) != 0) {
+        result.exitStatus = 1;
+        result.messages.push_back("tallimo: the calendar program " + calendar +
+                                  " is not installed");
+        return result;
+    }
+    for (;;) {
+        if (::unlink(batchPath.c_str()) != 0 && errno != ENOENT) {
+            result.exitStatus = 1;
+            result.messages.push_back("tallimo: cannot remove the old " + batchPath + ": " +
+                                      std::strerror(errno));
+            return result;
+        }
+        const ChildOutcome ran = settings.runChild(calendar, {}, settings.dataDirectory);
+        if (!ran.started || ran.signalled) {
+            result.exitStatus = 1;
+            result.messages.push_back("tallimo: the calendar program " + Describe(ran));
+            return result;
+        }
+        const BatchDecision decision = ReadChainBatch(settings.dataDirectory);
+        switch (decision.request) {
+            case BatchRequest::Quit:
+                return result;
+            case BatchRequest::Missing:
+                if (ran.status != 0) {
+                    result.exitStatus = ran.status;
+                    result.messages.push_back("tallimo: the calendar program " + Describe(ran));
+                }
+                return result;
+            case BatchRequest::Refused:
+                result.exitStatus = 1;
+                result.messages.push_back("tallimo: not running " + std::string(kBatchFileName) +
+                                          ": " + decision.reason);
+                return result;
+            case BatchRequest::Chain:
+                break;
+        }
+        if (::access(notice.c_str(), X_OK) != 0) {
+            result.messages.push_back(
+                "tallimo: the notice program (Tal_Sys) is not installed beside tallimo in " +
+                settings.programDirectory + ", so Options and Help are not available yet");
+            return result;
+        }
+        const ChildOutcome noticeRan =
+            settings.runChild(notice, {WithSlash(settings.dataDirectory)}, settings.dataDirectory);
+        if (!noticeRan.started || noticeRan.signalled) {
+            result.exitStatus = 1;
+            result.messages.push_back("tallimo: the notice program " + Describe(noticeRan));
+            return result;
+        }
+    }
+}
+
+int LauncherMain(const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment,
+                 const std::string& executableDirectory, const std::string& sourceDataDirectory) {
+    if (arguments.size() > 1 ||
+        (arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help"))) {
+        std::cerr << "usage: tallimo [DATADIR]\n"
+                     "Runs the Tallimo calendar on DATADIR (default $XDG_DATA_HOME/tallimo, "
+                     "usually ~/.local/share/tallimo).\n";
+        return arguments.size() > 1 ? 2 : 0;
+    }
+    const std::optional<std::string> argument =
+        arguments.empty() ? std::nullopt : std::optional<std::string>(arguments[0]);
+    auto directory = PrepareDataDirectory(argument, environment);
+    if (!directory) {
+        std::cerr << "tallimo: " << directory.Error() << "\n";
+        return 1;
+    }
+    auto installed = InstallShippedFiles(
+        *directory, ShippedDataDirectories(executableDirectory, sourceDataDirectory));
+    if (!installed) {
+        std::cerr << "tallimo: " << installed.Error() << "\n";
+        return 1;
+    }
+    if (::chdir(directory->c_str()) != 0) {
+        std::cerr << "tallimo: cannot change to " << *directory << ": " << std::strerror(errno)
+                  << "\n";
+        return 1;
+    }
+    LauncherSettings settings;
+    settings.dataDirectory = *directory;
+    settings.programDirectory = executableDirectory;
+    const LoopResult result = RunLauncherLoop(settings);
+    for (const std::string& message : result.messages) {
+        std::cerr << message << "\n";
+    }
+    return result.exitStatus;
+}
+
+}  // namespace tallimo::launcher

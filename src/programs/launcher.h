@@ -1,0 +1,109 @@
+#pragma once
+// The tallimo launcher: makes the data directory ready, then runs the calendar program and,
+// whenever the calendar asks for it through Tal_Temp.bat, the notice program, until the
+// calendar quits. It runs no command from Tal_Temp.bat: it only recognises the two forms
+// the calendar writes.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace tallimo::launcher {
+
+// The data directory without an argument: $XDG_DATA_HOME/tallimo when XDG_DATA_HOME is an
+// absolute path, else $HOME/.local/share/tallimo. Fails when neither can be formed.
+Result<std::string> DefaultDataDirectory(const std::map<std::string, std::string>& environment);
+
+// The data directory to use: the argument made absolute, or the default; created (with
+// its parents) when missing. The result has no final "/" (except for "/" itself).
+Result<std::string> PrepareDataDirectory(const std::optional<std::string>& argument,
+                                         const std::map<std::string, std::string>& environment);
+
+// Where the shipped data files are looked for, in order: <prefix>/share/tallimo for an
+// executable in <prefix>/bin, then the source tree's data/ for a run from the build tree.
+std::vector<std::string> ShippedDataDirectories(const std::string& executableDirectory,
+                                                const std::string& sourceDataDirectory);
+
+enum class InstallOutcome { AlreadyInstalled, Installed };
+
+// The first run on a directory without Tal_Opt.dat installs the shipped Tal_Opt.dat, with
+// line 1 replaced by the directory and its final "/", and Tal_Help.DOS when it is shipped
+// and not there yet. A directory that has Tal_Opt.dat (in any letter case) is left alone.
+// Fails, naming the file, when no shipped Tal_Opt.dat is found or a copy cannot be written.
+Result<InstallOutcome> InstallShippedFiles(const std::string& dataDirectory,
+                                           const std::vector<std::string>& shippedDirectories);
+
+// What Tal_Temp.bat asks for.
+enum class BatchRequest {
+    Quit,     // the quit form, one empty line
+    Chain,    // the chaining form: run the notice program on the data directory
+    Missing,  // no Tal_Temp.bat
+    Refused,  // anything else; reason says what
+};
+
+struct BatchDecision {
+    BatchRequest request = BatchRequest::Missing;
+    std::string reason;
+};
+
+// The chaining form is "echo off", "Tal_Sys.exe " + directory, "Tallimo.bat"; the quit form
+// is one empty line. Lines end with CR LF or LF; the command words are matched without
+// regard to letter case, as the batch processor did. The directory must name dataDirectory
+// (with or without its final "/", or another path to the same directory); sameDirectory
+// decides that. Everything else is refused.
+BatchDecision ParseChainBatch(
+    std::string_view bytes, const std::string& dataDirectory,
+    const std::function<bool(const std::string&, const std::string&)>& sameDirectory);
+
+// Reads dataDirectory's Tal_Temp.bat (name matched without regard to case) and decides.
+// Refuses a file that is not a regular file, belongs to another user or is writable by
+// its group or by others.
+BatchDecision ReadChainBatch(const std::string& dataDirectory);
+
+// True when both paths name the same existing directory.
+bool SameDirectory(const std::string& first, const std::string& second);
+
+// How a child program ended.
+struct ChildOutcome {
+    bool started = false;
+    bool signalled = false;  // ended by a signal
+    int status = 0;          // exit status, or the signal's number
+    std::string error;       // why it could not be started
+};
+
+// Runs program (an absolute path) with argv {name of program, arguments...} in
+// workingDirectory, directly (no shell), and waits for it.
+using ChildRunner = std::function<ChildOutcome(const std::string& program,
+                                               const std::vector<std::string>& arguments,
+                                               const std::string& workingDirectory)>;
+
+ChildOutcome RunChildAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::string& workingDirectory);
+
+struct LauncherSettings {
+    std::string dataDirectory;     // absolute, without final "/"
+    std::string programDirectory;  // where TAL_CAL and Tal_Sys live
+    ChildRunner runChild = RunChildAndWait;
+};
+
+struct LoopResult {
+    int exitStatus = 0;
+    std::vector<std::string> messages;  // for the user, in order, after the loop
+};
+
+// The cycle of the user's start-up batch file: run TAL_CAL in the data directory, then act
+// on Tal_Temp.bat (run Tal_Sys and go round again, or stop). A Tal_Temp.bat left from an
+// earlier run is removed before each calendar run, so only the request of this run counts.
+LoopResult RunLauncherLoop(const LauncherSettings& settings);
+
+// The whole program: tallimo [DATADIR].
+int LauncherMain(const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment,
+                 const std::string& executableDirectory, const std::string& sourceDataDirectory);
+
+}  // namespace tallimo::launcher

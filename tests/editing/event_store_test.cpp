@@ -1,0 +1,273 @@
+#include "editing/event_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/event_file.h"
+
+namespace tallimo::editing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSep = "\xAD";
+
+// One event-file line as the calendar writes it.
+std::string Line(long dayNumber, int month, int day, int year, int number, const std::string& title,
+                 const std::string& type, const std::string& days, const std::string& notify) {
+    return std::to_string(dayNumber) + "," + std::to_string(month) + "," + std::to_string(day) +
+           "," + std::to_string(year) + "," + std::to_string(number) + ",\"" + title + "\",\"" +
+           type + kSep + days + kSep + notify + kSep + "\"\r\n";
+}
+
+// The tables as the calendar builds them from the file's bytes.
+calendar::OccurrenceTables TablesFor(const std::string& bytes, bool exists = true) {
+    calendar::OccurrenceTables tables;
+    calendar::ClearTables(tables, 2026);
+    const EventFileContents contents = ParseEventFile(bytes);
+    for (const EventRecord& record : contents.records) {
+        calendar::PlaceEvent(tables, record);
+    }
+    tables.source = SnapshotOf(exists, bytes);
+    return tables;
+}
+
+// Grid values with the given rows (title, type, days, notify), the rest empty.
+std::vector<std::string> Grid(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::string> values(16);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            values[4 * r + c] = rows[r][c];
+        }
+    }
+    return values;
+}
+
+const std::string kMay9 = Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once");
+const std::string kMay10 = Line(2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly");
+const std::string kMay11 = Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once");
+
+std::string Merge(const std::string& file, std::vector<std::string> values, int month, int day,
+                  int year) {
+    const auto tables = TablesFor(file);
+    return MergeEventFile(file, BuildPendingEntries(values, tables, month, day, year));
+}
+
+TEST(EventMergeTest, TwoTypedRowsFollowTheStoredEventOfTheirDayInRowOrder) {
+    const std::string file = kMay9 + kMay10 + kMay11;
+    const auto merged = Merge(file,
+                              Grid({{"Ann", "Birthday", "7", "Yearly"},
+                                    {"Lunch", "Work", "1", "Once"},
+                                    {"Call Bob", "", "", ""}}),
+                              5, 10, 2026);
+    EXPECT_EQ(merged, kMay9 + kMay10 + Line(2461171, 5, 10, 2026, 3, "Lunch", "Work", "1", "Once") +
+                          Line(2461171, 5, 10, 2026, 4, "Call Bob", "None", "1", "Once") +
+                          Line(2461172, 5, 11, 2026, 5, "Review", "Work", "2", "Once"));
+}
+
+TEST(EventMergeTest, NewEventFollowsAnUntouchedEventOfTheSameDay) {
+    const std::string file = kMay9 + kMay10 + kMay11;
+    EXPECT_EQ(Merge(file, Grid({{"", "", "", ""}, {"Lunch", "Work", "1", "Once"}}), 5, 10, 2026),
+              kMay9 + kMay10 + Line(2461171, 5, 10, 2026, 3, "Lunch", "Work", "1", "Once") +
+                  Line(2461172, 5, 11, 2026, 4, "Review", "Work", "2", "Once"));
+}
+
+TEST(EventMergeTest, TitleOnlyRowGetsTheDefaultsInFileAndGrid) {
+    auto values = Grid({{"Call Bob", "", "", ""}});
+    const auto tables = TablesFor("");
+    const auto entries = BuildPendingEntries(values, tables, 6, 1, 2026);
+    EXPECT_EQ(MergeEventFile("", entries),
+              Line(2461193, 6, 1, 2026, 1, "Call Bob", "None", "1", "Once"));
+    EXPECT_EQ(values[1], "None");
+    EXPECT_EQ(values[2], "1");
+    EXPECT_EQ(values[3], "Once");
+}
+
+TEST(EventMergeTest, SavingNothingRewritesTheSameEventsRenumbered) {
+    const std::string file = Line(2461170, 5, 9, 2026, 7, "Dentist", "Personal", "1", "Once") +
+                             Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once");
+    EXPECT_EQ(Merge(file, Grid({}), 5, 10, 2026),
+              Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once") +
+                  Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+}
+
+TEST(EventMergeTest, EmptiedTitleKeepsItsStoredEvent) {
+    const std::string file = kMay9 + kMay10 + kMay11;
+    EXPECT_EQ(Merge(file, Grid({{"", "Birthday", "7", "Yearly"}}), 5, 10, 2026), file);
+}
+
+TEST(EventMergeTest, EditedRowChangesTitleAndDetailsInPlace) {
+    const std::string file = kMay9 + kMay10 + kMay11;
+    EXPECT_EQ(Merge(file, Grid({{"Ann and Tom", "Anniversary", "3", "Yearly"}}), 5, 10, 2026),
+              kMay9 + Line(2461171, 5, 10, 2026, 2, "Ann and Tom", "Anniversary", "3", "Yearly") +
+                  kMay11);
+}
+
+TEST(EventMergeTest, EditingAnOccurrenceOfARepeatingEventKeepsItsStartDate) {
+    const std::string file = Line(2448022, 5, 10, 1990, 1, "Ann", "Birthday", "7", "Yearly");
+    EXPECT_EQ(Merge(file, Grid({{"Ann (36)", "Birthday", "7", "Yearly"}}), 5, 10, 2026),
+              Line(2448022, 5, 10, 1990, 1, "Ann (36)", "Birthday", "7", "Yearly"));
+}
+
+TEST(EventMergeTest, NewEventOfTwoThousandThreeGetsThatYearsDayNumber) {
+    EXPECT_EQ(Merge("", Grid({{"Moved in", "Misc.", "1", "Yearly"}}), 5, 10, 2003),
+              Line(2452770, 5, 10, 2003, 1, "Moved in", "Misc.", "1", "Yearly"));
+}
+
+TEST(EventMergeTest, NewEventGoesBeforeTheFirstLaterLineAndAfterLaterStartedRepeats) {
+    // A yearly event started in 1990 stands first; a new 9 May event goes after it and
+    // before the 10 May line.
+    const std::string yearly = Line(2448022, 5, 10, 1990, 1, "Ann", "Birthday", "7", "Yearly");
+    const std::string file = yearly + Line(2461171, 5, 10, 2026, 2, "Fair", "Misc.", "1", "Once");
+    EXPECT_EQ(Merge(file, Grid({{"Dentist", "Personal", "1", "Once"}}), 5, 9, 2026),
+              yearly + Line(2461170, 5, 9, 2026, 2, "Dentist", "Personal", "1", "Once") +
+                  Line(2461171, 5, 10, 2026, 3, "Fair", "Misc.", "1", "Once"));
+}
+
+TEST(EventMergeTest, LinesThatCannotBeReadAreKeptAsTheyStand) {
+    const std::string broken = "2461170,5,9,2026,\"no number\"";
+    const std::string file = kMay9 + broken + "\r\n" + kMay11;
+    EXPECT_EQ(
+        Merge(file, Grid({}), 5, 10, 2026),
+        kMay9 + broken + "\r\n" + Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+}
+
+TEST(EventRemoveTest, RemovesTheStoredEventAndRenumbers) {
+    const std::string file = kMay9 + kMay10 + kMay11;
+    EXPECT_EQ(RemoveEventFromFile(file, 2, "Ann"),
+              kMay9 + Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+    EXPECT_EQ(RemoveEventFromFile(kMay10, 2, "Ann"), "");
+}
+
+TEST(EventRemoveTest, SharedNumberInAHandEditedFileRemovesOnlyTheEventWithItsTitle) {
+    const std::string file = Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once") +
+                             Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly");
+    EXPECT_EQ(RemoveEventFromFile(file, 1, "Ann"),
+              Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once"));
+}
+
+// --- Writing the file in a data directory.
+
+class EventStoreFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        directory =
+            fs::temp_directory_path() /
+            ("tallimo-store-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        dataDirectory = directory.string() + "/";
+    }
+    void TearDown() override {
+        fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(directory);
+    }
+
+    void WriteFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(directory / name, std::ios::binary) << bytes;
+    }
+    std::string ReadFile(const std::string& name) {
+        std::ifstream in(directory / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    bool Exists(const std::string& name) { return fs::exists(directory / name); }
+
+    fs::path directory;
+    std::string dataDirectory;
+};
+
+TEST_F(EventStoreFileTest, SaveReplacesTheFileWithTheMerge) {
+    const std::string file = kMay9 + kMay11;
+    WriteFile("Tal_Evnt.dat", file);
+    WriteFile("Tal_Evnt.Tmp", "leftover of an interrupted save");
+    auto values = Grid({{"Ann", "Birthday", "7", "Yearly"}});
+    const auto tables = TablesFor(file);
+    const auto outcome = SaveEventFile(dataDirectory, tables.source,
+                                       BuildPendingEntries(values, tables, 5, 10, 2026));
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error();
+    EXPECT_EQ(*outcome, StoreOutcome::Written);
+    EXPECT_EQ(ReadFile("Tal_Evnt.dat"), kMay9 + kMay10 + kMay11);
+    EXPECT_FALSE(Exists("Tal_Evnt.Tmp"));
+}
+
+TEST_F(EventStoreFileTest, SaveWithoutEventFileWritesThePendingEntriesOnly) {
+    auto values = Grid({{"Ann", "Birthday", "7", "Yearly"}});
+    const auto tables = TablesFor("", false);
+    ASSERT_TRUE(SaveEventFile(dataDirectory, tables.source,
+                              BuildPendingEntries(values, tables, 5, 10, 2026))
+                    .Ok());
+    EXPECT_EQ(ReadFile("Tal_Evnt.dat"),
+              Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"));
+}
+
+TEST_F(EventStoreFileTest, EventFileIsFoundWhateverItsLetterCase) {
+    WriteFile("TAL_EVNT.DAT", kMay9);
+    auto values = Grid({{"Ann", "Birthday", "7", "Yearly"}});
+    const auto tables = TablesFor(kMay9);
+    ASSERT_TRUE(SaveEventFile(dataDirectory, tables.source,
+                              BuildPendingEntries(values, tables, 5, 10, 2026))
+                    .Ok());
+    EXPECT_EQ(ReadFile("TAL_EVNT.DAT"), kMay9 + kMay10);
+    EXPECT_FALSE(Exists("Tal_Evnt.dat"));
+}
+
+TEST_F(EventStoreFileTest, FileChangedSinceItWasReadIsNotOverwritten) {
+    const auto tables = TablesFor(kMay9);
+    const std::string other = kMay9 + kMay11;  // another calendar saved meanwhile
+    WriteFile("Tal_Evnt.dat", other);
+    auto values = Grid({{"Ann", "Birthday", "7", "Yearly"}});
+    const auto save = SaveEventFile(dataDirectory, tables.source,
+                                    BuildPendingEntries(values, tables, 5, 10, 2026));
+    ASSERT_TRUE(save.Ok());
+    EXPECT_EQ(*save, StoreOutcome::FileChanged);
+    const auto remove = DeleteFromEventFile(dataDirectory, tables.source, 1, "Dentist");
+    ASSERT_TRUE(remove.Ok());
+    EXPECT_EQ(*remove, StoreOutcome::FileChanged);
+    EXPECT_EQ(ReadFile("Tal_Evnt.dat"), other);
+
+    // A file that appeared since the tables found none counts as changed too.
+    const auto none = TablesFor("", false);
+    EXPECT_EQ(*SaveEventFile(dataDirectory, none.source, {}), StoreOutcome::FileChanged);
+}
+
+TEST_F(EventStoreFileTest, FailedWriteLeavesTheOldFileAndNamesTheTemporary) {
+    WriteFile("Tal_Evnt.dat", kMay9);
+    fs::create_directory(directory / "Tal_Evnt.Tmp");  // the temporary cannot be created
+    auto values = Grid({{"Ann", "Birthday", "7", "Yearly"}});
+    const auto tables = TablesFor(kMay9);
+    const auto save = SaveEventFile(dataDirectory, tables.source,
+                                    BuildPendingEntries(values, tables, 5, 10, 2026));
+    ASSERT_FALSE(save.Ok());
+    EXPECT_NE(save.Error().find("Tal_Evnt.Tmp"), std::string::npos) << save.Error();
+    EXPECT_EQ(ReadFile("Tal_Evnt.dat"), kMay9);
+}
+
+TEST_F(EventStoreFileTest, DeletingTheOnlyEventLeavesNeitherFileNorTemporary) {
+    WriteFile("Tal_Evnt.dat", kMay10);
+    WriteFile("Tal_Evnt.Tmp", "leftover");
+    const auto tables = TablesFor(kMay10);
+    const auto outcome = DeleteFromEventFile(dataDirectory, tables.source, 2, "Ann");
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error();
+    EXPECT_EQ(*outcome, StoreOutcome::Written);
+    EXPECT_FALSE(Exists("Tal_Evnt.dat"));
+    EXPECT_FALSE(Exists("Tal_Evnt.Tmp"));
+}
+
+TEST_F(EventStoreFileTest, DeletingOneOfSeveralRewritesTheRest) {
+    const std::string file = kMay9 + kMay10 + kMay11;
+    WriteFile("Tal_Evnt.dat", file);
+    const auto tables = TablesFor(file);
+    ASSERT_TRUE(DeleteFromEventFile(dataDirectory, tables.source, 1, "Dentist").Ok());
+    EXPECT_EQ(ReadFile("Tal_Evnt.dat"),
+              Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly") +
+                  Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+}
+
+}  // namespace
+}  // namespace tallimo::editing

@@ -1,0 +1,155 @@
+#include "notice/hold_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+namespace tallimo::notice {
+namespace {
+
+std::string Padded(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+std::string Bytes(const HeldEventBytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+HeldEvent Sample() {
+    HeldEvent held;
+    held.dateText = " 34705";
+    held.month = 2;
+    held.day = 29;
+    held.year = 95;
+    held.daysUntil = 258;  // 0x0102: shows the byte order
+    held.title = "Mother's birthday";
+    held.eventType = "Birthday";
+    held.noticeDays = -1;
+    held.notifyWord = "WEEKLY";
+    return held;
+}
+
+TEST(HeldEventRecord, IsByteExact) {
+    const std::string expected = std::string(" 34705") + std::string("\x02\x00", 2) +
+                                 std::string("\x1d\x00", 2) + std::string("\x5f\x00", 2) +
+                                 std::string("\x02\x01", 2) + Padded("Mother's birthday", 100) +
+                                 Padded("Birthday", 11) + std::string("\xff\xff", 2) + "WEEKLY  ";
+    ASSERT_EQ(expected.size(), kHeldEventSize);
+    EXPECT_EQ(Bytes(EncodeHeldEvent(Sample())), expected);
+}
+
+TEST(HeldEventRecord, TextsAreCutToTheirWidths) {
+    HeldEvent held = Sample();
+    held.dateText = " 2";
+    held.title = std::string(99, 'a') + "bc";
+    held.eventType = "Maintenance!";
+    held.notifyWord = "MONTHLYXX";
+    const std::string bytes = Bytes(EncodeHeldEvent(held));
+    EXPECT_EQ(bytes.substr(0, 6), " 2    ");
+    EXPECT_EQ(bytes.substr(14, 100), std::string(99, 'a') + "b");
+    EXPECT_EQ(bytes.substr(114, 11), "Maintenance");
+    EXPECT_EQ(bytes.substr(127, 8), "MONTHLYX");
+}
+
+TEST(HeldEventRecord, DecodesWhatWasEncoded) {
+    HeldEvent held = Sample();
+    held.month = -32768;
+    held.daysUntil = 32767;
+    held.title = Padded("\xAD\x01 bytes of CP437 \xFE", 100);
+    held.dateText = Padded(held.dateText, 6);
+    held.eventType = Padded(held.eventType, 11);
+    held.notifyWord = Padded(held.notifyWord, 8);
+    EXPECT_EQ(DecodeHeldEvent(EncodeHeldEvent(held)), held);
+}
+
+class HoldFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("hold_file_test_" + std::to_string(::getpid()) + "_" +
+                      testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    std::string PathOf(const std::string& name) const { return (directory_ / name).string(); }
+
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::filesystem::path directory_;
+};
+
+TEST_F(HoldFileTest, RecordsFollowEachOtherAndReadBackByNumber) {
+    const std::string path = PathOf("HldEvent.Dat");
+    HoldFile file = HoldFile::Create(path);
+    HeldEvent first = Sample();
+    HeldEvent second = Sample();
+    second.title = "Second";
+    second.daysUntil = 7;
+    file.Append(first);
+    file.Append(second);
+    EXPECT_EQ(file.Count(), 2);
+    EXPECT_EQ(file.Read(2).title, Padded("Second", 100));
+    EXPECT_EQ(file.Read(2).daysUntil, 7);
+    EXPECT_EQ(file.Read(1).title, Padded(first.title, 100));
+    EXPECT_EQ(Contents(path), Bytes(EncodeHeldEvent(first)) + Bytes(EncodeHeldEvent(second)));
+}
+
+TEST_F(HoldFileTest, CreateReplacesAnOldFile) {
+    const std::string path = PathOf("HldEvent.Dat");
+    std::ofstream(path) << std::string(1000, 'z');
+    HoldFile file = HoldFile::Create(path);
+    file.Append(Sample());
+    file.Close();
+    EXPECT_EQ(Contents(path), Bytes(EncodeHeldEvent(Sample())));
+}
+
+TEST_F(HoldFileTest, ReadingARecordThatIsNotThereFails) {
+    HoldFile file = HoldFile::Create(PathOf("HldEvent.Dat"));
+    file.Append(Sample());
+    EXPECT_THROW(file.Read(0), HoldFileError);
+    EXPECT_THROW(file.Read(2), HoldFileError);
+}
+
+TEST_F(HoldFileTest, CreateInAMissingDirectoryNamesTheFileAndTheReason) {
+    const std::string path = PathOf("no such directory/HldEvent.Dat");
+    try {
+        HoldFile::Create(path);
+        FAIL() << "created " << path;
+    } catch (const HoldFileError& error) {
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST_F(HoldFileTest, AFullDiskIsAnErrorNotASilentLoss) {
+    HoldFile file = HoldFile::Create("/dev/full");
+    try {
+        file.Append(Sample());
+        FAIL() << "wrote to a full device";
+    } catch (const HoldFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("No space left"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(file.Count(), 0);
+}
+
+TEST_F(HoldFileTest, RemoveDeletesTheFile) {
+    const std::string path = PathOf("HldEvent.Dat");
+    HoldFile::Create(path).Append(Sample());
+    RemoveHoldFile(path);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace tallimo::notice

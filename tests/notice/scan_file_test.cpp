@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/dates.h"
+#include "notice/due_scan.h"
+
+namespace tallimo::notice {
+namespace {
+
+const std::string kSeparator = "\xAD";
+
+std::string Line(int month, int day, int year, const std::string& title, const std::string& notice,
+                 const std::string& kind, const std::string& type = "Birthday") {
+    return std::to_string(JulianDayNumber(year, month, day)) + "," + std::to_string(month) + "," +
+           std::to_string(day) + "," + std::to_string(year) + ",1,\"" + title + "\",\"" + type +
+           kSeparator + notice + kSeparator + kind + kSeparator + "\"\r\n";
+}
+
+class ScanFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("scan_file_test_" + std::to_string(::getpid()) + "_" +
+                      testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    std::string Prefix() const { return directory_.string() + "/"; }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(directory_ / name, std::ios::binary) << bytes;
+    }
+    std::string Contents(const std::string& name) const {
+        std::ifstream in(directory_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    const std::int32_t today_ = *DateSerial(2026, 12, 22);
+    std::filesystem::path directory_;
+};
+
+TEST_F(ScanFile, MissingEventFileHoldsNothingAndLeavesAnEmptyHoldFile) {
+    ScanResult result = ScanDueEvents(Prefix(), today_);
+    EXPECT_EQ(result.heldCount, 0);
+    EXPECT_TRUE(result.eventFileError.empty());
+    EXPECT_TRUE(std::filesystem::exists(directory_ / "HldEvent.Dat"));
+    EXPECT_EQ(Contents("HldEvent.Dat"), "");
+}
+
+TEST_F(ScanFile, HoldsDueEventsInFileOrderAndSkipsABadLine) {
+    Write("Tal_Evnt.dat", Line(12, 29, 2026, "Second", "10", "Weekly") + "2461000,12,\"broken\r\n" +
+                              Line(12, 24, 1958, "Birthday of Ann", "7", "Yearly") +
+                              Line(1, 1, 2026, "Past", "1", "Once"));
+    ScanResult result = ScanDueEvents(Prefix(), today_);
+    EXPECT_EQ(result.skippedLines, 1);
+    ASSERT_EQ(result.heldCount, 2);
+    EXPECT_EQ(result.holdFile.Read(1).daysUntil, 7);
+    EXPECT_EQ(result.holdFile.Read(1).title.substr(0, 6), "Second");
+    EXPECT_EQ(result.holdFile.Read(2).daysUntil, 2);
+    EXPECT_EQ(result.holdFile.Read(2).year, 2026);
+    EXPECT_EQ(result.holdFile.Read(2).notifyWord, "YEARLY  ");
+    result.holdFile.Close();
+    EXPECT_EQ(Contents("HldEvent.Dat").size(), 2 * kHeldEventSize);
+}
+
+TEST_F(ScanFile, NamesAreFoundWhateverTheirLetterCase) {
+    Write("TAL_EVNT.DAT", Line(12, 22, 2026, "Today", "1", "Once"));
+    Write("HLDEVENT.DAT", std::string(500, 'z'));
+    ScanResult result = ScanDueEvents(Prefix(), today_);
+    EXPECT_EQ(result.heldCount, 1);
+    result.holdFile.Close();
+    EXPECT_EQ(Contents("HLDEVENT.DAT").size(), kHeldEventSize);
+}
+
+TEST_F(ScanFile, AnUnreadableEventFileIsReportedAndHoldsNothing) {
+    std::filesystem::create_directory(directory_ / "Tal_Evnt.dat");
+    ScanResult result = ScanDueEvents(Prefix(), today_);
+    EXPECT_EQ(result.heldCount, 0);
+    EXPECT_NE(result.eventFileError.find("Tal_Evnt.dat"), std::string::npos)
+        << result.eventFileError;
+}
+
+TEST_F(ScanFile, AHoldFileThatCannotBeCreatedIsAnError) {
+    EXPECT_THROW(ScanDueEvents(Prefix() + "missing/", today_), HoldFileError);
+}
+
+}  // namespace
+}  // namespace tallimo::notice

@@ -1,0 +1,420 @@
+#include "programs/launcher.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+
+#include "support/temp_directory.h"
+
+namespace tallimo::launcher {
+namespace {
+
+using tallimo::testing::TempDirectory;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const std::string kDirectory = "/home/ann/.local/share/tallimo";
+
+bool SameText(const std::string& a, const std::string& b) {
+    auto trim = [](std::string s) {
+        while (s.size() > 1 && s.ends_with('/')) {
+            s.pop_back();
+        }
+        return s;
+    };
+    return trim(a) == trim(b);
+}
+
+struct BatchCase {
+    const char* name;
+    std::string bytes;
+    BatchRequest request;
+    const char* reasonPart = "";
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ParseChainBatchTest : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(ParseChainBatchTest, Decides) {
+    const BatchCase& c = GetParam();
+    const BatchDecision decision = ParseChainBatch(c.bytes, kDirectory, SameText);
+    EXPECT_EQ(decision.request, c.request) << decision.reason;
+    EXPECT_THAT(decision.reason, HasSubstr(c.reasonPart));
+}
+
+const std::string kChain = "echo off\r\nTal_Sys.exe " + kDirectory + "/\r\nTallimo.bat\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ParseChainBatchTest,
+    ::testing::Values(
+        BatchCase{"QuitForm", "\r\n", BatchRequest::Quit},
+        BatchCase{"QuitFormLf", "\n", BatchRequest::Quit},
+        BatchCase{"ChainForm", kChain, BatchRequest::Chain},
+        BatchCase{"ChainFormLf", "echo off\nTal_Sys.exe " + kDirectory + "/\nTallimo.bat\n",
+                  BatchRequest::Chain},
+        BatchCase{"ChainWithoutFinalSlash",
+                  "echo off\r\nTal_Sys.exe " + kDirectory + "\r\nTallimo.bat\r\n",
+                  BatchRequest::Chain},
+        BatchCase{"ChainInUpperCase",
+                  "ECHO OFF\r\nTAL_SYS.EXE " + kDirectory + "/\r\nTALLIMO.BAT\r\n",
+                  BatchRequest::Chain},
+        BatchCase{"WrongDirectory", "echo off\r\nTal_Sys.exe /tmp/elsewhere/\r\nTallimo.bat\r\n",
+                  BatchRequest::Refused, "/tmp/elsewhere/"},
+        BatchCase{"NoDirectory", "echo off\r\nTal_Sys.exe \r\nTallimo.bat\r\n",
+                  BatchRequest::Refused, "line 2"},
+        BatchCase{"CommandAfterTheDirectory",
+                  "echo off\r\nTal_Sys.exe " + kDirectory + "/ & rm -rf ~\r\nTallimo.bat\r\n",
+                  BatchRequest::Refused, "line 2"},
+        BatchCase{"OtherProgram", "echo off\r\nrm -rf " + kDirectory + "/\r\nTallimo.bat\r\n",
+                  BatchRequest::Refused, "line 2"},
+        BatchCase{"ExtraCommand", kChain + "del Tal_Evnt.dat\r\n", BatchRequest::Refused,
+                  "4 lines"},
+        BatchCase{"EchoOnInstead", "echo on\r\nTal_Sys.exe " + kDirectory + "/\r\nTallimo.bat\r\n",
+                  BatchRequest::Refused, "line 1"},
+        BatchCase{"OtherBatchAtTheEnd",
+                  "echo off\r\nTal_Sys.exe " + kDirectory + "/\r\nOther.bat\r\n",
+                  BatchRequest::Refused, "line 3"},
+        BatchCase{"LastLineWithoutEnd",
+                  "echo off\r\nTal_Sys.exe " + kDirectory + "/\r\nTallimo.bat",
+                  BatchRequest::Refused, "line end"},
+        BatchCase{"EmptyFile", "", BatchRequest::Refused, "0 lines"},
+        BatchCase{"TwoEmptyLines", "\r\n\r\n", BatchRequest::Refused, "2 lines"},
+        BatchCase{"BlankLine", " \r\n", BatchRequest::Refused, "1 lines"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadChainBatchTest, ChecksTheFileBeforeItsContent) {
+    TempDirectory data;
+    const std::string chain = "echo off\r\nTal_Sys.exe " + data.Prefix() + "\r\nTallimo.bat\r\n";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        BatchRequest request;
+        const char* reasonPart;
+    };
+    const uid_t me = ::geteuid();
+    std::vector<Case> cases = {
+        {"private", 0600, me, BatchRequest::Chain, ""},
+        {"readable by all", 0644, me, BatchRequest::Chain, ""},
+        {"writable by the group", 0664, me, BatchRequest::Refused, "writable"},
+        {"writable by all", 0646, me, BatchRequest::Refused, "writable"},
+    };
+    if (me == 0) {
+        cases.push_back({"another user's", 0644, 65534, BatchRequest::Refused, "another user"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.Write("Tal_Temp.bat", chain);
+        ASSERT_EQ(::chmod(data.File("Tal_Temp.bat").c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(data.File("Tal_Temp.bat").c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        const BatchDecision decision = ReadChainBatch(data.Path());
+        EXPECT_EQ(decision.request, c.request) << decision.reason;
+        EXPECT_THAT(decision.reason, HasSubstr(c.reasonPart));
+    }
+}
+
+TEST(ReadChainBatchTest, MissingSymlinkAndOtherLetterCase) {
+    TempDirectory data;
+    EXPECT_EQ(ReadChainBatch(data.Path()).request, BatchRequest::Missing);
+
+    data.Write("quit.txt", "\r\n");
+    ASSERT_EQ(::symlink(data.File("quit.txt").c_str(), data.File("Tal_Temp.bat").c_str()), 0);
+    const BatchDecision linked = ReadChainBatch(data.Path());
+    EXPECT_EQ(linked.request, BatchRequest::Refused);
+    EXPECT_THAT(linked.reason, HasSubstr("not a regular file"));
+    std::filesystem::remove(data.File("Tal_Temp.bat"));
+
+    data.Write("TAL_TEMP.BAT", "echo off\r\nTal_Sys.exe " + data.Path() + "/./\r\nTallimo.bat\r\n");
+    ::chmod(data.File("TAL_TEMP.BAT").c_str(), 0644);
+    EXPECT_EQ(ReadChainBatch(data.Path()).request, BatchRequest::Chain);
+}
+
+TEST(SameDirectoryTest, ComparesTheDirectoriesNotTheTexts) {
+    TempDirectory data;
+    std::filesystem::create_directory(data.File("sub"));
+    ASSERT_EQ(::symlink(data.File("sub").c_str(), data.File("link").c_str()), 0);
+    EXPECT_TRUE(SameDirectory(data.File("sub"), data.File("sub") + "/"));
+    EXPECT_TRUE(SameDirectory(data.File("link/"), data.File("sub")));
+    EXPECT_TRUE(SameDirectory(data.Prefix() + "sub/../sub", data.File("sub")));
+    EXPECT_FALSE(SameDirectory(data.Path(), data.File("sub")));
+    EXPECT_FALSE(SameDirectory(data.File("missing"), data.File("missing")));
+}
+
+TEST(DefaultDataDirectoryTest, FollowsTheBaseDirectoryRules) {
+    struct Case {
+        std::map<std::string, std::string> environment;
+        const char* expected;  // nullptr: a failure
+    };
+    for (const Case& c : {
+             Case{{{"XDG_DATA_HOME", "/x/data"}, {"HOME", "/home/ann"}}, "/x/data/tallimo"},
+             Case{{{"XDG_DATA_HOME", "/x/data/"}}, "/x/data/tallimo"},
+             Case{{{"XDG_DATA_HOME", "relative"}, {"HOME", "/home/ann"}},
+                  "/home/ann/.local/share/tallimo"},
+             Case{{{"XDG_DATA_HOME", ""}, {"HOME", "/home/ann/"}},
+                  "/home/ann/.local/share/tallimo"},
+             Case{{{"HOME", "/home/ann"}}, "/home/ann/.local/share/tallimo"},
+             Case{{}, nullptr},
+         }) {
+        const auto result = DefaultDataDirectory(c.environment);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(result.Ok());
+        } else {
+            ASSERT_TRUE(result.Ok()) << result.Error();
+            EXPECT_EQ(*result, c.expected);
+        }
+    }
+}
+
+TEST(PrepareDataDirectoryTest, CreatesAMissingDirectoryAndItsParents) {
+    TempDirectory home;
+    const auto made = PrepareDataDirectory(std::nullopt, {{"HOME", home.Path()}});
+    ASSERT_TRUE(made.Ok()) << made.Error();
+    EXPECT_EQ(*made, home.Path() + "/.local/share/tallimo");
+    EXPECT_TRUE(std::filesystem::is_directory(*made));
+
+    const auto given = PrepareDataDirectory(home.Prefix() + "cal//", {});
+    ASSERT_TRUE(given.Ok()) << given.Error();
+    EXPECT_EQ(*given, home.Path() + "/cal");
+    EXPECT_TRUE(std::filesystem::is_directory(*given));
+
+    home.Write("file", "x");
+    EXPECT_FALSE(PrepareDataDirectory(home.File("file"), {}).Ok());
+}
+
+class InstallTest : public ::testing::Test {
+  protected:
+    TempDirectory data;
+    TempDirectory shipped;
+    TempDirectory otherShipped;
+    const std::string options =
+        "\r\n\r\n\r\n\r\n-1 \r\n 0 \r\n 0 \r\n-1 \r\n 0 \r\n 0 \r\n 0 \r\n"
+        "-1 \r\n 0 \r\n 0 \r\n-1 \r\n 0 \r\n-1 \r\n 0 \r\n";
+    const std::string help = "Contents\r\n\x01 topic text \xAD\r\n";
+};
+
+TEST_F(InstallTest, FirstRunInstallsTheOptionsWithTheDirectoryAndTheHelpFile) {
+    shipped.Write("Tal_Opt.dat", options);
+    shipped.Write("Tal_Help.DOS", help);
+    const auto result = InstallShippedFiles(data.Path(), {otherShipped.Path(), shipped.Path()});
+    ASSERT_TRUE(result.Ok()) << result.Error();
+    EXPECT_EQ(*result, InstallOutcome::Installed);
+    EXPECT_EQ(data.Read("Tal_Opt.dat"), data.Prefix() + options);
+    EXPECT_EQ(data.Read("Tal_Help.DOS"), help);
+}
+
+TEST_F(InstallTest, AnInstalledDirectoryIsLeftAlone) {
+    shipped.Write("Tal_Opt.dat", options);
+    shipped.Write("Tal_Help.DOS", help);
+    data.Write("TAL_OPT.DAT", "/old/\r\nHELP\r\n");
+    const auto result = InstallShippedFiles(data.Path(), {shipped.Path()});
+    ASSERT_TRUE(result.Ok()) << result.Error();
+    EXPECT_EQ(*result, InstallOutcome::AlreadyInstalled);
+    EXPECT_EQ(data.Read("TAL_OPT.DAT"), "/old/\r\nHELP\r\n");
+    EXPECT_FALSE(data.Exists("Tal_Opt.dat"));
+    EXPECT_FALSE(data.Exists("Tal_Help.DOS"));
+}
+
+TEST_F(InstallTest, KeepsAHelpFileTheUserHasAndInstallsWithoutOneShipped) {
+    shipped.Write("Tal_Opt.dat", options);
+    data.Write("tal_help.dos", "mine");
+    const auto result = InstallShippedFiles(data.Path(), {shipped.Path()});
+    ASSERT_TRUE(result.Ok()) << result.Error();
+    EXPECT_EQ(data.Read("Tal_Opt.dat"), data.Prefix() + options);
+    EXPECT_EQ(data.Read("tal_help.dos"), "mine");
+    EXPECT_FALSE(data.Exists("Tal_Help.DOS"));
+}
+
+TEST_F(InstallTest, NothingShippedIsAnErrorThatSaysWhereItLooked) {
+    const auto result = InstallShippedFiles(data.Path(), {shipped.Path(), otherShipped.Path()});
+    ASSERT_FALSE(result.Ok());
+    EXPECT_THAT(result.Error(), HasSubstr("Tal_Opt.dat"));
+    EXPECT_THAT(result.Error(), HasSubstr(shipped.Path()));
+    EXPECT_THAT(result.Error(), HasSubstr(otherShipped.Path()));
+    EXPECT_FALSE(data.Exists("Tal_Opt.dat"));
+}
+
+TEST(ShippedDataDirectoriesTest, PrefixShareFirstThenTheSourceTree) {
+    EXPECT_THAT(ShippedDataDirectories("/usr/local/bin", "/src/tallimo/data"),
+                ElementsAre("/usr/local/share/tallimo", "/src/tallimo/data"));
+    EXPECT_THAT(ShippedDataDirectories("/opt/t/bin", ""), ElementsAre("/opt/t/share/tallimo"));
+}
+
+// The programs beside the launcher are fakes: each run of "TAL_CAL" writes the next
+// scripted Tal_Temp.bat (or none), and every run is recorded.
+class LoopTest : public ::testing::Test {
+  protected:
+    struct Run {
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string workingDirectory;
+        friend bool operator==(const Run&, const Run&) = default;
+        friend std::ostream& operator<<(std::ostream& os, const Run& run) {
+            os << run.program;
+            for (const auto& a : run.arguments) {
+                os << " " << a;
+            }
+            return os << " in " << run.workingDirectory;
+        }
+    };
+
+    void SetUp() override { Install("TAL_CAL"); }
+
+    void Install(const std::string& name) {
+        programs.Write(name, "");
+        ::chmod(programs.File(name).c_str(), 0755);
+    }
+
+    LoopResult RunLoop() {
+        LauncherSettings settings;
+        settings.dataDirectory = data.Path();
+        settings.programDirectory = programs.Path();
+        settings.runChild = [this](const std::string& program,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& workingDirectory) {
+            runs.push_back({program, arguments, workingDirectory});
+            ChildOutcome outcome{true, false, 0, ""};
+            if (program.ends_with("/TAL_CAL") && !batches.empty()) {
+                if (batches.front()) {
+                    data.Write("Tal_Temp.bat", *batches.front());
+                    ::chmod(data.File("Tal_Temp.bat").c_str(), 0644);
+                }
+                batches.pop_front();
+                if (!calendarOutcomes.empty()) {
+                    outcome = calendarOutcomes.front();
+                    calendarOutcomes.pop_front();
+                }
+            }
+            return outcome;
+        };
+        return RunLauncherLoop(settings);
+    }
+
+    std::string ChainForm() const {
+        return "echo off\r\nTal_Sys.exe " + data.Prefix() + "\r\nTallimo.bat\r\n";
+    }
+    Run Calendar() const { return {programs.File("TAL_CAL"), {}, data.Path()}; }
+    Run Notice() const { return {programs.File("Tal_Sys"), {data.Prefix()}, data.Path()}; }
+
+    TempDirectory data;
+    TempDirectory programs;
+    std::deque<std::optional<std::string>> batches;
+    std::deque<ChildOutcome> calendarOutcomes;
+    std::vector<Run> runs;
+};
+
+TEST_F(LoopTest, OptionsThenQuitRunsTheNoticeProgramBetweenTwoCalendarRuns) {
+    Install("Tal_Sys");
+    batches = {ChainForm(), "\r\n"};
+    const LoopResult result = RunLoop();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_THAT(result.messages, IsEmpty());
+    EXPECT_THAT(runs, ElementsAre(Calendar(), Notice(), Calendar()));
+    EXPECT_EQ(data.Read("Tal_Temp.bat"), "\r\n");
+}
+
+TEST_F(LoopTest, WithoutTheNoticeProgramAChainRequestEndsCleanly) {
+    batches = {ChainForm()};
+    const LoopResult result = RunLoop();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_THAT(runs, ElementsAre(Calendar()));
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_THAT(result.messages[0], HasSubstr("notice program (Tal_Sys) is not installed"));
+}
+
+TEST_F(LoopTest, AnOldRequestDoesNotOutliveTheCalendarRunThatMadeIt) {
+    Install("Tal_Sys");
+    data.Write("Tal_Temp.bat", ChainForm());
+    ::chmod(data.File("Tal_Temp.bat").c_str(), 0644);
+    batches = {std::nullopt};  // the calendar ends without writing one
+    const LoopResult result = RunLoop();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_THAT(runs, ElementsAre(Calendar()));
+    EXPECT_FALSE(data.Exists("Tal_Temp.bat"));
+}
+
+TEST_F(LoopTest, AnythingElseInTheBatchFileIsRefusedAndNothingIsRun) {
+    Install("Tal_Sys");
+    batches = {"echo off\r\nTal_Sys.exe " + data.Prefix() + "\r\nTallimo.bat\r\nrm -rf /\r\n"};
+    const LoopResult result = RunLoop();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_THAT(runs, ElementsAre(Calendar()));
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_THAT(result.messages[0], HasSubstr("Tal_Temp.bat"));
+    EXPECT_THAT(result.messages[0], HasSubstr("4 lines"));
+}
+
+TEST_F(LoopTest, ACalendarThatCrashesOrFailsEndsTheLoopWithAMessage) {
+    struct Case {
+        ChildOutcome outcome;
+        std::optional<std::string> batch;
+        int exitStatus;
+        const char* messagePart;
+    };
+    for (const Case& c : {
+             Case{{true, true, 11, ""}, ChainForm(), 1, "signal 11"},
+             Case{{false, false, 0, "no such file"}, std::nullopt, 1, "no such file"},
+             Case{{true, false, 3, ""}, std::nullopt, 3, "status 3"},
+         }) {
+        runs.clear();
+        batches = {c.batch};
+        calendarOutcomes = {c.outcome};
+        Install("Tal_Sys");
+        const LoopResult result = RunLoop();
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_THAT(runs, ElementsAre(Calendar()));
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_THAT(result.messages[0], HasSubstr(c.messagePart));
+    }
+}
+
+TEST_F(LoopTest, AMissingCalendarProgramIsReported) {
+    std::filesystem::remove(programs.File("TAL_CAL"));
+    const LoopResult result = RunLoop();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_THAT(runs, IsEmpty());
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_THAT(result.messages[0], HasSubstr("TAL_CAL"));
+}
+
+TEST(RunChildAndWaitTest, RunsDirectlyInTheDirectoryAndReportsHowTheChildEnded) {
+    TempDirectory work;
+    // A descriptor the launcher holds must not reach the child.
+    const int opened = ::open(work.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    const int leaked = ::fcntl(opened, F_DUPFD, 50);
+    ::close(opened);
+    ASSERT_GE(leaked, 50);
+    const auto ran = RunChildAndWait(
+        "/bin/sh",
+        {"-c", "pwd > where; ls /proc/self/fd > fds; printf '%s|' \"$0\" \"$1\" > args; exit 3",
+         "zero", "a b"},
+        work.Path());
+    ::close(leaked);
+    ASSERT_TRUE(ran.started) << ran.error;
+    EXPECT_FALSE(ran.signalled);
+    EXPECT_EQ(ran.status, 3);
+    EXPECT_EQ(work.Read("where"), std::filesystem::canonical(work.Path()).string() + "\n");
+    EXPECT_EQ(work.Read("args"), "zero|a b|");
+    EXPECT_THAT(work.Read("fds"), ::testing::Not(HasSubstr(std::to_string(leaked) + "\n")));
+
+    const auto killed = RunChildAndWait("/bin/sh", {"-c", "kill -TERM $$"}, work.Path());
+    EXPECT_TRUE(killed.signalled);
+    EXPECT_EQ(killed.status, SIGTERM);
+
+    const auto missing = RunChildAndWait(work.File("no-such-program"), {}, work.Path());
+    EXPECT_FALSE(missing.started);
+    EXPECT_THAT(missing.error, HasSubstr("no-such-program"));
+}
+
+}  // namespace
+}  // namespace tallimo::launcher
