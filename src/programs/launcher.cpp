@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "common/options_file.h"
 #include "platform/files.h"
 
 extern char** environ;
@@ -22,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kOptionsFileName = "Tal_Opt.dat";
 constexpr const char* kHelpFileName = "Tal_Help.DOS";
 constexpr const char* kBatchFileName = "Tal_Temp.bat";
 constexpr const char* kCalendarProgram = "TAL_CAL";
@@ -202,14 +202,7 @@ Result<InstallOutcome> InstallShippedFiles(const std::string& dataDirectory,
         return options.GetFailure();
     }
     // Line 1 is the directory the calendar takes as the prefix of its file names.
-    const auto lineEnd = options->find('\n');
-    std::string rest =
-        lineEnd == std::string::npos ? std::string("\r\n") : options->substr(lineEnd + 1);
-    const std::string ending =
-        lineEnd != std::string::npos && lineEnd > 0 && (*options)[lineEnd - 1] == '\r' ? "\r\n"
-        : lineEnd != std::string::npos                                                 ? "\n"
-                                                                                       : "";
-    const std::string installed = prefix + ending + rest;
+    const std::string installed = WithDataDirectoryLine(*options, prefix);
 
     if (Exists(shipped + kHelpFileName) && !Exists(FindDataFile(prefix, kHelpFileName))) {
         auto help = ReadWholeFile(shipped + kHelpFileName);
@@ -225,6 +218,16 @@ Result<InstallOutcome> InstallShippedFiles(const std::string& dataDirectory,
         return written.GetFailure();
     }
     return InstallOutcome::Installed;
+}
+
+Status KeepDirectoryLineInStep(const std::string& dataDirectory) {
+    const std::string prefix = WithSlash(dataDirectory);
+    auto head = ReadOptionsHead(prefix);
+    if (!head || head->dataDirectory == prefix) {
+        return {};  // a damaged file is the calendar's to report
+    }
+    head->dataDirectory = prefix;
+    return SaveOptionsHead(*head);
 }
 
 BatchDecision ParseChainBatch(
@@ -388,10 +391,8 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
             case BatchRequest::Quit:
                 return result;
             case BatchRequest::Missing:
-                if (ran.status != 0) {
-                    result.exitStatus = ran.status;
-                    result.messages.push_back("tallimo: the calendar program " + Describe(ran));
-                }
+                // A calendar that ends with a failure has said why itself.
+                result.exitStatus = ran.status;
                 return result;
             case BatchRequest::Refused:
                 result.exitStatus = 1;
@@ -438,6 +439,10 @@ int LauncherMain(const std::vector<std::string>& arguments,
         *directory, ShippedDataDirectories(executableDirectory, sourceDataDirectory));
     if (!installed) {
         std::cerr << "tallimo: " << installed.Error() << "\n";
+        return 1;
+    }
+    if (auto kept = KeepDirectoryLineInStep(*directory); !kept) {
+        std::cerr << "tallimo: " << kept.Error() << "\n";
         return 1;
     }
     if (::chdir(directory->c_str()) != 0) {

@@ -38,6 +38,12 @@ enum class InstallOutcome { AlreadyInstalled, Installed };
 Result<InstallOutcome> InstallShippedFiles(const std::string& dataDirectory,
                                            const std::vector<std::string>& shippedDirectories);
 
+// Line 1 of Tal_Opt.dat is the prefix of every file name the calendar uses, so a data
+// directory that was moved or copied would have the calendar work on the old one: sets it to
+// dataDirectory + "/" when it names anything else (the rest of the file is kept as the
+// calendar's own save keeps it). A file without four items is left for the calendar.
+Status KeepDirectoryLineInStep(const std::string& dataDirectory);
+
 // What Tal_Temp.bat asks for.
 enum class BatchRequest {
     Quit,     // the quit form, one empty line

@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "common/options_file.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::launcher {
@@ -244,6 +245,42 @@ TEST_F(InstallTest, NothingShippedIsAnErrorThatSaysWhereItLooked) {
     EXPECT_FALSE(data.Exists("Tal_Opt.dat"));
 }
 
+TEST_F(InstallTest, TheShippedOptionsFileOfTheSourceTreeInstallsWithItsDirectory) {
+    const char* source = std::getenv("TALLIMO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const auto result = InstallShippedFiles(data.Path(), {std::string(source) + "/data"});
+    ASSERT_TRUE(result.Ok()) << result.Error();
+    const auto head = ReadOptionsHead(data.Prefix());
+    ASSERT_TRUE(head.Ok()) << head.Error();
+    EXPECT_EQ(head->dataDirectory, data.Prefix());
+    EXPECT_EQ(head->commandWord, "");
+    const auto options = LoadOptions(data.Prefix());
+    ASSERT_TRUE(options.Ok()) << options.Error();
+    EXPECT_EQ(options->settings, OptionSettings{});  // the Options window's initial values
+}
+
+TEST(KeepDirectoryLineInStepTest, RewritesOnlyALineThatNamesAnotherDirectory) {
+    TempDirectory data;
+    const std::string rest = "OPTIONS\r\n12-21-2026\r\n\r\n-1 \r\n 0 \r\n";
+    struct Case {
+        std::string file;
+        std::string after;
+    };
+    for (const Case& c : {
+             Case{data.Prefix() + "\r\n" + rest, data.Prefix() + "\r\n" + rest},  // untouched
+             Case{"/old/place/\r\n" + rest,
+                  data.Prefix() + "\r\nOPTIONS\r\n12-21-2026\r\n\r\n-1\r\n0\r\n"},
+             Case{"/old/place/\r\nHELP\r\n", "/old/place/\r\nHELP\r\n"},  // too short
+         }) {
+        data.Write("Tal_Opt.dat", c.file);
+        EXPECT_TRUE(KeepDirectoryLineInStep(data.Path()).Ok());
+        EXPECT_EQ(data.Read("Tal_Opt.dat"), c.after);
+    }
+    std::filesystem::remove(data.File("Tal_Opt.dat"));
+    EXPECT_TRUE(KeepDirectoryLineInStep(data.Path()).Ok());
+    EXPECT_FALSE(data.Exists("Tal_Opt.dat"));
+}
+
 TEST(ShippedDataDirectoriesTest, PrefixShareFirstThenTheSourceTree) {
     EXPECT_THAT(ShippedDataDirectories("/usr/local/bin", "/src/tallimo/data"),
                 ElementsAre("/usr/local/share/tallimo", "/src/tallimo/data"));
@@ -364,7 +401,6 @@ TEST_F(LoopTest, ACalendarThatCrashesOrFailsEndsTheLoopWithAMessage) {
     for (const Case& c : {
              Case{{true, true, 11, ""}, ChainForm(), 1, "signal 11"},
              Case{{false, false, 0, "no such file"}, std::nullopt, 1, "no such file"},
-             Case{{true, false, 3, ""}, std::nullopt, 3, "status 3"},
          }) {
         runs.clear();
         batches = {c.batch};
@@ -376,6 +412,14 @@ TEST_F(LoopTest, ACalendarThatCrashesOrFailsEndsTheLoopWithAMessage) {
         ASSERT_EQ(result.messages.size(), 1u);
         EXPECT_THAT(result.messages[0], HasSubstr(c.messagePart));
     }
+}
+
+TEST_F(LoopTest, ACalendarEndingWithAFailureKeepsItsStatus) {
+    batches = {std::nullopt};
+    calendarOutcomes = {{true, false, 1, ""}};
+    const LoopResult result = RunLoop();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_THAT(result.messages, IsEmpty());  // the calendar has printed its own message
 }
 
 TEST_F(LoopTest, AMissingCalendarProgramIsReported) {
