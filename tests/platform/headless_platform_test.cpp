@@ -113,6 +113,43 @@ TEST(HeadlessPlatform, ADryScriptThrowsInsteadOfWaitingForEver) {
     EXPECT_THROW(platform.WaitForInput(), ScriptExhausted);
 }
 
+TEST(HeadlessPlatform, ALoopThatNeverTakesItsInputEndsInsteadOfHanging) {
+    // Waiting for a button release while a key sits in front of it.
+    HeadlessPlatform waiting;
+    waiting.PushMouse(Mouse::Press(1, 1));
+    waiting.PushKey(Key::Enter());
+    waiting.PushMouse(Mouse::Release(1, 1));
+    EXPECT_THROW(
+        {
+            while (waiting.ReadMouse().buttons != 0) {
+                waiting.WaitForInput();
+            }
+        },
+        ScriptStalled);
+
+    // Polling without ever waiting, with nothing queued.
+    HeadlessPlatform spinning;
+    EXPECT_THROW(
+        {
+            while (!spinning.PeekKey()) {
+            }
+        },
+        ScriptStalled);
+}
+
+TEST(HeadlessPlatform, LongHonestLoopsAreNotTakenForStalls) {
+    HeadlessPlatform platform;
+    platform.PushPause(250000);
+    platform.PushKey(Key::Esc());
+    std::optional<KeyEvent> key;
+    while (!(key = platform.TakeKey())) {
+        platform.ReadMouse();
+        platform.WaitForInput();
+    }
+    EXPECT_EQ(*key, Key::Esc());
+    EXPECT_NEAR(platform.ElapsedTicks(), 250000.0, 1e-6);
+}
+
 TEST(HeadlessPlatform, PausesLetWaitsReturnEmptyAndTimePass) {
     HeadlessPlatform platform;
     platform.PushPause(2);
@@ -120,10 +157,10 @@ TEST(HeadlessPlatform, PausesLetWaitsReturnEmptyAndTimePass) {
 
     const int before = platform.PresentCount();
     platform.WaitForInput();  // one tick
-    EXPECT_NEAR(platform.ElapsedTicks(), 1.0, 0.01);
+    EXPECT_NEAR(platform.ElapsedTicks(), 1.0, 1e-9);
     EXPECT_EQ(platform.PeekKey(), std::nullopt);
-    EXPECT_EQ(platform.NextEvent(1000), std::nullopt);  // 1 s is 18.2 ticks
-    EXPECT_NEAR(platform.ElapsedTicks(), 19.2, 0.01);
+    EXPECT_EQ(platform.NextEvent(550), std::nullopt);  // ten ticks
+    EXPECT_NEAR(platform.ElapsedTicks(), 11.0, 1e-9);
     EXPECT_EQ(platform.PresentCount(), before + 2);
     EXPECT_EQ(platform.TakeKey(), Key::Enter());
 }

@@ -8,11 +8,15 @@ namespace {
 
 // A wait that returns on a pause lets this many ticks pass (a negative or zero timeout
 // still counts as one poll of one tick).
+// Far more than any honest loop needs between two steps of its script.
+constexpr int kStallLimit = 100000;
+
 double TicksForTimeout(int timeoutMilliseconds) {
+    // Counted in whole-tick milliseconds, so that n waits of the default timeout are n ticks.
     if (timeoutMilliseconds <= 0) {
         return 1.0;
     }
-    return static_cast<double>(timeoutMilliseconds) / 1000.0 / kTickSeconds;
+    return static_cast<double>(timeoutMilliseconds) / kTickMilliseconds;
 }
 
 }  // namespace
@@ -49,19 +53,19 @@ void HeadlessPlatform::PushPause(int waits) {
 }
 
 std::optional<KeyEvent> HeadlessPlatform::PeekKey() {
-    if (script_.empty()) {
-        return std::nullopt;
+    if (!script_.empty()) {
+        if (const auto* key = std::get_if<KeyEvent>(&script_.front())) {
+            return *key;
+        }
     }
-    if (const auto* key = std::get_if<KeyEvent>(&script_.front())) {
-        return *key;
-    }
+    CountEmptyPoll();
     return std::nullopt;
 }
 
 std::optional<KeyEvent> HeadlessPlatform::TakeKey() {
     auto key = PeekKey();
     if (key) {
-        script_.pop_front();
+        PopFront();
         shift_ = key->shift;
     }
     return key;
@@ -69,6 +73,7 @@ std::optional<KeyEvent> HeadlessPlatform::TakeKey() {
 
 MouseState HeadlessPlatform::ReadMouse() {
     bool movedAlready = false;
+    bool applied = false;
     while (!script_.empty()) {
         const auto* event = std::get_if<MouseEvent>(&script_.front());
         if (event == nullptr) {
@@ -79,13 +84,17 @@ MouseState HeadlessPlatform::ReadMouse() {
             // motion before it is applied first.
             if (!movedAlready) {
                 ApplyMouse(*event);
-                script_.pop_front();
+                PopFront();
+                applied = true;
             }
             break;
         }
         ApplyMouse(*event);
-        script_.pop_front();
+        PopFront();
         movedAlready = true;
+    }
+    if (!movedAlready && !applied) {
+        CountEmptyPoll();
     }
     return mouse_;
 }
@@ -109,16 +118,22 @@ void HeadlessPlatform::WaitForInput(int timeoutMilliseconds) {
     if (script_.empty()) {
         throw ScriptExhausted();
     }
-    if (auto* pause = std::get_if<Pause>(&script_.front())) {
-        elapsedTicks_ += TicksForTimeout(timeoutMilliseconds);
-        if (--pause->waits <= 0) {
-            script_.pop_front();
-        }
+    emptyPolls_ = 0;
+    auto* pause = std::get_if<Pause>(&script_.front());
+    if (pause == nullptr) {
+        CountIdleWait();
+        return;
+    }
+    elapsedTicks_ += TicksForTimeout(timeoutMilliseconds);
+    idleWaits_ = 0;
+    if (--pause->waits <= 0) {
+        PopFront();
     }
 }
 
 std::optional<InputEvent> HeadlessPlatform::NextEvent(int timeoutMilliseconds) {
     Present();
+    emptyPolls_ = 0;
     for (;;) {
         if (script_.empty()) {
             throw ScriptExhausted();
@@ -127,7 +142,7 @@ std::optional<InputEvent> HeadlessPlatform::NextEvent(int timeoutMilliseconds) {
         if (auto* pause = std::get_if<Pause>(&front)) {
             elapsedTicks_ += TicksForTimeout(timeoutMilliseconds);
             if (--pause->waits <= 0) {
-                script_.pop_front();
+                PopFront();
             }
             if (timeoutMilliseconds >= 0) {
                 return std::nullopt;
@@ -136,12 +151,12 @@ std::optional<InputEvent> HeadlessPlatform::NextEvent(int timeoutMilliseconds) {
         }
         if (const auto* key = std::get_if<KeyEvent>(&front)) {
             const KeyEvent taken = *key;
-            script_.pop_front();
+            PopFront();
             shift_ = taken.shift;
             return taken;
         }
         const MouseEvent event = std::get<MouseEvent>(front);
-        script_.pop_front();
+        PopFront();
         ApplyMouse(event);
         return event;
     }
@@ -149,6 +164,7 @@ std::optional<InputEvent> HeadlessPlatform::NextEvent(int timeoutMilliseconds) {
 
 void HeadlessPlatform::Delay(double ticks) {
     Present();
+    emptyPolls_ = 0;
     if (ticks > 0) {
         elapsedTicks_ += ticks;
     }
@@ -177,6 +193,28 @@ ChildResult HeadlessPlatform::RunChild(const std::string& program,
         return childHandler_(record);
     }
     return ChildResult{true, 0, {}};
+}
+
+void HeadlessPlatform::PopFront() {
+    script_.pop_front();
+    idleWaits_ = 0;
+    emptyPolls_ = 0;
+}
+
+void HeadlessPlatform::CountIdleWait() {
+    if (++idleWaits_ > kStallLimit) {
+        throw ScriptStalled(
+            "headless input script stalled: the program keeps waiting but never takes the "
+            "next scripted input");
+    }
+}
+
+void HeadlessPlatform::CountEmptyPoll() {
+    if (++emptyPolls_ > kStallLimit) {
+        throw ScriptStalled(
+            "headless input script stalled: the program polls for input over and over "
+            "without waiting");
+    }
 }
 
 void HeadlessPlatform::ApplyMouse(const MouseEvent& event) {

@@ -17,10 +17,18 @@ namespace tallimo {
 
 struct ScriptExhausted : std::runtime_error {
     ScriptExhausted() : std::runtime_error("headless input script ran dry") {}
+    explicit ScriptExhausted(const std::string& why) : std::runtime_error(why) {}
+};
+
+// Thrown instead of hanging when the program loops without making progress: it keeps
+// waiting while the script's front item is never taken, or polls for input over and over
+// without ever waiting (a loop that would burn a core with a real terminal).
+struct ScriptStalled : ScriptExhausted {
+    explicit ScriptStalled(const std::string& why) : ScriptExhausted(why) {}
 };
 
 class HeadlessPlatform : public Platform {
-public:
+  public:
     struct ToneRecord {
         int frequencyHz = 0;  // 0 for the bell
         double ticks = 0;
@@ -91,7 +99,7 @@ public:
     // Clock ticks that passed through Delay, tones and pauses.
     double ElapsedTicks() const { return elapsedTicks_; }
 
-private:
+  private:
     struct Pause {
         int waits = 0;
     };
@@ -99,6 +107,9 @@ private:
 
     void ApplyMouse(const MouseEvent& event);
     void ClampPointer();
+    void PopFront();
+    void CountIdleWait();
+    void CountEmptyPoll();
 
     TextScreen screen_;
     std::deque<ScriptItem> script_;
@@ -120,6 +131,8 @@ private:
     std::string clipboard_;
     int presentCount_ = 0;
     double elapsedTicks_ = 0;
+    int idleWaits_ = 0;   // waits that returned at once on an item nobody took
+    int emptyPolls_ = 0;  // polls in a row that found nothing, with no wait between
 };
 
 }  // namespace tallimo
