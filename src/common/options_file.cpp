@@ -42,9 +42,10 @@ bool IsBlank(char c) {
 
 // A text item as list input gives it back.
 std::string TextLine(const std::string& text) {
+    // A Ctrl+Z at the start of a line would end the file for the reader.
     const bool needsQuotes =
         !text.empty() && (text.find(',') != std::string::npos || IsBlank(text.front()) ||
-                          IsBlank(text.back()) || text.front() == '"');
+                          IsBlank(text.back()) || text.front() == '"' || text.front() == '\x1a');
     return needsQuotes ? '"' + text + '"' : text;
 }
 
@@ -103,6 +104,21 @@ void SetSetting(OptionSettings& settings, int index, long long value) {
         }
     }
     settings.*kMembers[at] = -1;
+}
+
+std::ostream& operator<<(std::ostream& os, const OptionSettings& settings) {
+    os << "{";
+    const auto values = SettingValues(settings);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        os << (i == 0 ? "" : " ") << kNames[i] << "=" << values[i];
+    }
+    return os << "}";
+}
+
+std::ostream& operator<<(std::ostream& os, const OptionsFile& options) {
+    return os << "{\"" << options.dataDirectory << "\", \"" << options.commandWord << "\", \""
+              << options.lastShownDate << "\", \"" << options.selectedDate << "\", "
+              << options.settings << "}";
 }
 
 OptionsProblem ProblemOf(const Failure& failure) {

@@ -5,6 +5,7 @@
 // list-input rules, so values that lost their blanks read the same.
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,10 @@ struct OptionsFile {
     friend bool operator==(const OptionsFile&, const OptionsFile&) = default;
 };
 
+// For test output.
+std::ostream& operator<<(std::ostream& os, const OptionSettings& settings);
+std::ostream& operator<<(std::ostream& os, const OptionsFile& options);
+
 // Why loading or saving the options failed, from the failure's errno.
 enum class OptionsProblem {
     NotFound,   // no options file, or the data directory is invalid (after the retry)
@@ -69,8 +74,8 @@ enum class OptionsProblem {
 OptionsProblem ProblemOf(const Failure& failure);
 
 // The file's bytes: the four text items, then the fourteen values. A text item that list
-// input would not give back (one with a comma, leading blanks or a leading quote) is written
-// in double quotes.
+// input would not give back (one with a comma, blanks at either end, or a leading quote or
+// Ctrl+Z) is written in double quotes.
 std::string FormatOptions(const OptionsFile& options);
 
 // Reads an options file's bytes; `fileName` names the file in error messages. Line 1 is not

@@ -249,6 +249,19 @@ TEST(OptionsFile, TextItemsThatListInputWouldSpoilAreQuoted) {
     EXPECT_EQ(*loaded, options);
 }
 
+TEST(OptionsFile, TextItemsComeBackAsTheyWere) {
+    const std::string texts[] = {"a,b",         " lead",   "trail ", "\x1a at a line start",
+                                 "in\x1a side", "OPTIONS", ""};
+    for (const auto& text : texts) {
+        OptionsFile options;
+        options.commandWord = text;
+        options.lastShownDate = text;
+        const auto again = ParseOptions(FormatOptions(options), "Tal_Opt.dat");
+        ASSERT_TRUE(again) << '"' << text << "\": " << again.Error();
+        EXPECT_EQ(*again, options) << '"' << text << '"';
+    }
+}
+
 TEST(OptionsHead, ReadsTheFirstFourItemsOnly) {
     TempDirectory directory;
     directory.Write("tal_opt.dat", Lines({" /data/ ", "OPTIONS", "01-06-1995", "1-6-1995"}));
