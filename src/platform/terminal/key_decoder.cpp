@@ -10,39 +10,18 @@
 namespace tallimo {
 namespace {
 
-// Rows of a US keyboard in set-1 order: unshifted and shifted characters of each key.
-struct KeyRow {
-    std::uint8_t firstScan;
-    std::string_view plain;
-    std::string_view shifted;
-};
-constexpr KeyRow kUsRows[] = {
-    {2, "1234567890-=", "!@#$%^&*()_+"},
-    {16, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {30, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {43, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-};
-
+// The US key that types a printable character, and whether Shift is held for it.
 struct UsKey {
     std::uint8_t scan = 0;
     bool shifted = false;
 };
 
 UsKey UsKeyFor(char32_t c) {
-    if (c == U' ') {
-        return {scan::kSpace, false};
+    if (c < U' ' || c >= 127) {
+        return {};
     }
-    for (const auto& row : kUsRows) {
-        for (std::size_t i = 0; i < row.plain.size(); ++i) {
-            if (c == static_cast<unsigned char>(row.plain[i])) {
-                return {static_cast<std::uint8_t>(row.firstScan + i), false};
-            }
-            if (c == static_cast<unsigned char>(row.shifted[i])) {
-                return {static_cast<std::uint8_t>(row.firstScan + i), true};
-            }
-        }
-    }
-    return {};
+    const KeyEvent key = KeyForCharacter(static_cast<unsigned char>(c));
+    return {key.scan, (key.shift & kShiftLeft) != 0};
 }
 
 constexpr KeyEvent Key(std::uint8_t scanCode, std::uint8_t ascii = 0, std::uint8_t shift = 0) {
@@ -213,8 +192,8 @@ std::optional<KeyEvent> KeyDecoder::Plain(TerminalInput input) const {
             break;
     }
     if (c >= 1 && c <= 26) {
-        const UsKey letter = UsKeyFor(U'a' + (c - 1));
-        return Key(letter.scan, static_cast<std::uint8_t>(c), kShiftCtrl);
+        return Key(ScanCodeForCharacter(static_cast<unsigned char>(c)),
+                   static_cast<std::uint8_t>(c), kShiftCtrl);
     }
     if (c < 128) {
         const UsKey key = UsKeyFor(c);
@@ -228,7 +207,7 @@ std::optional<KeyEvent> KeyDecoder::Plain(TerminalInput input) const {
     if (!byte) {
         return std::nullopt;
     }
-    return Key(kNationalKeyScan, *byte);
+    return Key(scan::kNationalKey, *byte);
 }
 
 std::optional<KeyEvent> KeyDecoder::WithAlt(TerminalInput input) const {
@@ -266,8 +245,7 @@ std::optional<KeyEvent> KeyDecoder::WithAlt(TerminalInput input) const {
         return Key(static_cast<std::uint8_t>(scan::kAlt1 + (c - U'1')), 0, kShiftAlt);
     }
     if (c >= 1 && c <= 26 && c != 9) {
-        const UsKey letter = UsKeyFor(U'a' + (c - 1));
-        return Key(letter.scan, 0, kShiftCtrl | kShiftAlt);
+        return Key(ScanCodeForCharacter(static_cast<unsigned char>(c)), 0, kShiftCtrl | kShiftAlt);
     }
     if (c > U' ' && c < 127) {
         const UsKey key = UsKeyFor(c);

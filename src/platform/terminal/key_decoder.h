@@ -61,8 +61,4 @@ class KeyDecoder {
     std::optional<std::int64_t> escapeSince_;
 };
 
-// Scan code reported with a character that no key of a US keyboard types (é, ü, £ ...): the
-// extra key that national layouts use, so callers that skip scan 0 still see the character.
-inline constexpr std::uint8_t kNationalKeyScan = 86;
-
 }  // namespace tallimo

@@ -1,0 +1,651 @@
+#include "platform/terminal/terminal_platform.h"
+
+// The library's macros (timeout, clear, erase ...) stay out of our code.
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <linux/kd.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/cp437.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/mouse_tracker.h"
+#include "platform/terminal/presenter.h"
+#include "platform/terminal/terminal_restore.h"
+
+namespace tallimo {
+namespace {
+
+constexpr char kMotionOn[] = "\033[?1003h";
+constexpr char kSgrMouseOn[] = "\033[?1006h";
+constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l\033[?1000l";
+constexpr int kEscapeDelayMilliseconds = 25;
+// A terminal bell for every refused key of a fast typist is noise; keep them apart.
+constexpr auto kBellSpacing = std::chrono::milliseconds(250);
+// Programs run from the speaker's frequencies: the PC timer's input clock.
+constexpr int kPitClockHz = 1193180;
+
+std::int64_t SteadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool EnvironmentSays(const char* name, const char* value) {
+    const char* set = std::getenv(name);
+    return set != nullptr && strcasecmp(set, value) == 0;
+}
+
+bool EnvironmentSet(const char* name) {
+    const char* set = std::getenv(name);
+    return set != nullptr && *set != '\0';
+}
+
+std::string Capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
+        return {};
+    }
+    return value;
+}
+
+void SetUpLocale() {
+    std::setlocale(LC_ALL, "");
+    const char* codeSet = nl_langinfo(CODESET);
+    if (codeSet == nullptr || std::strcmp(codeSet, "UTF-8") != 0) {
+        // Without a UTF-8 character set the library draws box characters as blanks.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void CloseDescriptorsFrom(int first) {
+#ifdef SYS_close_range
+    if (syscall(SYS_close_range, first, ~0U, 0) == 0) {
+        return;
+    }
+#endif
+    const long limit = sysconf(_SC_OPEN_MAX);
+    for (int fd = first; fd < (limit > 0 ? limit : 1024); ++fd) {
+        close(fd);
+    }
+}
+
+// Ignores the keyboard's interrupt signals while a child owns the terminal, as system() does.
+class IgnoreInterrupts {
+  public:
+    IgnoreInterrupts() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &savedInt_);
+        sigaction(SIGQUIT, &ignore, &savedQuit_);
+    }
+    ~IgnoreInterrupts() {
+        sigaction(SIGINT, &savedInt_, nullptr);
+        sigaction(SIGQUIT, &savedQuit_, nullptr);
+    }
+    IgnoreInterrupts(const IgnoreInterrupts&) = delete;
+    IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+
+  private:
+    struct sigaction savedInt_ {};
+    struct sigaction savedQuit_ {};
+};
+
+}  // namespace
+
+struct TerminalPlatform::State {
+    SCREEN* terminal = nullptr;
+    int outputFd = STDOUT_FILENO;
+    int inputFd = STDIN_FILENO;
+    termios originalModes{};
+    TextScreen screen;
+    std::unique_ptr<Presenter> presenter;
+    std::unique_ptr<KeyDecoder> decoder;
+    ColourMode colourMode = ColourMode::Monochrome;
+    bool monochrome = true;
+    bool mouseEnabled = false;
+    bool sgrMouse = false;
+    MouseTracker mouseTracker;
+    VirtualPointer pointer;
+    bool pointerVisible = false;
+    std::deque<InputEvent> queue;
+    std::uint8_t shift = 0;
+    std::chrono::steady_clock::time_point lastBell{};
+    bool released = false;
+
+    void Raw(std::string_view bytes) {
+        std::fflush(stdout);
+        WriteAll(outputFd, bytes);
+    }
+    std::string ResetBytes() const {
+        std::string bytes = kMouseOff;
+        bytes += Capability("Se");
+        bytes += Capability("sgr0");
+        bytes += Capability("cnorm");
+        bytes += Capability("rmkx");
+        bytes += Capability("rmcup");
+        return bytes;
+    }
+    void MouseReportingOn() {
+        if (!mouseEnabled) {
+            return;
+        }
+        Raw(kMotionOn);
+        if (sgrMouse) {
+            Raw(kSgrMouseOn);
+        }
+    }
+    KeyCodeTable BuildKeyCodes();
+    bool ReadOne(int waitMilliseconds);
+    void Drain();
+    void Pump(int timeoutMilliseconds);
+    void Push(const std::vector<KeyEvent>& keys) {
+        for (const KeyEvent& key : keys) {
+            queue.emplace_back(key);
+        }
+    }
+    void Repaint() {
+        presenter->Invalidate();
+        presenter->Present(screen);
+    }
+    void RingBell() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastBell < kBellSpacing) {
+            return;
+        }
+        lastBell = now;
+        beep();
+    }
+};
+
+KeyCodeTable TerminalPlatform::State::BuildKeyCodes() {
+    KeyCodeTable table = StandardKeyCodes();
+    // Codes for keys the library knows only by name; our own from here on.
+    int nextOwnCode = KEY_MAX + 0x400;
+    for (const NamedKey& named : NamedKeys()) {
+        int code = 0;
+        if (named.terminfoName != nullptr) {
+            const std::string sequence = Capability(named.terminfoName);
+            if (!sequence.empty()) {
+                code = key_defined(sequence.c_str());
+            }
+        }
+        if (code <= 0) {
+            code = key_defined(named.xtermSequence);
+        }
+        if (code <= 0) {
+            code = nextOwnCode++;
+            define_key(named.xtermSequence, code);
+        }
+        table[code] = named.key;
+    }
+    return table;
+}
+
+bool TerminalPlatform::State::ReadOne(int waitMilliseconds) {
+    wtimeout(stdscr, waitMilliseconds);
+    wint_t value = 0;
+    const int result = wget_wch(stdscr, &value);
+    if (result == ERR) {
+        return false;
+    }
+    const std::int64_t now = SteadyMilliseconds();
+    if (result == KEY_CODE_YES && value == KEY_RESIZE) {
+        Repaint();
+        return true;
+    }
+    if (result == KEY_CODE_YES && value == KEY_MOUSE) {
+        MEVENT event{};
+        if (getmouse(&event) == OK) {
+            for (const MouseEvent& e : mouseTracker.Translate(event.bstate, event.y, event.x)) {
+                queue.emplace_back(e);
+            }
+        }
+        return true;
+    }
+    const TerminalInput input = result == KEY_CODE_YES
+                                    ? TerminalInput::KeyCode(static_cast<int>(value))
+                                    : TerminalInput::Character(static_cast<char32_t>(value));
+    Push(decoder->Feed(input, now));
+    return true;
+}
+
+void TerminalPlatform::State::Drain() {
+    while (ReadOne(0)) {
+    }
+    while (const auto deadline = decoder->EscapeDeadline()) {
+        const int wait =
+            static_cast<int>(std::max<std::int64_t>(0, *deadline - SteadyMilliseconds()));
+        if (!ReadOne(wait)) {
+            Push(decoder->Expire(std::max(*deadline, SteadyMilliseconds())));
+        }
+    }
+}
+
+void TerminalPlatform::State::Pump(int timeoutMilliseconds) {
+    if (!queue.empty() || timeoutMilliseconds == 0) {
+        Drain();
+        return;
+    }
+    const std::int64_t deadline = SteadyMilliseconds() + timeoutMilliseconds;
+    while (queue.empty()) {
+        int wait = -1;
+        if (timeoutMilliseconds >= 0) {
+            wait = static_cast<int>(std::max<std::int64_t>(0, deadline - SteadyMilliseconds()));
+        }
+        if (ReadOne(wait)) {
+            Drain();
+        } else if (timeoutMilliseconds >= 0) {
+            return;
+        }
+        if (timeoutMilliseconds >= 0 && SteadyMilliseconds() >= deadline) {
+            return;
+        }
+    }
+}
+
+TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    if (!isatty(s.inputFd) || !isatty(s.outputFd)) {
+        throw std::runtime_error("no terminal: standard input and output must be a terminal");
+    }
+    SetUpLocale();
+    tcgetattr(s.inputFd, &s.originalModes);
+    const char* type = std::getenv("TERM");
+    if (type != nullptr && *type != '\0') {
+        s.terminal = newterm(type, stdout, stdin);
+    }
+    if (s.terminal == nullptr) {
+        s.terminal = newterm("xterm-256color", stdout, stdin);
+    }
+    if (s.terminal == nullptr) {
+        throw std::runtime_error("cannot start the terminal (TERM is not known)");
+    }
+    set_term(s.terminal);
+    ArmTerminalRestore(s.outputFd, s.originalModes, s.ResetBytes());
+
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    set_escdelay(kEscapeDelayMilliseconds);
+    leaveok(stdscr, TRUE);
+
+    const bool noColour = EnvironmentSet("NO_COLOR");
+    if (has_colors() && !noColour) {
+        start_color();
+    }
+    s.monochrome = noColour || !has_colors() || COLORS < 8;
+    if (!s.monochrome) {
+        s.colourMode = COLORS >= 16 && COLOR_PAIRS > 128 ? ColourMode::Sixteen : ColourMode::Eight;
+    }
+    s.presenter =
+        std::make_unique<Presenter>(s.colourMode, [&s](std::string_view bytes) { s.Raw(bytes); });
+    s.presenter->SetUpColours();
+    s.decoder = std::make_unique<KeyDecoder>(s.BuildKeyCodes());
+
+    if (!EnvironmentSays("TALLIMO_MOUSE", "off")) {
+        mouseinterval(0);
+        mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+        s.mouseEnabled = has_mouse();
+        s.sgrMouse = Capability("kmous") == "\033[<";
+        if (s.mouseEnabled) {
+            // Position the first frame's refresh flushes the library's own mouse setup first.
+            wnoutrefresh(stdscr);
+            doupdate();
+            s.MouseReportingOn();
+        } else {
+            mousemask(0, nullptr);
+        }
+    }
+    s.Repaint();
+}
+
+TerminalPlatform::~TerminalPlatform() {
+    Release();
+}
+
+void TerminalPlatform::Release() {
+    State& s = *state_;
+    if (s.released) {
+        return;
+    }
+    s.released = true;
+    if (s.mouseEnabled) {
+        s.Raw(kMouseOff);
+    }
+    s.presenter->ResetCursorShape();
+    curs_set(1);
+    endwin();
+    delscreen(s.terminal);
+    s.terminal = nullptr;
+    tcsetattr(s.inputFd, TCSAFLUSH, &s.originalModes);
+    DisarmTerminalRestore();
+}
+
+TextScreen& TerminalPlatform::Screen() {
+    return state_->screen;
+}
+
+void TerminalPlatform::Present() {
+    state_->presenter->Present(state_->screen);
+}
+
+std::optional<KeyEvent> TerminalPlatform::PeekKey() {
+    State& s = *state_;
+    s.Pump(0);
+    if (s.queue.empty() || !std::holds_alternative<KeyEvent>(s.queue.front())) {
+        return std::nullopt;
+    }
+    return std::get<KeyEvent>(s.queue.front());
+}
+
+std::optional<KeyEvent> TerminalPlatform::TakeKey() {
+    std::optional<KeyEvent> key = PeekKey();
+    if (key) {
+        state_->queue.pop_front();
+        state_->shift = key->shift;
+    }
+    return key;
+}
+
+std::uint8_t TerminalPlatform::ShiftFlags() {
+    return state_->shift;
+}
+
+bool TerminalPlatform::MousePresent() {
+    return state_->mouseEnabled;
+}
+
+MouseState TerminalPlatform::ReadMouse() {
+    State& s = *state_;
+    s.Pump(0);
+    if (!s.queue.empty() && std::holds_alternative<MouseEvent>(s.queue.front())) {
+        const MouseEvent first = std::get<MouseEvent>(s.queue.front());
+        s.queue.pop_front();
+        s.pointer.Apply(first);
+        if (first.action == MouseAction::Move) {
+            while (!s.queue.empty() && std::holds_alternative<MouseEvent>(s.queue.front()) &&
+                   std::get<MouseEvent>(s.queue.front()).action == MouseAction::Move) {
+                s.pointer.Apply(std::get<MouseEvent>(s.queue.front()));
+                s.queue.pop_front();
+            }
+        }
+    }
+    return s.pointer.State();
+}
+
+void TerminalPlatform::MovePointer(int row, int column) {
+    state_->pointer.MoveTo(row, column);
+}
+
+void TerminalPlatform::LimitPointer(int top, int left, int bottom, int right) {
+    state_->pointer.Limit(top, left, bottom, right);
+}
+
+void TerminalPlatform::ShowPointer(bool visible) {
+    state_->pointerVisible = visible;
+}
+
+void TerminalPlatform::WaitForInput(int timeoutMilliseconds) {
+    Present();
+    state_->Pump(timeoutMilliseconds);
+}
+
+std::optional<InputEvent> TerminalPlatform::NextEvent(int timeoutMilliseconds) {
+    State& s = *state_;
+    Present();
+    s.Pump(timeoutMilliseconds);
+    if (s.queue.empty()) {
+        return std::nullopt;
+    }
+    InputEvent event = s.queue.front();
+    s.queue.pop_front();
+    if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
+        s.pointer.Apply(*mouse);
+    } else {
+        s.shift = std::get<KeyEvent>(event).shift;
+    }
+    return event;
+}
+
+void TerminalPlatform::Delay(double ticks) {
+    Present();
+    if (ticks > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(ticks * kTickSeconds));
+    }
+}
+
+bool TerminalPlatform::Monochrome() {
+    return state_->monochrome;
+}
+
+void TerminalPlatform::Tone(int frequencyHz, double ticks) {
+    State& s = *state_;
+    Present();
+    const auto milliseconds =
+        static_cast<long>(std::lround(std::max(0.0, ticks) * 1000.0 * kTickSeconds));
+    if (frequencyHz > 0 && milliseconds > 0) {
+        // The Linux console plays the tone itself; elsewhere only the bell is left.
+        const unsigned long period = static_cast<unsigned long>(kPitClockHz / frequencyHz);
+        const unsigned long request =
+            (static_cast<unsigned long>(milliseconds) << 16) | (period & 0xFFFF);
+        if (ioctl(s.outputFd, KDMKTONE, request) != 0) {
+            s.RingBell();
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void TerminalPlatform::Bell() {
+    state_->RingBell();
+}
+
+LocalDateTime TerminalPlatform::Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                         local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+ChildResult TerminalPlatform::RunChild(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const std::string& workingDirectory) {
+    State& s = *state_;
+    ChildResult result;
+    if (program.empty()) {
+        result.error = "no program given";
+        return result;
+    }
+    // Everything the child needs is built before fork: between fork and exec only
+    // async-signal-safe calls are allowed.
+    std::vector<std::string> argumentCopy;
+    argumentCopy.push_back(program);
+    argumentCopy.insert(argumentCopy.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argumentCopy) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const char* directory = workingDirectory.empty() ? nullptr : workingDirectory.c_str();
+
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+        result.error = std::string("cannot start ") + program + ": " + std::strerror(errno);
+        return result;
+    }
+
+    Present();
+    if (s.mouseEnabled) {
+        s.Raw(kMouseOff);
+    }
+    s.presenter->ResetCursorShape();
+    def_prog_mode();
+    endwin();
+
+    int childStatus = 0;
+    // What the child reports through the pipe when it cannot run the program.
+    struct StartFailure {
+        int changingDirectory = 0;
+        int error = 0;
+    } failure;
+    {
+        IgnoreInterrupts ignore;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            struct sigaction defaultAction {};
+            defaultAction.sa_handler = SIG_DFL;
+            sigemptyset(&defaultAction.sa_mask);
+            for (int signalNumber :
+                 {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+                sigaction(signalNumber, &defaultAction, nullptr);
+            }
+            StartFailure childFailure;
+            int reportFd = errorPipe[1];
+            if (directory != nullptr && chdir(directory) != 0) {
+                childFailure = {1, errno};
+            } else {
+                // The report pipe moves to descriptor 3 so that everything above can go.
+                if (reportFd != 3) {
+                    dup2(reportFd, 3);
+                    fcntl(3, F_SETFD, FD_CLOEXEC);
+                    reportFd = 3;
+                }
+                CloseDescriptorsFrom(4);
+                execv(argv[0], argv.data());
+                childFailure = {0, errno};
+            }
+            [[maybe_unused]] const ssize_t ignored =
+                write(reportFd, &childFailure, sizeof childFailure);
+            _exit(127);
+        }
+        close(errorPipe[1]);
+        if (pid < 0) {
+            failure.error = errno;
+        } else {
+            ssize_t n;
+            do {
+                n = read(errorPipe[0], &failure, sizeof failure);
+            } while (n < 0 && errno == EINTR);
+            if (n != static_cast<ssize_t>(sizeof failure)) {
+                failure = {};
+            }
+            while (waitpid(pid, &childStatus, 0) < 0 && errno == EINTR) {
+            }
+        }
+        close(errorPipe[0]);
+    }
+
+    reset_prog_mode();
+    s.mouseTracker.Reset();
+    s.MouseReportingOn();
+    s.Repaint();
+
+    if (failure.error != 0) {
+        result.error = failure.changingDirectory
+                           ? "cannot change to directory " + workingDirectory + ": " +
+                                 std::strerror(failure.error)
+                           : "cannot start " + program + ": " + std::strerror(failure.error);
+        return result;
+    }
+    result.started = true;
+    if (WIFEXITED(childStatus)) {
+        result.exitStatus = WEXITSTATUS(childStatus);
+    } else if (WIFSIGNALED(childStatus)) {
+        result.exitStatus = 128 + WTERMSIG(childStatus);
+    }
+    return result;
+}
+
+void TerminalPlatform::SetTerminalClipboard(std::string_view text) {
+    if (EnvironmentSays("TALLIMO_OSC52", "off")) {
+        return;
+    }
+    State& s = *state_;
+    Present();
+    s.Raw("\033]52;c;" + Base64(TerminalText(text)) + "\a");
+}
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += kDigits[(v >> 6) & 63];
+        out += kDigits[v & 63];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2) {
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        }
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += rest == 2 ? kDigits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string TerminalText(std::string_view cp437) {
+    std::string out;
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(cp437[i]);
+        if (byte == '\r') {
+            if (i + 1 < cp437.size() && cp437[i + 1] == '\n') {
+                continue;
+            }
+            out += '\n';
+        } else if (byte == '\n' || byte == '\t') {
+            out += static_cast<char>(byte);
+        } else {
+            AppendUtf8(out, Cp437ToUnicode(byte));
+        }
+    }
+    return out;
+}
+
+}  // namespace tallimo

@@ -1,0 +1,60 @@
+#pragma once
+// The real backend: the Platform on the user's terminal through ncursesw.
+//
+// Environment settings it reads:
+//   TALLIMO_MOUSE=off   no mouse capture (keeps the terminal's own copy and paste)
+//   TALLIMO_OSC52=off   never hand text to the terminal's clipboard
+//   NO_COLOR            (set, not empty) draw without colours; the display counts as monochrome
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace tallimo {
+
+class TerminalPlatform : public Platform {
+  public:
+    // Takes over the terminal on standard input and output; throws std::runtime_error when
+    // there is none. The destructor gives the terminal back as it was.
+    TerminalPlatform();
+    ~TerminalPlatform() override;
+    TerminalPlatform(const TerminalPlatform&) = delete;
+    TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+    TextScreen& Screen() override;
+    void Present() override;
+    std::optional<KeyEvent> PeekKey() override;
+    std::optional<KeyEvent> TakeKey() override;
+    std::uint8_t ShiftFlags() override;
+    bool MousePresent() override;
+    MouseState ReadMouse() override;
+    void MovePointer(int row, int column) override;
+    void LimitPointer(int top, int left, int bottom, int right) override;
+    void ShowPointer(bool visible) override;
+    void WaitForInput(int timeoutMilliseconds = kTickMilliseconds) override;
+    std::optional<InputEvent> NextEvent(int timeoutMilliseconds = -1) override;
+    void Delay(double ticks) override;
+    bool Monochrome() override;
+    void Tone(int frequencyHz, double ticks) override;
+    void Bell() override;
+    LocalDateTime Now() override;
+    ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workingDirectory) override;
+    void SetTerminalClipboard(std::string_view text) override;
+
+    // Gives the terminal back now (the destructor does it too); later calls do nothing.
+    void Release();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Base64 (RFC 4648, with padding), for the clipboard sequence.
+std::string Base64(std::string_view bytes);
+
+// CP437 text as UTF-8 for the terminal outside the screen (messages, clipboard): line ends
+// become "\n", a tab stays a tab, every other byte shows as its glyph.
+std::string TerminalText(std::string_view cp437);
+
+}  // namespace tallimo

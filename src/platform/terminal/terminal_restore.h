@@ -1,0 +1,23 @@
+#pragma once
+// Puts the terminal back however the program ends: on a normal end the platform does it;
+// this covers exit(), an uncaught exception and fatal signals (INT, TERM, HUP, QUIT, SEGV,
+// ABRT, BUS, FPE), where only async-signal-safe steps are allowed: the reset bytes are
+// prepared in advance and written directly, the saved terminal modes set back, and the
+// signal raised again so the exit status stays right.
+
+#include <string_view>
+
+#include <termios.h>
+
+namespace tallimo {
+
+// Prepares the restore for the terminal on `fd`: `modes` are the modes to set back,
+// `resetBytes` what turns off mouse reporting, cursor shape, keypad mode and the alternate
+// screen. Installs the handlers on first use.
+void ArmTerminalRestore(int fd, const termios& modes, std::string_view resetBytes);
+// The terminal was restored the ordinary way: nothing more to do on the way out.
+void DisarmTerminalRestore();
+// Restores now if armed (async-signal-safe), then disarms.
+void RestoreTerminalNow();
+
+}  // namespace tallimo

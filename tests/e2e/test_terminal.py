@@ -1,0 +1,461 @@
+"""End-to-end tests of the terminal backend, through term_probe in tmux."""
+
+import argparse
+import os
+import re
+import signal
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux_harness as th  # noqa: E402
+
+PROBE = None
+REFERENCE = None
+
+# tmux key name -> (scan, ascii, shift) the probe must report.
+KEYS = [
+    ("Enter", (28, 13, 0)),
+    ("KPEnter", (28, 13, 0)),
+    ("Escape", (1, 27, 0)),
+    ("Tab", (15, 9, 0)),
+    ("BTab", (15, 0, 2)),
+    ("BSpace", (14, 8, 0)),
+    ("Space", (57, 32, 0)),
+    ("Up", (72, 0, 0)),
+    ("Left", (75, 0, 0)),
+    ("Right", (77, 0, 0)),
+    ("Down", (80, 0, 0)),
+    ("PPage", (73, 0, 0)),
+    ("NPage", (81, 0, 0)),
+    ("Home", (71, 0, 0)),
+    ("End", (79, 0, 0)),
+    ("IC", (82, 0, 0)),
+    ("DC", (83, 0, 0)),
+    ("C-PPage", (132, 0, 4)),
+    ("C-NPage", (118, 0, 4)),
+    ("C-Left", (115, 0, 4)),
+    ("C-Right", (116, 0, 4)),
+    ("C-End", (117, 0, 4)),
+    *[(f"F{n}", (58 + n, 0, 0)) for n in range(1, 11)],
+    ("M-e", (18, 0, 8)),
+    ("M-b", (48, 0, 8)),
+    ("M-o", (24, 0, 8)),
+    ("M-t", (20, 0, 8)),
+    ("M-h", (35, 0, 8)),
+    ("M-l", (38, 0, 8)),
+    ("M-q", (16, 0, 8)),
+    ("M-a", (30, 0, 8)),
+    ("M-z", (44, 0, 8)),
+    *[(f"M-{d}", (120 + (d - 1) % 10, 0, 8)) for d in [1, 2, 3, 4, 5, 6, 7, 8, 9, 0]],
+    ("C-d", (32, 4, 4)),
+    ("C-a", (30, 1, 4)),
+    ("C-c", (70, 0, 4)),
+    ("y", (21, ord("y"), 0)),
+    ("Y", (21, ord("Y"), 2)),
+    ("n", (49, ord("n"), 0)),
+    ("N", (49, ord("N"), 2)),
+    ("q", (16, ord("q"), 0)),
+    ("Q", (16, ord("Q"), 2)),
+    ("1", (2, ord("1"), 0)),
+    ("0", (11, ord("0"), 0)),
+]
+
+# Typed as UTF-8 text: None when the character must be refused.
+TEXT = [
+    ("é", (86, 130, 0)),
+    ("ü", (86, 129, 0)),
+    ("£", (86, 156, 0)),
+    ("€", None),
+    ("中", None),
+]
+
+REPORT = re.compile(r"^(KEY .*|MOUSE .*|POINTER .*|CHILD .*|CURSOR .*|CLIPBOARD .*|BELL .*) #(\d+)\s*$")
+
+
+def last_report(rows):
+    match = REPORT.match(rows[24])
+    return (match.group(1), int(match.group(2))) if match else (None, 0)
+
+
+def start_probe(term, *args, env=None):
+    term.start([PROBE, *args], env=env)
+    return term.wait_for("READY")
+
+
+class Reports:
+    """Waits for the probe's next numbered report after each input."""
+
+    def __init__(self, term):
+        self.term = term
+        self.count = 0
+
+    def next(self, timeout=5.0):
+        want = self.count + 1
+        rows = self.term.wait_until(lambda r: last_report(r)[1] >= want, timeout,
+                                    f"report #{want}")
+        text, number = last_report(rows)
+        if number != want:
+            raise AssertionError(f"expected report #{want}, got #{number}: {text}")
+        self.count = number
+        return text
+
+    def none_within(self, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            text, number = last_report(self.term.screen())
+            if number != self.count:
+                return text
+            time.sleep(0.02)
+        return None
+
+
+def key_text(expected):
+    scan, ascii, shift = expected
+    return f"KEY scan={scan} ascii={ascii} shift={shift}"
+
+
+class KeyDecoding(unittest.TestCase):
+    def test_every_key_decodes_to_its_pc_codes(self):
+        with th.Terminal() as term:
+            start_probe(term, "keys")
+            reports = Reports(term)
+            for name, expected in KEYS:
+                with self.subTest(key=name):
+                    term.send_keys(name)
+                    self.assertEqual(reports.next(), key_text(expected))
+
+    def test_utf8_characters_arrive_as_cp437_or_are_refused(self):
+        with th.Terminal() as term:
+            start_probe(term, "keys")
+            reports = Reports(term)
+            for text, expected in TEXT:
+                with self.subTest(text=text):
+                    term.type_text(text)
+                    if expected is None:
+                        # Nothing may be reported; the next key must be the next report.
+                        term.type_text("z")
+                        self.assertEqual(reports.next(), key_text((44, ord("z"), 0)))
+                    else:
+                        self.assertEqual(reports.next(), key_text(expected))
+
+    def test_lone_escape_comes_quickly(self):
+        with th.Terminal() as term:
+            start_probe(term, "keys")
+            reports = Reports(term)
+            started = time.monotonic()
+            term.send_keys("Escape")
+            self.assertEqual(reports.next(), key_text((1, 27, 0)))
+            # Polling and tmux round trips included; the backend's own share is about 35 ms.
+            self.assertLess(time.monotonic() - started, 0.5)
+
+
+class Mouse(unittest.TestCase):
+    def test_click_drag_and_motion_report_cells_and_buttons(self):
+        with th.Terminal() as term:
+            rows = start_probe(term, "keys")
+            self.assertIn("mouse=1", rows[0])
+            reports = Reports(term)
+            steps = [
+                (lambda: term.press(3, 10), "MOUSE press button=1 held=1 cell=3,10"),
+                (lambda: term.release(3, 10), "MOUSE release button=1 held=0 cell=3,10"),
+                (lambda: term.press(5, 5), "MOUSE press button=1 held=1 cell=5,5"),
+                (lambda: term.move(6, 8, held_button=0), "MOUSE move button=0 held=1 cell=6,8"),
+                (lambda: term.move(7, 79, held_button=0), "MOUSE move button=0 held=1 cell=7,79"),
+                (lambda: term.release(7, 79), "MOUSE release button=1 held=0 cell=7,79"),
+                (lambda: term.move(24, 0), "MOUSE move button=0 held=0 cell=24,0"),
+                (lambda: term.press(2, 2, button=2), "MOUSE press button=2 held=2 cell=2,2"),
+                (lambda: term.release(2, 2, button=2), "MOUSE release button=2 held=0 cell=2,2"),
+            ]
+            for send, expected in steps:
+                with self.subTest(expected=expected):
+                    send()
+                    self.assertEqual(reports.next(), expected)
+
+    def test_polled_pointer_follows_clicks_deltas_moves_and_limits(self):
+        with th.Terminal() as term:
+            start_probe(term, "pointer")
+            reports = Reports(term)
+            steps = [
+                (lambda: term.press(3, 10), "POINTER held=1 at=3,10"),
+                (lambda: term.release(3, 10), "POINTER held=0 at=3,10"),
+                (lambda: term.type_text("m"), "POINTER held=0 at=10,10"),
+                # Motion moves the pointer by the distance from the last report (3,10).
+                (lambda: term.move(4, 12), "POINTER held=0 at=11,12"),
+                (lambda: term.type_text("l"), None),
+                (lambda: term.move(24, 79), "POINTER held=0 at=15,30"),
+                (lambda: term.press(0, 0), "POINTER held=1 at=5,5"),
+            ]
+            for send, expected in steps:
+                with self.subTest(expected=expected):
+                    send()
+                    if expected is None:
+                        self.assertIsNone(reports.none_within(0.2))
+                    else:
+                        self.assertEqual(reports.next(), expected)
+
+    def test_mouse_can_be_turned_off(self):
+        with th.Terminal() as term:
+            rows = start_probe(term, "keys", env={"TALLIMO_MOUSE": "off"})
+            self.assertIn("mouse=0", rows[0])
+            self.assertEqual(term.flags()["mouse_any_flag"], "0")
+
+
+class Drawing(unittest.TestCase):
+    def test_all_colour_combinations_and_blink(self):
+        with th.Terminal() as term:
+            rows = start_probe(term, "colours")
+            self.assertIn("mono=0", rows[0])
+            cells = term.cells()
+            for background in range(8):
+                for foreground in range(16):
+                    with self.subTest(fg=foreground, bg=background):
+                        cell = cells[2 + background][4 + foreground * 3]
+                        self.assertEqual((cell.char, cell.fg, cell.bg, cell.blink),
+                                         ("X", foreground, background, False))
+            for foreground in range(16):
+                with self.subTest(blink=foreground):
+                    cell = cells[11][4 + foreground * 3]
+                    self.assertEqual((cell.char, cell.fg, cell.bg, cell.blink),
+                                     ("B", foreground, 1, True))
+
+    def test_no_color_draws_monochrome(self):
+        with th.Terminal() as term:
+            rows = start_probe(term, "colours", env={"NO_COLOR": "1"})
+            self.assertIn("mono=1", rows[0])
+            cells = term.cells()
+            self.assertEqual({(c.fg, c.bg) for row in cells for c in row}, {(None, None)})
+            # Light grey on blue: a background shows as reverse video.
+            self.assertTrue(cells[3][4 + 7 * 3].reverse)
+
+    def test_every_cp437_byte_shows_its_glyph(self):
+        expected = {}
+        with open(REFERENCE, encoding="utf-8") as table:
+            for line in table:
+                if line.startswith("#"):
+                    continue
+                byte, code = line.split("\t")[:2]
+                expected[int(byte, 16)] = chr(int(code[2:], 16))
+        self.assertEqual(len(expected), 256)
+        with th.Terminal() as term:
+            start_probe(term, "glyphs")
+            rows = term.screen()
+            for byte in range(256):
+                with self.subTest(byte=byte):
+                    self.assertEqual(rows[2 + byte // 32][8 + byte % 32], expected[byte])
+
+    def test_control_bytes_in_data_change_only_their_cells(self):
+        with th.Terminal() as term:
+            start_probe(term, "escape")
+            rows = term.screen()
+            drawn = {
+                4: "←[2J",
+                5: "←]52;c;SU5KRUNURUQ=•",
+                6: "••←[?1049l←c",
+            }
+            for row in range(1, 13):
+                with self.subTest(row=row):
+                    line = [chr(ord("a") + (row + column) % 26) for column in range(80)]
+                    if row in drawn:
+                        line[10:10 + len(drawn[row])] = list(drawn[row])
+                    self.assertEqual(rows[row], "".join(line))
+            self.assertTrue(rows[0].startswith("PROBE escape READY"))
+            flags = term.flags()
+            self.assertEqual(flags["alternate_on"], "1")
+            self.assertEqual(flags["pane_height"], "25")
+            # A real clipboard write would have filled tmux's buffer (set-clipboard is on).
+            self.assertIsNone(term.buffer())
+
+    def test_cursor_position_visibility_and_shape(self):
+        with th.Terminal() as term:
+            start_probe(term, "colours")
+            self.assertEqual(term.flags()["cursor_flag"], "0")
+            output = os.path.join(term.workdir, "output")
+            term.pipe_output(output)
+            reports = Reports(term)
+            term.type_text("B")
+            self.assertEqual(reports.next(), "CURSOR BLOCK")
+            flags = term.flags()
+            self.assertEqual((flags["cursor_flag"], flags["cursor_x"], flags["cursor_y"]),
+                             ("1", "33", "7"))
+            term.type_text("u")
+            self.assertEqual(reports.next(), "CURSOR UNDERLINE")
+            term.type_text("h")
+            self.assertEqual(reports.next(), "CURSOR HIDDEN")
+            self.assertEqual(term.flags()["cursor_flag"], "0")
+            term.stop_piping()
+            with open(output, "rb") as f:
+                sent = f.read()
+            self.assertIn(b"\x1b[1 q", sent)  # blinking block
+            self.assertIn(b"\x1b[3 q", sent)  # blinking underline
+
+    def test_small_terminal_asks_to_be_enlarged_then_redraws(self):
+        with th.Terminal() as term:
+            start_probe(term, "glyphs")
+            before = term.screen()
+            term.resize(60, 20)
+            rows = term.wait_for("Please enlarge the terminal")
+            self.assertNotIn("PROBE", "".join(rows))
+            term.resize(80, 25)
+            term.wait_for("PROBE glyphs READY")
+            self.assertEqual(term.screen()[:12], before[:12])
+
+
+class Clipboard(unittest.TestCase):
+    def test_text_reaches_the_terminal_clipboard(self):
+        with th.Terminal() as term:
+            start_probe(term, "colours")
+            term.type_text("k")
+            Reports(term).next()
+            self.assertEqual(term.buffer(), "Tallimo über 1°")
+
+    def test_clipboard_writes_can_be_turned_off(self):
+        with th.Terminal() as term:
+            start_probe(term, "colours", env={"TALLIMO_OSC52": "off"})
+            term.type_text("k")
+            Reports(term).next()
+            self.assertIsNone(term.buffer())
+
+
+def assert_terminal_clean(test, term):
+    flags = term.flags()
+    test.assertEqual(
+        {k: flags[k] for k in ("alternate_on", "cursor_flag", "mouse_any_flag", "keypad_cursor_flag")},
+        {"alternate_on": "0", "cursor_flag": "1", "mouse_any_flag": "0", "keypad_cursor_flag": "0"})
+    modes = term.terminal_modes().split()
+    for mode in ("icanon", "echo", "isig", "icrnl", "opost"):
+        test.assertIn(mode, modes)
+
+
+class Ending(unittest.TestCase):
+    def test_normal_end_leaves_a_clean_terminal_and_its_message(self):
+        with th.Terminal() as term:
+            start_probe(term, "keys")
+            term.send_keys("C-x")
+            self.assertEqual(term.wait_for_exit(), 0)
+            rows = term.wait_for("[[exit 0]]")
+            self.assertEqual(rows[0].rstrip(), "PROBE ENDED")
+            assert_terminal_clean(self, term)
+
+    def test_message_printed_at_the_end_stays_readable(self):
+        with th.Terminal() as term:
+            start_probe(term, "colours")
+            term.type_text("e")
+            self.assertEqual(term.wait_for_exit(), 3)
+            rows = term.wait_for("[[exit 3]]")
+            self.assertEqual([r.rstrip() for r in rows[:2]], ["PROBE SAYS über £ 5", "SECOND LINE"])
+            assert_terminal_clean(self, term)
+
+    def test_fatal_signals_leave_a_clean_terminal(self):
+        for name in ("SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGSEGV"):
+            number = getattr(signal, name)
+            with self.subTest(signal=name), th.Terminal() as term:
+                start_probe(term, "colours")
+                os.kill(term.program_pid(), number)
+                self.assertEqual(term.wait_for_exit(), 128 + number)
+                assert_terminal_clean(self, term)
+
+
+class ChildProgram(unittest.TestCase):
+    def test_child_gets_the_terminal_and_the_screen_comes_back(self):
+        with th.Terminal() as term, tempfile.TemporaryDirectory() as directory:
+            # ls, a process of its own, lists the shell's descriptors straight to the terminal.
+            script = ('printf "CHILD IN %s\\n" "$PWD"; printf "FDS "; ls -m /proc/$$/fd; '
+                      'echo CHILD-WAITING; read line; echo "got $line"; exit 5')
+            start_probe(term, "child", directory, "/bin/sh", "-c", script)
+            before = term.screen()
+            self.assertIn("PARENT SCREEN ╔══╗", before[3])
+            term.send_keys("Enter")
+            rows = term.wait_for("CHILD-WAITING")
+            text = "\n".join(rows)
+            self.assertIn(f"CHILD IN {os.path.realpath(directory)}", text)
+            self.assertRegex(text, r"FDS 0, 1, 2 *\n")
+            flags = term.flags()
+            self.assertEqual((flags["alternate_on"], flags["mouse_any_flag"]), ("0", "0"))
+            modes = term.tmux("display", "-p", "-t", "t", "#{pane_tty}").strip()
+            self.assertTrue(modes.startswith("/dev/"))
+            term.type_text("hello")
+            term.send_keys("Enter")
+            rows = term.wait_for("CHILD started=1 status=5 #")
+            self.assertEqual(rows[:12], before[:12])
+            flags = term.flags()
+            self.assertEqual((flags["alternate_on"], flags["mouse_any_flag"]), ("1", "1"))
+            # The parent reads keys again.
+            term.send_keys("C-x")
+            self.assertEqual(term.wait_for_exit(), 0)
+
+    def test_a_program_that_cannot_start_is_reported(self):
+        cases = [
+            ("/nope", None, "cannot start /nope: No such file or directory"),
+            ("/bin/true", "/nodir", "cannot change to directory /nodir: No such file or directory"),
+        ]
+        for program, directory, error in cases:
+            with self.subTest(program=program, directory=directory), th.Terminal() as term:
+                start_probe(term, "child", directory or term.workdir, program)
+                before = term.screen()
+                term.send_keys("Enter")
+                rows = term.wait_for("CHILD started=0")
+                # The report row holds 80 characters.
+                self.assertIn(f"CHILD started=0 status=0 {error}"[:80], rows[24])
+                self.assertEqual(rows[:12], before[:12])
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+class Performance(unittest.TestCase):
+    def test_waiting_program_uses_almost_no_cpu(self):
+        with th.Terminal() as term:
+            start_probe(term, "keys")
+            pid = term.program_pid()
+            ticks_per_second = os.sysconf("SC_CLK_TCK")
+            before = cpu_ticks(pid)
+            started = time.monotonic()
+            time.sleep(10)  # the measurement window itself, not a wait for the screen
+            used = (cpu_ticks(pid) - before) / ticks_per_second
+            share = used / (time.monotonic() - started)
+            print(f"\nidle CPU share over 10 s: {share * 100:.2f}% of a core", file=sys.stderr)
+            self.assertLess(share, 0.01)
+
+    def test_changing_one_cell_sends_only_a_few_bytes(self):
+        with th.Terminal() as term:
+            start_probe(term, "colours")
+            output = os.path.join(term.workdir, "output")
+            term.pipe_output(output)
+            sizes = []
+            for change in ("Q", "R", "Q"):
+                start = os.path.getsize(output) if os.path.exists(output) else 0
+                term.type_text("x")
+                term.wait_until(lambda rows, c=change: rows[1][40] == c, what=f"cell shows {change}")
+                size = start
+                for _ in range(200):  # until tmux has passed on everything it was sent
+                    time.sleep(0.02)
+                    now = os.path.getsize(output) if os.path.exists(output) else 0
+                    if now == size and now > start:
+                        break
+                    size = now
+                sizes.append(size - start)
+            print(f"\nbytes sent per one-cell change: {sizes}", file=sys.stderr)
+            for sent in sizes:
+                self.assertLessEqual(sent, 40)
+
+
+def main():
+    global PROBE, REFERENCE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--reference", required=True)
+    args, rest = parser.parse_known_args()
+    PROBE = os.path.abspath(args.probe)
+    REFERENCE = args.reference
+    th.require_tmux()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,349 @@
+"""Run programs in a real terminal for end-to-end tests: tmux on a private socket.
+
+Each Terminal is its own tmux server (tmux -L <unique name> -f /dev/null): 80 x 25, status
+line off, escape-time 10, TERM=tmux-256color in the pane, LANG=C.UTF-8. The program runs under
+a small shell wrapper that, when the program ends, records its exit status and the terminal
+modes (stty -a) and shows "[[exit N]]", so a test can check the terminal it left behind.
+Every wait polls the screen with a time limit; the server is always killed.
+
+    import tmux_harness as th
+
+    with th.Terminal() as term:
+        term.start(["/path/TAL_CAL"], cwd=data_dir, faketime="2026-05-07 09:00:00")
+        term.wait_for("Tallimo System")          # text anywhere on the screen
+        term.send_keys("Down", "Enter", "M-e")   # tmux key names (checked, see KEY_NAMES)
+        term.type_text("Birthday")               # literal text
+        term.click(4, 10)                        # 0-based row and column
+        rows = term.screen()                     # 25 strings of 80 characters
+        cell = term.cells()[3][64]               # th.Cell: char, fg, bg, bold, blink, reverse
+        term.wait_for_exit()                     # the exit status once the program has ended
+
+Colours in Cell are PC colour numbers 0-15 (1 blue, 4 red, ...), or None for the terminal's
+default. Tests that need tmux call th.require_tmux() (it exits with 77, ctest's "skipped",
+when tmux is missing).
+"""
+
+import itertools
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+
+WIDTH = 80
+HEIGHT = 25
+
+# The send-keys names the programs' keys need; an unknown name would be typed as text, so a
+# misspelt key would fail silently. Single characters, C-x and M-x are accepted as well.
+KEY_NAMES = {
+    "Enter", "Escape", "Tab", "BTab", "BSpace", "Space", "Up", "Down", "Left", "Right",
+    "PPage", "NPage", "Home", "End", "IC", "DC", "KPEnter",
+    "C-PPage", "C-NPage", "C-Left", "C-Right", "C-End", "C-Home", "C-Up", "C-Down",
+    "S-Left", "S-Right", "S-Up", "S-Down",
+} | {f"F{n}" for n in range(1, 13)}
+
+_counter = itertools.count()
+
+
+def require_tmux():
+    if shutil.which("tmux") is None:
+        print("tmux is not installed: skipping", file=sys.stderr)
+        sys.exit(77)
+
+
+def _check_key_name(name):
+    if name in KEY_NAMES or len(name) == 1:
+        return
+    if re.fullmatch(r"[CM]-.", name) or re.fullmatch(r"C-M-.", name):
+        return
+    raise ValueError(f"unknown tmux key name {name!r}")
+
+
+@dataclass(frozen=True)
+class Cell:
+    char: str
+    fg: object = None  # PC colour 0-15, or None for the terminal default
+    bg: object = None
+    bold: bool = False
+    blink: bool = False
+    reverse: bool = False
+
+
+# ANSI colour order (black red green yellow blue magenta cyan white) to PC order.
+_ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
+
+
+def _pc_colour(ansi_index):
+    if ansi_index < 8:
+        return _ANSI_TO_PC[ansi_index]
+    if ansi_index < 16:
+        return _ANSI_TO_PC[ansi_index - 8] + 8
+    return ansi_index  # a 256-colour index beyond the 16: left as it is
+
+
+def parse_escaped_capture(text, width=WIDTH):
+    """Rows of Cells from `capture-pane -e` output. SGR state carries across lines."""
+    state = {"fg": None, "bg": None, "bold": False, "blink": False, "reverse": False}
+    rows = []
+    for line in text.split("\n"):
+        row = []
+        i = 0
+        while i < len(line):
+            ch = line[i]
+            if ch == "\x1b":
+                m = re.match(r"\x1b\[([0-9;:]*)m", line[i:])
+                if not m:
+                    # Other sequences (none expected) are skipped up to their final byte.
+                    m = re.match(r"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b.", line[i:])
+                    i += len(m.group(0)) if m else 1
+                    continue
+                _apply_sgr(state, m.group(1))
+                i += len(m.group(0))
+                continue
+            row.append(Cell(ch, state["fg"], state["bg"], state["bold"], state["blink"], state["reverse"]))
+            i += 1
+        while len(row) < width:
+            row.append(Cell(" ", state["fg"], state["bg"], state["bold"], state["blink"], state["reverse"]))
+        rows.append(row)
+    return rows
+
+
+def _apply_sgr(state, params):
+    codes = [int(p) if p else 0 for p in re.split(r"[;:]", params)] if params else [0]
+    i = 0
+    while i < len(codes):
+        c = codes[i]
+        if c == 0:
+            state.update(fg=None, bg=None, bold=False, blink=False, reverse=False)
+        elif c == 1:
+            state["bold"] = True
+        elif c == 5:
+            state["blink"] = True
+        elif c == 7:
+            state["reverse"] = True
+        elif c == 22:
+            state["bold"] = False
+        elif c == 25:
+            state["blink"] = False
+        elif c == 27:
+            state["reverse"] = False
+        elif 30 <= c <= 37:
+            state["fg"] = _pc_colour(c - 30)
+        elif 90 <= c <= 97:
+            state["fg"] = _pc_colour(c - 90 + 8)
+        elif 40 <= c <= 47:
+            state["bg"] = _pc_colour(c - 40)
+        elif 100 <= c <= 107:
+            state["bg"] = _pc_colour(c - 100 + 8)
+        elif c == 39:
+            state["fg"] = None
+        elif c == 49:
+            state["bg"] = None
+        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
+            state["fg" if c == 38 else "bg"] = _pc_colour(codes[i + 2])
+            i += 2
+        i += 1
+
+
+class Terminal:
+    """One private tmux server with one pane running the program under test."""
+
+    def __init__(self, width=WIDTH, height=HEIGHT):
+        self.width = width
+        self.height = height
+        self.socket = f"tallimo-e2e-{os.getpid()}-{next(_counter)}"
+        self.workdir = tempfile.mkdtemp(prefix="tallimo-e2e-")
+        self.status_file = os.path.join(self.workdir, "exit-status")
+        self.stty_file = os.path.join(self.workdir, "stty")
+        self.started = False
+
+    # --- life cycle
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        if self.started:
+            subprocess.run(self._tmux("kill-server"), capture_output=True, timeout=10)
+            self.started = False
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def _tmux(self, *args):
+        return ["tmux", "-L", self.socket, "-f", "/dev/null", *args]
+
+    def tmux(self, *args, check=True):
+        """Runs one tmux command against this server; returns its standard output."""
+        result = subprocess.run(self._tmux(*args), capture_output=True, text=True, timeout=20)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"tmux {' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def start(self, argv, cwd=None, env=None, faketime=None):
+        """Starts argv in the pane, in `cwd` (default: the harness's own temporary
+        directory), with extra environment `env`, and the clock fixed by `faketime` (a
+        faketime date text such as "2026-05-07 09:00:00")."""
+        if faketime is not None:
+            if shutil.which("faketime") is None:
+                raise RuntimeError("faketime is not installed")
+            argv = ["faketime", faketime, *argv]
+        cwd = cwd or self.workdir
+        wrapper = (
+            'cd "$1" || exit 1; shift; "$@"; status=$?; '
+            f'stty -a > {shlex.quote(self.stty_file)} 2>&1; '
+            f'echo "$status" > {shlex.quote(self.status_file)}; '
+            'printf "\\n[[exit %s]]\\n" "$status"; exec sleep 3600'
+        )
+        command = shlex.join(["sh", "-c", wrapper, "sh", cwd, *argv])
+        server_env = {k: v for k, v in os.environ.items()
+                      if k not in ("TMUX", "NO_COLOR") and not k.startswith("TALLIMO_")}
+        server_env["LANG"] = "C.UTF-8"
+        environment = []
+        for key, value in {"LANG": "C.UTF-8", **(env or {})}.items():
+            environment += ["-e", f"{key}={value}"]
+        args = self._tmux(
+            "start-server", ";",
+            "set", "-s", "exit-empty", "off", ";",
+            "set", "-s", "escape-time", "10", ";",
+            "set", "-s", "set-clipboard", "on", ";",
+            "set", "-g", "default-terminal", "tmux-256color", ";",
+            "set", "-g", "status", "off", ";",
+            "set", "-g", "history-limit", "0", ";",
+            "new-session", "-d", "-s", "t", "-x", str(self.width), "-y", str(self.height),
+            *environment, command,
+        )
+        result = subprocess.run(args, capture_output=True, text=True, timeout=20, env=server_env)
+        self.started = True
+        if result.returncode != 0:
+            raise RuntimeError(f"tmux could not start: {result.stderr.strip()}")
+
+    # --- input
+
+    def send_keys(self, *names):
+        for name in names:
+            _check_key_name(name)
+        self.tmux("send-keys", "-t", "t", *names)
+
+    def type_text(self, text):
+        self.tmux("send-keys", "-t", "t", "-l", text)
+
+    def send_bytes(self, data):
+        self.tmux("send-keys", "-t", "t", "-H", *[f"{b:02x}" for b in data])
+
+    def mouse_sgr(self):
+        return self.flags()["mouse_sgr_flag"] == "1"
+
+    def mouse_report(self, code, row, column, release=False):
+        """Sends one xterm mouse report (button code as xterm numbers it: 0 left, 1 middle,
+        2 right, +32 for motion, 3 for a release in the old encoding) at a 0-based cell, in
+        the encoding the pane asked for."""
+        if self.mouse_sgr():
+            data = f"\x1b[<{code};{column + 1};{row + 1}{'m' if release else 'M'}".encode()
+        else:
+            if release:
+                code = 3
+            data = b"\x1b[M" + bytes([32 + code, 33 + column, 33 + row])
+        self.send_bytes(data)
+
+    def press(self, row, column, button=0):
+        self.mouse_report(button, row, column)
+
+    def release(self, row, column, button=0):
+        self.mouse_report(button, row, column, release=True)
+
+    def move(self, row, column, held_button=None):
+        self.mouse_report(32 + (3 if held_button is None else held_button), row, column)
+
+    def click(self, row, column, button=0):
+        self.press(row, column, button)
+        self.release(row, column, button)
+
+    # --- output
+
+    def screen(self):
+        """The pane as `height` strings of `width` characters."""
+        text = self.tmux("capture-pane", "-p", "-N", "-t", "t")
+        rows = text.split("\n")[: self.height]
+        rows += [""] * (self.height - len(rows))
+        return [r.ljust(self.width)[: self.width] for r in rows]
+
+    def cells(self):
+        """The pane as rows of Cells with their colours."""
+        text = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t")
+        rows = parse_escaped_capture(text, self.width)[: self.height]
+        return [r[: self.width] for r in rows]
+
+    def flags(self):
+        """tmux's view of the pane's modes: alternate_on, cursor_flag, cursor_x, cursor_y,
+        mouse_any_flag, mouse_sgr_flag, keypad_cursor_flag, keypad_flag, pane_pid ..."""
+        names = ["pane_pid", "alternate_on", "cursor_flag", "cursor_x", "cursor_y",
+                 "mouse_any_flag", "mouse_all_flag", "mouse_sgr_flag", "mouse_standard_flag",
+                 "keypad_cursor_flag", "keypad_flag", "pane_width", "pane_height"]
+        out = self.tmux("display", "-p", "-t", "t", " ".join("#{%s}" % n for n in names))
+        return dict(zip(names, out.split()))
+
+    def wait_until(self, predicate, timeout=10.0, what="condition"):
+        """Polls the screen until predicate(rows) is true; returns the rows."""
+        deadline = time.monotonic() + timeout
+        while True:
+            rows = self.screen()
+            if predicate(rows):
+                return rows
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"timed out waiting for {what}; screen:\n" + "\n".join(rows))
+            time.sleep(0.02)
+
+    def wait_for(self, text, timeout=10.0):
+        return self.wait_until(lambda rows: any(text in r for r in rows), timeout, repr(text))
+
+    def wait_for_exit(self, timeout=10.0):
+        """Waits until the program has ended; returns its exit status."""
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(self.status_file) or os.path.getsize(self.status_file) == 0:
+            if time.monotonic() > deadline:
+                raise TimeoutError("program did not end; screen:\n" + "\n".join(self.screen()))
+            time.sleep(0.02)
+        with open(self.status_file) as f:
+            return int(f.read().strip())
+
+    def terminal_modes(self):
+        """`stty -a` as the program left the terminal (after wait_for_exit)."""
+        with open(self.stty_file) as f:
+            return f.read()
+
+    def program_pid(self):
+        """The process id of the program (the wrapper shell's child)."""
+        shell = int(self.flags()["pane_pid"])
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            try:
+                with open(f"/proc/{shell}/task/{shell}/children") as f:
+                    children = f.read().split()
+            except FileNotFoundError:
+                children = []
+            if children:
+                return int(children[0])
+            time.sleep(0.02)
+        raise RuntimeError("program process not found")
+
+    def pipe_output(self, path):
+        """Appends everything the program writes to the terminal from now on to `path`."""
+        self.tmux("pipe-pane", "-t", "t", "-O", f"cat >> {shlex.quote(path)}")
+
+    def stop_piping(self):
+        self.tmux("pipe-pane", "-t", "t")
+
+    def resize(self, width, height):
+        self.tmux("resize-window", "-t", "t", "-x", str(width), "-y", str(height))
+
+    def buffer(self):
+        """tmux's paste buffer (set by a clipboard write), or None when there is none."""
+        result = subprocess.run(self._tmux("show-buffer"), capture_output=True, timeout=10)
+        return result.stdout.decode("utf-8") if result.returncode == 0 else None

@@ -1,0 +1,79 @@
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/presenter.h"
+#include "platform/terminal/terminal_platform.h"
+
+namespace tallimo {
+namespace {
+
+TEST(StyleForAttribute, MapsEachAttributeToItsPairAndFlags) {
+    struct Case {
+        unsigned char attribute;
+        ColourMode mode;
+        CellStyle expected;
+    };
+    const std::vector<Case> cases = {
+        {0x07, ColourMode::Sixteen, {0, 1 + 7}},
+        {0x4F, ColourMode::Sixteen, {0, 1 + 4 * 16 + 15}},    // bright white on red
+        {0x7F, ColourMode::Sixteen, {0, 128}},                // the last pair
+        {0x9E, ColourMode::Sixteen, {A_BLINK, 1 + 16 + 14}},  // blinking yellow on blue
+        {0x1E, ColourMode::Eight, {A_BOLD, 1 * 8 + 6}},       // bright as bold
+        {0x00, ColourMode::Eight, {0, 0}},
+        {0x9E, ColourMode::Eight, {A_BLINK | A_BOLD, 14}},
+        {0x70, ColourMode::Monochrome, {A_REVERSE, 0}},
+        {0x0F, ColourMode::Monochrome, {A_BOLD, 0}},
+        {0x87, ColourMode::Monochrome, {A_BLINK, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "attribute " << int(c.attribute) << " mode " << int(c.mode));
+        const CellStyle got = StyleForAttribute(c.attribute, c.mode);
+        EXPECT_EQ(got.attributes, c.expected.attributes);
+        EXPECT_EQ(got.pair, c.expected.pair);
+    }
+}
+
+TEST(LibraryColour, PcOrderBecomesTheLibrarysOrder) {
+    const std::vector<std::pair<int, int>> cases = {
+        {0, COLOR_BLACK},    {1, COLOR_BLUE},        {2, COLOR_GREEN},      {3, COLOR_CYAN},
+        {4, COLOR_RED},      {6, COLOR_YELLOW},      {7, COLOR_WHITE},      {9, COLOR_BLUE + 8},
+        {12, COLOR_RED + 8}, {14, COLOR_YELLOW + 8}, {15, COLOR_WHITE + 8},
+    };
+    for (const auto& [pc, library] : cases) {
+        EXPECT_EQ(LibraryColour(pc), library) << "PC colour " << pc;
+    }
+}
+
+TEST(Base64, EncodesWithPadding) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(Base64(in), out) << in;
+    }
+}
+
+TEST(TerminalText, LineEndsStayLineEndsAndOtherBytesShowAsGlyphs) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"usage\r\nline two\r\n", "usage\nline two\n"},
+        {"a\rb", "a\nb"},
+        {"tab\there", "tab\there"},
+        {"\x1b[2J", "\u2190[2J"},  // ESC can never reach the terminal as a control
+        {"\x81"
+         "ber \x9C",
+         "\u00fc"
+         "ber \u00a3"},
+        {"\x07", "\u2022"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(TerminalText(in), out);
+    }
+}
+
+}  // namespace
+}  // namespace tallimo
