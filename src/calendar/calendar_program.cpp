@@ -1,0 +1,153 @@
+// Start-up, the main screen and the menu commands of the calendar program.
+
+#include "calendar/calendar_program.h"
+
+#include <cctype>
+#include <string>
+
+#include "platform/program_exit.h"
+
+namespace tallimo::calendar {
+
+namespace {
+
+constexpr int kLastYear = 9999;
+
+std::optional<int> DigitsValue(std::string_view text) {
+    if (text.empty() || text.size() > 4) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (char character : text) {
+        if (character < '0' || character > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (character - '0');
+    }
+    return value;
+}
+
+CivilDate Today(Platform& platform) {
+    const LocalDateTime now = platform.Now();
+    return {now.year, now.month, now.day};
+}
+
+void SelectDate(ScreenContext& ctx, const CivilDate& date) {
+    ctx.month = static_cast<std::int16_t>(date.month);
+    ctx.day = static_cast<std::int16_t>(date.day);
+    ctx.year = static_cast<std::int16_t>(date.year);
+}
+
+// A one-line notice on the bottom row, which the month view leaves alone.
+void ShowNotice(ScreenContext& ctx, std::string_view text) {
+    std::string line(text.substr(0, 80));
+    line.resize(80, ' ');
+    SetColour(ctx, 14, 4);
+    Locate(ctx, 25, 1);
+    Print(ctx, line);
+}
+
+}  // namespace
+
+bool IsWhatRequest(std::string_view commandLine) {
+    const std::size_t start = commandLine.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    std::string word(commandLine.substr(start));
+    for (char& character : word) {
+        if (character >= 'a' && character <= 'z') {
+            character = static_cast<char>(character - 'a' + 'A');
+        }
+    }
+    return word == "WHAT";
+}
+
+std::optional<CivilDate> ParseSelectedDate(std::string_view text) {
+    const std::size_t firstHyphen = text.find('-');
+    if (firstHyphen == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t secondHyphen = text.find('-', firstHyphen + 1);
+    if (secondHyphen == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<int> month = DigitsValue(text.substr(0, firstHyphen));
+    const std::optional<int> day =
+        DigitsValue(text.substr(firstHyphen + 1, secondHyphen - firstHyphen - 1));
+    const std::optional<int> year = DigitsValue(text.substr(secondHyphen + 1, 4));
+    if (!month || !day || !year || *month < 1 || *month > 12 || *day < 1 || *day > 31 ||
+        *year < 1 || *year > kLastYear) {
+        return std::nullopt;
+    }
+    return CivilDate{*year, *month, *day};
+}
+
+CommandOutcome RunCommand(CalendarProgram& program, MenuCommand command) {
+    ScreenContext& ctx = program.ctx;
+    switch (command) {
+        case MenuCommand::Today:
+            SelectDate(ctx, Today(*ctx.platform));
+            return CommandOutcome::Restart;
+        case MenuCommand::Options:
+        case MenuCommand::Help:
+            ChainToNoticeProgram(
+                ctx, program.options,
+                command == MenuCommand::Options ? kOptionsCommandWord : kHelpCommandWord);
+        case MenuCommand::Quit:
+            QuitCalendar(ctx, program.options);
+        case MenuCommand::Events:
+        case MenuCommand::EventsTyped:
+        case MenuCommand::BigCal:
+        case MenuCommand::List:
+            // Not available in this build: a short tone, and the month view starts again.
+            WaitButtonRelease(ctx);
+            Beep(ctx);
+            return CommandOutcome::Restart;
+    }
+    return CommandOutcome::Restart;
+}
+
+void RunCalendar(Platform& platform, std::string_view commandLine) {
+    if (IsWhatRequest(commandLine)) {
+        throw ProgramExit{0, std::string(kWhatText)};
+    }
+    CalendarProgram program;
+    ScreenContext& ctx = program.ctx;
+    ClearTables(program.tables, platform.Now().year);
+    InitScreen(ctx, platform);
+    ClearScreen(ctx);
+    Result<OptionsHead> options = ReadOptionsHead("");
+    if (!options) {
+        EndNotInDataDirectory(ctx);
+    }
+    program.options = std::move(*options);
+    const CivilDate today = Today(platform);
+    SelectDate(ctx, ParseSelectedDate(program.options.selectedDate).value_or(today));
+
+    ctx.top = 3;
+    ctx.left = 28;
+    ctx.baseYear = static_cast<std::int16_t>(today.year);
+    ctx.shadowDirection = 1;
+    ctx.shadowWidth = 2;
+    ctx.shadowHeight = 1;
+
+    const LeftoverReport leftover = RecoverInterruptedSave(program.options.dataDirectory);
+    const ExpansionReport expansion =
+        ExpandOccurrences(program.tables, program.options.dataDirectory, ctx.baseYear);
+
+    platform.Screen().ResetTextWindow();
+    DrawDesktop(ctx, false);
+    if (leftover.outcome == LeftoverOutcome::Recovered) {
+        ShowNotice(ctx, kRecoveredSaveMessage);
+    } else if (leftover.outcome == LeftoverOutcome::Failed) {
+        ShowNotice(ctx, leftover.error);
+    } else if (!expansion.error.empty()) {
+        ShowNotice(ctx, expansion.error);
+    }
+
+    MonthView(ctx, program.tables, program.panel, program.view,
+              [&program](MenuCommand command) { return RunCommand(program, command); });
+}
+
+}  // namespace tallimo::calendar

@@ -1,0 +1,308 @@
+// The calendar program from start-up to its endings, over the headless backend, in a
+// scratch data directory made current.
+
+#include "calendar/calendar_program.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+#include "platform/program_exit.h"
+#include "support/keys.h"
+#include "support/screen_text.h"
+
+namespace tallimo::calendar {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Key;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class CalendarProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tallimo-calendar-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+        previous = fs::current_path();
+        fs::current_path(directory);
+        platform.SetNow({2026, 12, 22, 9, 0, 0});
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(directory);
+    }
+
+    // An 18-line options file naming the scratch directory.
+    std::string OptionsText(const std::string& selectedDate) {
+        std::string text = directory.string() + "/\r\n\r\n12-20-2026\r\n" + selectedDate + "\r\n";
+        for (int line = 5; line <= 18; ++line) {
+            text += line == 5 ? " -1 \r\n" : " 0 \r\n";
+        }
+        return text;
+    }
+    void WriteOptions(const std::string& selectedDate) {
+        WriteFile(directory / "Tal_Opt.dat", OptionsText(selectedDate));
+    }
+
+    // Runs the program; returns the ProgramExit it ended with, or nothing when it was
+    // still waiting for input when the script ran dry.
+    std::optional<ProgramExit> Run(std::string_view commandLine = "") {
+        try {
+            RunCalendar(platform, commandLine);
+            ADD_FAILURE() << "RunCalendar returned";
+        } catch (const ProgramExit& exit) {
+            return exit;
+        } catch (const ScriptExhausted&) {
+        }
+        return std::nullopt;
+    }
+
+    std::string Text(int row, int column, int length) {
+        return test::RowText(platform.Screen(), row - 1, column - 1, column + length - 2);
+    }
+    unsigned char Attribute(int row, int column) {
+        return test::AttributeAt(platform.Screen(), row - 1, column - 1);
+    }
+    bool OnlyDesktopPattern() {
+        for (const Cell& cell : platform.Screen().Cells()) {
+            if (cell != Cell{177, 0x70}) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool Beeped() {
+        for (const auto& tone : platform.Tones()) {
+            if (tone.frequencyHz == 1200 && tone.ticks == 1) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    fs::path directory;
+    fs::path previous;
+    HeadlessPlatform platform;
+};
+
+TEST(WhatRequest, OnlyTheWordItself) {
+    struct Case {
+        const char* commandLine;
+        bool what;
+    };
+    const std::vector<Case> cases = {{"WHAT", true},      {"what", true},   {"  wHaT", true},
+                                     {"WHAT NOW", false}, {"WHAT ", false}, {"", false},
+                                     {"WHATEVER", false}, {"W HAT", false}, {"-WHAT", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsWhatRequest(c.commandLine), c.what) << "'" << c.commandLine << "'";
+    }
+}
+
+TEST(SelectedDate, BothFormsAndMalformedTexts) {
+    struct Case {
+        const char* text;
+        std::optional<CivilDate> date;
+    };
+    const std::vector<Case> cases = {
+        {"1-6-1995", CivilDate{1995, 1, 6}},
+        {"01-06-1995", CivilDate{1995, 1, 6}},
+        {"12-31-2000", CivilDate{2000, 12, 31}},
+        {"2-30-1995", CivilDate{1995, 2, 30}},
+        {"1-6-19951", CivilDate{1995, 1, 6}},  // at most four characters of year
+        {"7-4-1", CivilDate{1, 7, 4}},
+        {"", std::nullopt},
+        {"1995", std::nullopt},
+        {"1-6", std::nullopt},
+        {"a-b-c", std::nullopt},
+        {"13-1-1995", std::nullopt},
+        {"0-5-1995", std::nullopt},
+        {"1-32-1995", std::nullopt},
+        {"1-0-1995", std::nullopt},
+        {"1--1995", std::nullopt},
+        {"1-6-0", std::nullopt},
+        {"1-6-", std::nullopt},
+        {"-1-6-1995", std::nullopt},
+        {"1-6-19x5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseSelectedDate(c.text), c.date) << "'" << c.text << "'";
+    }
+}
+
+TEST_F(CalendarProgramTest, WhatPrintsTheVersionAndTouchesNothing) {
+    for (const char* word : {"what", "WHAT"}) {
+        const std::optional<ProgramExit> exit = Run(word);
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(exit->message, "\nDOS verion\n");
+        EXPECT_EQ(exit->status, 0);
+    }
+    EXPECT_TRUE(fs::is_empty(directory));
+    EXPECT_EQ(platform.Screen().Cells(), TextScreen().Cells());
+    EXPECT_TRUE(platform.Tones().empty());
+}
+
+TEST_F(CalendarProgramTest, AnyOtherArgumentStartsNormally) {
+    WriteOptions("1-6-1995");
+    EXPECT_FALSE(Run("WHAT NOW").has_value());
+    EXPECT_EQ(Text(4, 31, 9), "January  ");
+}
+
+TEST_F(CalendarProgramTest, OpensOnTheSelectedDateWithTheWindowOnTheClocksYear) {
+    WriteOptions("1-6-1995");
+    platform.PushKey(Key::Home());
+    // Open on 6 January 1995, then Home shows January of the clock's year.
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_EQ(Text(4, 45, 4), "2026");
+    EXPECT_EQ(Text(19, 10, 31), "for: Thursday, January 1, 2026 ");
+}
+
+TEST_F(CalendarProgramTest, OpeningDate) {
+    struct Case {
+        const char* selectedDate;
+        std::string title, year, dateLine;
+    };
+    const std::vector<Case> cases = {
+        {"1-6-1995", "January  ", "1995", "for: Friday, January 6, 1995 "},
+        {"01-06-1995", "January  ", "1995", "for: Friday, January 6, 1995 "},
+        {"", "December ", "2026", "for: Tuesday, December 22, 2026 "},
+        {"sometime", "December ", "2026", "for: Tuesday, December 22, 2026 "},
+        {"2-31-1995", "February ", "1995", "for: Tuesday, February 28, 1995 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selectedDate);
+        platform = HeadlessPlatform();
+        platform.SetNow({2026, 12, 22, 9, 0, 0});
+        WriteOptions(c.selectedDate);
+        EXPECT_FALSE(Run().has_value());
+        EXPECT_EQ(Text(4, 31, 9), c.title);
+        EXPECT_EQ(Text(4, 45, 4), c.year);
+        EXPECT_EQ(Text(19, 10, static_cast<int>(c.dateLine.size())), c.dateLine);
+        EXPECT_EQ(Text(1, 30, 18), "Tallimo System 2.0");
+    }
+}
+
+TEST_F(CalendarProgramTest, WithoutAnOptionsFileItAsksToBeRunFromTheDataDirectory) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> options;
+    };
+    for (const Case& c : {Case{"missing", std::nullopt}, Case{"three items", "a\r\nb\r\nc\r\n"}}) {
+        SCOPED_TRACE(c.name);
+        platform = HeadlessPlatform();
+        if (c.options) {
+            WriteFile(directory / "Tal_Opt.dat", *c.options);
+        }
+        const std::optional<ProgramExit> exit = Run();
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_NE(exit->message.find("Please run Tallimo 2.0 from the TALLIMO sub directory..."),
+                  std::string::npos);
+        EXPECT_EQ(Text(23, 12, 56), "Please run Tallimo 2.0 from the TALLIMO sub directory...");
+        EXPECT_TRUE(Beeped());
+        EXPECT_FALSE(fs::exists(directory / "Tal_Temp.bat"));
+    }
+}
+
+TEST_F(CalendarProgramTest, EventDaysOfTheEventFileAreColoured) {
+    WriteOptions("10-1-2026");
+    WriteFile(directory / "TAL_EVNT.DAT",
+              "2461334,10,25,2026,1,\"Aunt Mary\",\"Birthday\xAD"
+              "7\xADYearly\xAD\"\r\n");
+    EXPECT_FALSE(Run().has_value());
+    // October 2026 begins on a Thursday: the 25th is a Sunday on the fifth row.
+    EXPECT_EQ(Text(12, 30, 2), "25");
+    EXPECT_EQ(Attribute(12, 30), 0x31);
+    EXPECT_EQ(Attribute(12, 33), 0x30);
+}
+
+TEST_F(CalendarProgramTest, QuitWritesTheQuitBatchAndClearsTheScreen) {
+    for (bool byClick : {false, true}) {
+        SCOPED_TRACE(byClick ? "click on <Quit>" : "Esc");
+        platform = HeadlessPlatform();
+        WriteOptions("1-6-1995");
+        const std::string optionsBefore = ReadFile(directory / "Tal_Opt.dat");
+        if (byClick) {
+            platform.PushClick(11, 68);
+        } else {
+            platform.PushKey(Key::Esc());
+        }
+        const std::optional<ProgramExit> exit = Run();
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(exit->status, 0);
+        EXPECT_EQ(ReadFile(directory / "Tal_Temp.bat"), "\r\n");
+        EXPECT_EQ(ReadFile(directory / "Tal_Opt.dat"), optionsBefore);
+        for (const Cell& cell : platform.Screen().Cells()) {
+            ASSERT_EQ(cell, (Cell{' ', 0x07}));
+        }
+        // The clear screen homes the cursor after it was put on row 25.
+        EXPECT_EQ(platform.Screen().CursorRow(), 0);
+    }
+}
+
+TEST_F(CalendarProgramTest, OptionsAndHelpChainToTheNoticeProgram) {
+    struct Case {
+        KeyEvent key;
+        std::string word;
+    };
+    for (const Case& c : {Case{Key::Alt('o'), "OPTIONS"}, Case{Key::Alt('h'), "HELP"}}) {
+        SCOPED_TRACE(c.word);
+        platform = HeadlessPlatform();
+        WriteOptions("1-6-1995");
+        platform.PushKey(c.key);
+        const std::optional<ProgramExit> exit = Run();
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(exit->status, 0);
+        EXPECT_EQ(ReadFile(directory / "Tal_Temp.bat"),
+                  "echo off\r\nTal_Sys.exe " + directory.string() + "/\r\nTallimo.bat\r\n");
+        // Items 1 to 4 from memory, the later ones copied without their blanks.
+        std::string expected =
+            directory.string() + "/\r\n" + c.word + "\r\n12-20-2026\r\n1-6-1995\r\n-1\r\n";
+        for (int line = 6; line <= 18; ++line) {
+            expected += "0\r\n";
+        }
+        EXPECT_EQ(ReadFile(directory / "Tal_Opt.dat"), expected);
+        EXPECT_TRUE(OnlyDesktopPattern());
+    }
+}
+
+TEST_F(CalendarProgramTest, TodaySelectsTheClocksDate) {
+    WriteOptions("1-6-1995");
+    platform.PushKey(Key::Alt('t'));
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_EQ(Text(4, 31, 9), "December ");
+    EXPECT_EQ(Text(4, 45, 4), "2026");
+    EXPECT_EQ(Text(19, 10, 32), "for: Tuesday, December 22, 2026 ");
+}
+
+TEST_F(CalendarProgramTest, CommandsNotYetAvailableSoundTheToneAndKeepTheDate) {
+    for (const KeyEvent& key : {Key::Alt('e'), Key::Enter(), Key::Alt('b'), Key::Alt('l')}) {
+        SCOPED_TRACE(key);
+        platform = HeadlessPlatform();
+        WriteOptions("1-6-1995");
+        platform.PushKey(key);
+        EXPECT_FALSE(Run().has_value());
+        EXPECT_TRUE(Beeped());
+        EXPECT_EQ(Text(19, 10, 29), "for: Friday, January 6, 1995 ");
+        EXPECT_FALSE(fs::exists(directory / "Tal_Temp.bat"));
+    }
+}
+
+}  // namespace
+}  // namespace tallimo::calendar
