@@ -1,7 +1,7 @@
 #pragma once
 // The options file: 18 lines, CR LF, CP437. Lines 1 to 4 are the data directory, the command
 // word, the last shown date and the selected date as bare text; lines 5 to 18 are the
-// fourteen display settings as number text followed by one blank (" -1 ", " 0 "). Read by the
+// fourteen display settings as number text followed by one blank ("-1 ", " 0 "). Read by the
 // list-input rules, so values that lost their blanks read the same.
 
 #include <array>
