@@ -398,10 +398,17 @@ TEST_F(LoopTest, ACalendarThatCrashesOrFailsEndsTheLoopWithAMessage) {
         int exitStatus;
         const char* messagePart;
     };
-    for (const Case& c : {
-             Case{{true, true, 11, ""}, ChainForm(), 1, "signal 11"},
-             Case{{false, false, 0, "no such file"}, std::nullopt, 1, "no such file"},
-         }) {
+    ChildOutcome crashed;
+    crashed.started = true;
+    crashed.signalled = true;
+    crashed.status = 11;
+    ChildOutcome notStarted;
+    notStarted.error = "no such file";
+    const std::vector<Case> cases = {
+        {crashed, ChainForm(), 1, "signal 11"},
+        {notStarted, std::nullopt, 1, "no such file"},
+    };
+    for (const Case& c : cases) {
         runs.clear();
         batches = {c.batch};
         calendarOutcomes = {c.outcome};
