@@ -13,8 +13,9 @@
 //   term_probe child DIR PROG ARGS.. Enter runs PROG in DIR and shows how it ended
 //
 // In every mode but keys: "x" changes one cell, "k" hands text to the clipboard, "b" rings
-// the bell, "u"/"B"/"h" show the cursor as underline or block or hide it, "e" ends with a
-// message. Ctrl+X ends every mode with the message "PROBE ENDED".
+// the bell, "t" plays a half-second tone, "u"/"B"/"h" show the cursor as underline or block
+// or hide it, "e" ends with a message; "E" throws an error, "X" calls exit(4), "T" calls
+// std::terminate. Ctrl+X ends every mode with the message "PROBE ENDED".
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -188,6 +191,16 @@ bool Action(Probe& probe, const KeyEvent& key) {
             screen.SetCursorVisible(false);
             Report(probe, "CURSOR HIDDEN");
             return true;
+        case 't':
+            probe.platform.Tone(440, 9.1);
+            Report(probe, "TONE DONE");
+            return true;
+        case 'E':
+            throw std::runtime_error("probe failure");
+        case 'X':
+            std::exit(4);
+        case 'T':
+            std::terminate();
         case 'e':
             throw ProgramExit{3,
                               "PROBE SAYS \x81"

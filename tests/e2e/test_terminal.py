@@ -72,7 +72,7 @@ TEXT = [
     ("中", None),
 ]
 
-REPORT = re.compile(r"^(KEY .*|MOUSE .*|POINTER .*|CHILD .*|CURSOR .*|CLIPBOARD .*|BELL .*) #(\d+)\s*$")
+REPORT = re.compile(r"^((?:KEY|MOUSE|POINTER|CHILD|CURSOR|CLIPBOARD|BELL|TONE) .*) #(\d+)\s*$")
 
 
 def last_report(rows):
@@ -265,8 +265,10 @@ class Drawing(unittest.TestCase):
             flags = term.flags()
             self.assertEqual(flags["alternate_on"], "1")
             self.assertEqual(flags["pane_height"], "25")
-            # A real clipboard write would have filled tmux's buffer (set-clipboard is on).
+            # A real clipboard write would have filled tmux's buffer (set-clipboard is on),
+            # and a real BEL would have raised the bell flag.
             self.assertIsNone(term.buffer())
+            self.assertEqual(flags["window_bell_flag"], "0")
 
     def test_cursor_position_visibility_and_shape(self):
         with th.Terminal() as term:
@@ -303,6 +305,46 @@ class Drawing(unittest.TestCase):
             self.assertEqual(term.screen()[:12], before[:12])
 
 
+class Sound(unittest.TestCase):
+    def test_bell_and_tone_reach_the_terminal_and_a_tone_lasts_its_length(self):
+        with th.Terminal() as term:
+            start_probe(term, "colours")
+            reports = Reports(term)
+            self.assertEqual(term.flags()["window_bell_flag"], "0")
+            term.type_text("b")
+            self.assertEqual(reports.next(), "BELL RUNG")
+            self.assertEqual(term.flags()["window_bell_flag"], "1")
+            started = time.monotonic()
+            term.type_text("t")
+            self.assertEqual(reports.next(), "TONE DONE")
+            self.assertGreaterEqual(time.monotonic() - started, 0.45)
+
+
+class TerminalTypes(unittest.TestCase):
+    def test_colour_count_and_unknown_types(self):
+        cases = [
+            ("vt100", "mono=1"),              # no colours
+            ("no-such-terminal", "mono=0"),   # falls back to xterm-256color
+            ("xterm-256color", "mono=0"),
+        ]
+        for term_type, expected in cases:
+            with self.subTest(term=term_type), th.Terminal() as term:
+                rows = start_probe(term, "keys", env={"TERM": term_type})
+                self.assertIn(expected, rows[0])
+
+    def test_sgr_mouse_reports_where_the_terminal_type_asks_for_them(self):
+        with th.Terminal() as term:
+            start_probe(term, "keys", env={"TERM": "xterm-256color"})
+            self.assertTrue(term.mouse_sgr())
+            reports = Reports(term)
+            term.press(20, 70)
+            self.assertEqual(reports.next(), "MOUSE press button=1 held=1 cell=20,70")
+            term.move(21, 71, held_button=0)
+            self.assertEqual(reports.next(), "MOUSE move button=0 held=1 cell=21,71")
+            term.release(21, 71)
+            self.assertEqual(reports.next(), "MOUSE release button=1 held=0 cell=21,71")
+
+
 class Clipboard(unittest.TestCase):
     def test_text_reaches_the_terminal_clipboard(self):
         with th.Terminal() as term:
@@ -317,6 +359,14 @@ class Clipboard(unittest.TestCase):
             term.type_text("k")
             Reports(term).next()
             self.assertIsNone(term.buffer())
+
+
+def process_alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
 
 
 def assert_terminal_clean(test, term):
@@ -347,6 +397,37 @@ class Ending(unittest.TestCase):
             rows = term.wait_for("[[exit 3]]")
             self.assertEqual([r.rstrip() for r in rows[:2]], ["PROBE SAYS über £ 5", "SECOND LINE"])
             assert_terminal_clean(self, term)
+
+    def test_errors_exit_and_terminate_leave_a_clean_terminal(self):
+        cases = [
+            ("E", 1, "error: probe failure"),
+            ("X", 4, None),
+            ("T", 128 + signal.SIGABRT, None),
+        ]
+        for key, status, message in cases:
+            with self.subTest(key=key), th.Terminal() as term:
+                start_probe(term, "colours")
+                term.type_text(key)
+                self.assertEqual(term.wait_for_exit(), status)
+                rows = term.wait_for(f"[[exit {status}]]")
+                if message is not None:
+                    self.assertEqual(rows[0].rstrip(), message)
+                assert_terminal_clean(self, term)
+
+    def test_a_lost_terminal_ends_the_program(self):
+        with th.Terminal() as term:
+            # Even with hang-ups ignored, a program must not poll a closed terminal for ever.
+            term.start(["sh", "-c", f"trap '' HUP; exec {PROBE} keys"])
+            term.wait_for("READY")
+            pid = term.program_pid()
+            term.tmux("kill-pane", "-t", "t")
+            deadline = time.monotonic() + 5
+            while process_alive(pid) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            alive = process_alive(pid)
+            if alive:
+                os.kill(pid, signal.SIGKILL)
+            self.assertFalse(alive, "the program kept running without its terminal")
 
     def test_fatal_signals_leave_a_clean_terminal(self):
         for name in ("SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGSEGV"):
@@ -410,17 +491,25 @@ def cpu_ticks(pid):
 
 class Performance(unittest.TestCase):
     def test_waiting_program_uses_almost_no_cpu(self):
-        with th.Terminal() as term:
-            start_probe(term, "keys")
-            pid = term.program_pid()
+        # "keys" blocks in NextEvent; "pointer" polls as the calendar does, one tick at a time.
+        modes = ["keys", "pointer"]
+        with th.Terminal() as first, th.Terminal() as second:
+            terminals = dict(zip(modes, [first, second]))
+            pids = {}
+            for mode, term in terminals.items():
+                start_probe(term, mode)
+                pids[mode] = term.program_pid()
             ticks_per_second = os.sysconf("SC_CLK_TCK")
-            before = cpu_ticks(pid)
+            before = {mode: cpu_ticks(pid) for mode, pid in pids.items()}
             started = time.monotonic()
             time.sleep(10)  # the measurement window itself, not a wait for the screen
-            used = (cpu_ticks(pid) - before) / ticks_per_second
-            share = used / (time.monotonic() - started)
-            print(f"\nidle CPU share over 10 s: {share * 100:.2f}% of a core", file=sys.stderr)
-            self.assertLess(share, 0.01)
+            elapsed = time.monotonic() - started
+            for mode, pid in pids.items():
+                with self.subTest(mode=mode):
+                    share = (cpu_ticks(pid) - before[mode]) / ticks_per_second / elapsed
+                    print(f"\nidle CPU share over 10 s ({mode}): {share * 100:.2f}% of a core",
+                          file=sys.stderr)
+                    self.assertLess(share, 0.01)
 
     def test_changing_one_cell_sends_only_a_few_bytes(self):
         with th.Terminal() as term:

@@ -194,6 +194,9 @@ class Terminal:
             if shutil.which("faketime") is None:
                 raise RuntimeError("faketime is not installed")
             argv = ["faketime", faketime, *argv]
+        if env:
+            # Through env(1): tmux sets TERM in the pane itself, whatever -e says.
+            argv = ["env", *[f"{k}={v}" for k, v in env.items()], *argv]
         cwd = cwd or self.workdir
         wrapper = (
             'cd "$1" || exit 1; shift; "$@"; status=$?; '
@@ -205,9 +208,7 @@ class Terminal:
         server_env = {k: v for k, v in os.environ.items()
                       if k not in ("TMUX", "NO_COLOR") and not k.startswith("TALLIMO_")}
         server_env["LANG"] = "C.UTF-8"
-        environment = []
-        for key, value in {"LANG": "C.UTF-8", **(env or {})}.items():
-            environment += ["-e", f"{key}={value}"]
+        environment = ["-e", "LANG=C.UTF-8"]
         args = self._tmux(
             "start-server", ";",
             "set", "-s", "exit-empty", "off", ";",
@@ -285,7 +286,8 @@ class Terminal:
         mouse_any_flag, mouse_sgr_flag, keypad_cursor_flag, keypad_flag, pane_pid ..."""
         names = ["pane_pid", "alternate_on", "cursor_flag", "cursor_x", "cursor_y",
                  "mouse_any_flag", "mouse_all_flag", "mouse_sgr_flag", "mouse_standard_flag",
-                 "keypad_cursor_flag", "keypad_flag", "pane_width", "pane_height"]
+                 "keypad_cursor_flag", "keypad_flag", "pane_width", "pane_height",
+                 "window_bell_flag"]
         out = self.tmux("display", "-p", "-t", "t", " ".join("#{%s}" % n for n in names))
         return dict(zip(names, out.split()))
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <linux/kd.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -27,6 +28,7 @@
 #include <thread>
 
 #include "platform/cp437.h"
+#include "platform/program_exit.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_tracker.h"
 #include "platform/terminal/presenter.h"
@@ -171,6 +173,7 @@ struct TerminalPlatform::State {
     bool ReadOne(int waitMilliseconds);
     void Drain();
     void Pump(int timeoutMilliseconds);
+    bool InputGone() const;
     void Push(const std::vector<KeyEvent>& keys) {
         for (const KeyEvent& key : keys) {
             queue.emplace_back(key);
@@ -265,15 +268,32 @@ void TerminalPlatform::State::Pump(int timeoutMilliseconds) {
         if (timeoutMilliseconds >= 0) {
             wait = static_cast<int>(std::max<std::int64_t>(0, deadline - SteadyMilliseconds()));
         }
+        const std::int64_t waitStarted = SteadyMilliseconds();
         if (ReadOne(wait)) {
             Drain();
-        } else if (timeoutMilliseconds >= 0) {
-            return;
+        } else {
+            // A wait that ends early with nothing read may mean the terminal has gone; a
+            // program that kept polling it would spin for ever.
+            const bool early = wait < 0 || SteadyMilliseconds() - waitStarted + 2 < wait;
+            if (early && InputGone()) {
+                throw ProgramExit{1, "the terminal has gone away"};
+            }
+            if (timeoutMilliseconds >= 0) {
+                return;
+            }
         }
         if (timeoutMilliseconds >= 0 && SteadyMilliseconds() >= deadline) {
             return;
         }
     }
+}
+
+bool TerminalPlatform::State::InputGone() const {
+    pollfd input{inputFd, POLLIN, 0};
+    if (poll(&input, 1, 0) < 0) {
+        return errno != EINTR;
+    }
+    return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
