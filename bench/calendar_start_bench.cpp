@@ -1,10 +1,16 @@
-// How long the calendar takes to turn its event file into the day table, for files of 500,
-// 10,000 and 200,000 events.
+// How long the calendar takes to turn its event file into the day table, and to start up
+// until its first month is drawn and it waits for a key, for files of 500, 10,000 and
+// 200,000 events.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include "bench/event_file_fixture.h"
+#include "calendar/calendar_program.h"
 #include "calendar/occurrences.h"
+#include "common/options_file.h"
+#include "platform/headless/headless_platform.h"
 
 namespace tallimo::bench {
 namespace {
@@ -28,6 +34,40 @@ void BM_ExpandOccurrences(benchmark::State& state) {
     state.counters["placedEvents"] = static_cast<double>(tables.eventTitles.size() - 1);
 }
 BENCHMARK(BM_ExpandOccurrences)
+    ->Arg(500)
+    ->Arg(10000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The whole start-up: options, tables, desktop, the month and its event panel, up to the
+// month view's first wait for input (where the headless script, being empty, ends the run).
+void BM_CalendarStartUp(benchmark::State& state) {
+    BenchDirectory data;
+    WriteFile(data.Prefix() + "Tal_Evnt.dat", MakeEventFile(static_cast<int>(state.range(0))));
+    WriteFile(data.Prefix() + "Tal_Opt.dat",
+              FormatOptions(OptionsFile{data.Prefix(), "", "12-22-2026", "", OptionSettings{}}));
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(data.Prefix());
+    for (auto _ : state) {
+        HeadlessPlatform platform;
+        platform.SetNow({2026, 12, 22, 9, 0, 0});
+        bool waited = false;
+        try {
+            calendar::RunCalendar(platform, "");
+        } catch (const ScriptExhausted&) {
+            waited = true;
+        }
+        if (!waited) {
+            state.SkipWithError("the calendar ended before it waited for a key");
+            break;
+        }
+        benchmark::DoNotOptimize(platform.Screen().At(3, 28));
+    }
+    std::filesystem::current_path(previous);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CalendarStartUp)
     ->Arg(500)
     ->Arg(10000)
     ->Arg(200000)
