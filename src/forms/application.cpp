@@ -26,21 +26,19 @@ constexpr std::uint8_t kCtrlF10 = 103;
 
 constexpr std::uint8_t kShiftEither = kShiftLeft | kShiftRight;
 
-// The letter or digit whose key has this scan code, in upper case; 0 when none.
+// The letter or digit whose key has this scan code with Alt, in upper case; 0 when none.
 unsigned char LetterForScan(std::uint8_t scanCode) {
+    if (scanCode >= scan::kAlt1 && scanCode <= scan::kAlt1 + 9) {
+        return static_cast<unsigned char>(
+            scanCode == scan::kAlt1 + 9 ? '0' : '1' + (scanCode - scan::kAlt1));
+    }
     for (unsigned char c = 'a'; c <= 'z'; ++c) {
         if (ScanCodeForCharacter(c) == scanCode) {
             return static_cast<unsigned char>(std::toupper(c));
         }
     }
-    for (unsigned char c = '0'; c <= '9'; ++c) {
-        if (ScanCodeForCharacter(c) == scanCode) {
-            return c;
-        }
-    }
     return 0;
 }
-
 
 bool IsAttachedBar(const Control* control) {
     const auto* bar = dynamic_cast<const ScrollBarBase*>(control);
@@ -183,7 +181,9 @@ Application::Application(Platform& platform) : platform_(platform) {
 
 Application::~Application() = default;
 
-void Application::Register(Form* form) { forms_.push_back(form); }
+void Application::Register(Form* form) {
+    forms_.push_back(form);
+}
 
 void Application::Unregister(Form* form) {
     forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
@@ -277,7 +277,9 @@ void Application::RunUntil(const std::function<bool()>& done) {
     }
 }
 
-void Application::Refresh() { DrawAll(); }
+void Application::Refresh() {
+    DrawAll();
+}
 
 void Application::DrawAll() {
     TextScreen& screen = Screen();
@@ -358,8 +360,9 @@ bool Application::HandleWindowKey(Form& form, const KeyEvent& key) {
         case kAltF10:
         case kCtrlF10:
             if (form.MaxButton) {
-                form.SetWindowState(form.State() == WindowState::Maximized ? WindowState::Normal
-                                                                            : WindowState::Maximized);
+                form.SetWindowState(form.State() == WindowState::Maximized
+                                        ? WindowState::Normal
+                                        : WindowState::Maximized);
             }
             return true;
         default:
@@ -394,9 +397,8 @@ void Application::DispatchKey(KeyEvent key) {
         const auto bars = MinimizedBars(forms_);
         if (!bars.empty()) {
             bars.back().first->SetWindowState(WindowState::Normal);
-        } else if (Form* active = ActiveForm();
-                   active != nullptr && active->MaxButton &&
-                   active->State() == WindowState::Maximized) {
+        } else if (Form* active = ActiveForm(); active != nullptr && active->MaxButton &&
+                                                active->State() == WindowState::Maximized) {
             active->SetWindowState(WindowState::Normal);
         }
         return;
@@ -412,9 +414,8 @@ void Application::DispatchKey(KeyEvent key) {
     const bool control = (key.shift & (kShiftCtrl | kShiftAlt)) != 0;
     if (key.scan == scan::kTab && (key.ascii == 9 || key.ascii == 0) && !control) {
         const int stops = form->UsableTabStops();
-        const bool onlyStop =
-            stops == 0 || (stops == 1 && focused != nullptr && focused->IsTabStopNow() &&
-                           focused->CanTakeFocus());
+        const bool onlyStop = stops == 0 || (stops == 1 && focused != nullptr &&
+                                             focused->IsTabStopNow() && focused->CanTakeFocus());
         if (!onlyStop) {
             const bool backward = key.ascii == 0 || (key.shift & kShiftEither) != 0;
             form->MoveFocus(!backward);
@@ -454,8 +455,8 @@ void Application::DispatchKey(KeyEvent key) {
         }
     }
     const bool swallowed = key.ascii != 0 && typed.ascii == 0;
-    const bool stillHere =
-        form->IsVisible() && form->Loaded() && form->ActiveControl() == focused && focused->Usable();
+    const bool stillHere = form->IsVisible() && form->Loaded() &&
+                           form->ActiveControl() == focused && focused->Usable();
     if (!swallowed && stillHere) {
         bool used = focused->HandleKey(typed);
         if (!IsRegistered(form)) {
@@ -477,7 +478,8 @@ void Application::DispatchKey(KeyEvent key) {
 
 Control* Application::HitControl(Form& form, int row, int column) const {
     for (Control* control : form.Children()) {
-        if (control->Visible && IsAttachedBar(control) && control->ScreenRect().Contains(row, column)) {
+        if (control->Visible && IsAttachedBar(control) &&
+            control->ScreenRect().Contains(row, column)) {
             return control;
         }
     }
@@ -497,7 +499,7 @@ bool Application::PressOnFrame(Form& form, int row, int column) {
     }
     if (within(boxes.maximizeLeft)) {
         form.SetWindowState(form.State() == WindowState::Maximized ? WindowState::Normal
-                                                                    : WindowState::Maximized);
+                                                                   : WindowState::Maximized);
         return true;
     }
     if (within(boxes.minimizeLeft)) {

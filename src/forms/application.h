@@ -19,7 +19,7 @@
 namespace tallimo::forms {
 
 class Application {
-public:
+  public:
     explicit Application(Platform& platform);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -80,7 +80,7 @@ public:
     // Whether a control of the form may answer input now (no modal form above it).
     bool AcceptsInput(const Form* form) const;
 
-private:
+  private:
     void Step();
     void DrawAll();
     void DrawMinimized();

@@ -18,7 +18,9 @@ void CheckBox::SetValue(int value) {
     Raise(Click);
 }
 
-void CheckBox::Toggle() { SetValue(value_ == 0 ? 1 : 0); }
+void CheckBox::Toggle() {
+    SetValue(value_ == 0 ? 1 : 0);
+}
 
 void CheckBox::OnAccessKey() {
     SetFocus();
@@ -36,9 +38,9 @@ void CheckBox::Draw(Painter& painter, bool focused) {
     const ParsedCaption caption = ParseCaption(Caption);
     const unsigned char captionAttribute = focused ? HighlightAttribute() : attribute;
     const unsigned char keyAttribute =
-        usable ? Attribute(App().AccessKeyColor,
-                           focused ? EffectiveForeColor() : EffectiveBackColor())
-               : attribute;
+        usable
+            ? Attribute(App().AccessKeyColor, focused ? EffectiveForeColor() : EffectiveBackColor())
+            : attribute;
     painter.Inside(rect).Caption(rect.top, rect.left + 4, caption, captionAttribute, keyAttribute);
 }
 

@@ -9,7 +9,7 @@
 namespace tallimo::forms {
 
 class CheckBox : public Control {
-public:
+  public:
     CheckBox(Container& parent, std::string name, std::string caption = {});
 
     std::string Caption;
@@ -24,7 +24,7 @@ public:
     bool HandleKey(const KeyEvent& key) override;
     void HandleMouseRelease(int row, int column, bool inside) override;
 
-private:
+  private:
     void Toggle();
     int value_ = 0;
 };

@@ -63,7 +63,9 @@ bool CommandButton::HandleKey(const KeyEvent& key) {
     return false;
 }
 
-void CommandButton::HandleMousePress(int, int) { pressed_ = true; }
+void CommandButton::HandleMousePress(int, int) {
+    pressed_ = true;
+}
 
 void CommandButton::HandleMouseDrag(int row, int column) {
     pressed_ = row >= 0 && row < Height && column >= 0 && column < Width;

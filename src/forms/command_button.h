@@ -10,7 +10,7 @@
 namespace tallimo::forms {
 
 class CommandButton : public Control {
-public:
+  public:
     CommandButton(Container& parent, std::string name, std::string caption = {});
 
     // "&" marks the access key ("&Next": N).
@@ -31,7 +31,7 @@ public:
     void HandleMouseDrag(int row, int column) override;
     void HandleMouseRelease(int row, int column, bool inside) override;
 
-private:
+  private:
     bool pressed_ = false;
 };
 

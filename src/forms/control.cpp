@@ -23,7 +23,9 @@ Control::~Control() {
     form.App().ForgetControl(this);
 }
 
-Application& Control::App() const { return OwnerForm().App(); }
+Application& Control::App() const {
+    return OwnerForm().App();
+}
 
 void Control::SetFocus() {
     if (CanTakeFocus()) {
@@ -31,7 +33,9 @@ void Control::SetFocus() {
     }
 }
 
-bool Control::HasFocus() const { return OwnerForm().ActiveControl() == this; }
+bool Control::HasFocus() const {
+    return OwnerForm().ActiveControl() == this;
+}
 
 int Control::EffectiveBackColor() const {
     return BackColor == kInheritColor ? parent_.ContainerBackColor() : BackColor;

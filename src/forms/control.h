@@ -65,7 +65,7 @@ struct MouseArgs {
 // Forms and frames hold controls. Children are kept in creation order, which is also the
 // drawing order: a later control lies on top of an earlier one.
 class Container {
-public:
+  public:
     Container() = default;
     Container(const Container&) = delete;
     Container& operator=(const Container&) = delete;
@@ -83,13 +83,13 @@ public:
 
     const std::vector<Control*>& Children() const { return children_; }
 
-private:
+  private:
     friend class Control;
     std::vector<Control*> children_;
 };
 
 class Control {
-public:
+  public:
     // Registers the control with its container; the name is the one the window's tables
     // give (`CmdNext`), used by Form::FindControl.
     Control(Container& parent, std::string name);
@@ -196,7 +196,7 @@ public:
     // Which creation this is, for stable ordering.
     long Sequence() const { return sequence_; }
 
-protected:
+  protected:
     Application& App() const;
     // Calls a handler through a copy, so a handler may replace itself safely.
     static void Raise(const std::function<void()>& handler) {
@@ -210,7 +210,7 @@ protected:
     unsigned char HighlightAttribute() const;  // focused or selected: colours swapped
     unsigned char DisabledAttribute() const;
 
-private:
+  private:
     Container& parent_;
     std::string name_;
     long sequence_ = 0;

@@ -69,9 +69,13 @@ bool Form::UnloadNow() {
     return true;
 }
 
-void Load(Form& form) { form.LoadNow(); }
+void Load(Form& form) {
+    form.LoadNow();
+}
 
-bool Unload(Form& form) { return form.UnloadNow(); }
+bool Unload(Form& form) {
+    return form.UnloadNow();
+}
 
 void Form::Show() {
     LoadNow();
@@ -131,9 +135,13 @@ CellRect Form::ClientScreenRect() const {
                     std::max(0, outer.width - 2)};
 }
 
-int Form::ClientWidth() const { return ClientScreenRect().width; }
+int Form::ClientWidth() const {
+    return ClientScreenRect().width;
+}
 
-int Form::ClientHeight() const { return ClientScreenRect().height; }
+int Form::ClientHeight() const {
+    return ClientScreenRect().height;
+}
 
 CellRect Form::AttachedBarRect(const ScrollBarBase& bar) const {
     const CellRect outer = OuterRect();
@@ -186,11 +194,15 @@ void Form::ClearFocusIf(Control* control) {
     }
 }
 
-void Form::ForgetControl(Control* control) { ClearFocusIf(control); }
+void Form::ForgetControl(Control* control) {
+    ClearFocusIf(control);
+}
 
 namespace {
 
-bool IsStop(const Control* control) { return control->IsTabStopNow() && control->CanTakeFocus(); }
+bool IsStop(const Control* control) {
+    return control->IsTabStopNow() && control->CanTakeFocus();
+}
 
 }  // namespace
 

@@ -24,7 +24,7 @@ class ScrollBarBase;
 class VScrollBar;
 
 class Form : public Container {
-public:
+  public:
     Form(Application& app, std::string name);
     ~Form() override;
 
@@ -124,7 +124,7 @@ public:
     int NextTabIndex() { return nextTabIndex_++; }
     void ForgetControl(Control* control);
 
-private:
+  private:
     Application& app_;
     std::string name_;
     bool loaded_ = false;

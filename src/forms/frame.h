@@ -11,7 +11,7 @@
 namespace tallimo::forms {
 
 class Frame : public Control, public Container {
-public:
+  public:
     Frame(Container& parent, std::string name, std::string caption = {});
 
     std::string Caption;

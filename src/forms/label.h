@@ -10,7 +10,7 @@
 namespace tallimo::forms {
 
 class Label : public Control {
-public:
+  public:
     Label(Container& parent, std::string name, std::string caption = {});
 
     std::string Caption;

@@ -38,9 +38,13 @@ ListBox::ListBox(Container& parent, std::string name) : Control(parent, std::mov
     Height = 6;
 }
 
-int ListBox::Rows() const { return std::max(0, Height - 2); }
+int ListBox::Rows() const {
+    return std::max(0, Height - 2);
+}
 
-bool ListBox::NeedsBar() const { return ListCount() > Rows(); }
+bool ListBox::NeedsBar() const {
+    return ListCount() > Rows();
+}
 
 int ListBox::AddItem(std::string item, int index) {
     int at = ListCount();

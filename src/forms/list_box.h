@@ -15,7 +15,7 @@
 namespace tallimo::forms {
 
 class ListBox : public Control {
-public:
+  public:
     ListBox(Container& parent, std::string name);
 
     bool Sorted = false;
@@ -46,7 +46,7 @@ public:
     void HandleMouseRepeat() override;
     bool CursorCell(int& row, int& column) const override;
 
-private:
+  private:
     int Rows() const;
     bool NeedsBar() const;
     void ShowSelected();

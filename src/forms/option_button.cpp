@@ -54,7 +54,9 @@ void OptionButton::Choose() {
     SetValue(-1);
 }
 
-void OptionButton::OnAccessKey() { Choose(); }
+void OptionButton::OnAccessKey() {
+    Choose();
+}
 
 bool OptionButton::IsTabStopNow() const {
     if (!TabStop) {
@@ -88,9 +90,9 @@ void OptionButton::Draw(Painter& painter, bool focused) {
     const ParsedCaption caption = ParseCaption(Caption);
     const unsigned char captionAttribute = focused ? HighlightAttribute() : attribute;
     const unsigned char keyAttribute =
-        usable ? Attribute(App().AccessKeyColor,
-                           focused ? EffectiveForeColor() : EffectiveBackColor())
-               : attribute;
+        usable
+            ? Attribute(App().AccessKeyColor, focused ? EffectiveForeColor() : EffectiveBackColor())
+            : attribute;
     painter.Inside(rect).Caption(rect.top, rect.left + 4, caption, captionAttribute, keyAttribute);
 }
 
@@ -112,7 +114,8 @@ bool OptionButton::HandleKey(const KeyEvent& key) {
     const auto count = static_cast<long>(group.size());
     const long here = std::find(group.begin(), group.end(), this) - group.begin();
     for (long i = 1; i < count; ++i) {
-        OptionButton* next = group[static_cast<std::size_t>(((here + step * i) % count + count) % count)];
+        OptionButton* next =
+            group[static_cast<std::size_t>(((here + step * i) % count + count) % count)];
         if (next->CanTakeFocus()) {
             next->Choose();
             break;

@@ -11,7 +11,7 @@
 namespace tallimo::forms {
 
 class OptionButton : public Control {
-public:
+  public:
     OptionButton(Container& parent, std::string name, std::string caption = {});
 
     std::string Caption;
@@ -28,7 +28,7 @@ public:
     bool HandleKey(const KeyEvent& key) override;
     void HandleMouseRelease(int row, int column, bool inside) override;
 
-private:
+  private:
     // The user chose this button: on, focused, Click.
     void Choose();
     bool on_ = false;

@@ -37,7 +37,9 @@ CellRect Intersect(const CellRect& a, const CellRect& b) {
     return CellRect{top, left, std::max(0, bottom - top), std::max(0, right - left)};
 }
 
-Painter Painter::Inside(CellRect rect) const { return Painter(screen_, Intersect(clip_, rect)); }
+Painter Painter::Inside(CellRect rect) const {
+    return Painter(screen_, Intersect(clip_, rect));
+}
 
 void Painter::Put(int row, int column, unsigned char character, unsigned char attribute) {
     if (clip_.Contains(row, column)) {

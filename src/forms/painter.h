@@ -43,13 +43,13 @@ inline constexpr unsigned char kUpDownArrow = 18;
 // "&&" stands for one "&".
 struct ParsedCaption {
     std::string text;
-    int accessIndex = -1;  // position in text of the access-key letter, or -1
+    int accessIndex = -1;         // position in text of the access-key letter, or -1
     unsigned char accessKey = 0;  // that letter in upper case, or 0
 };
 ParsedCaption ParseCaption(std::string_view caption);
 
 class Painter {
-public:
+  public:
     Painter(TextScreen& screen, CellRect clip) : screen_(screen), clip_(clip) {}
 
     TextScreen& Screen() { return screen_; }
@@ -72,7 +72,7 @@ public:
     void HorizontalBar(int row, int left, int length, int minimum, int maximum, int value,
                        unsigned char attribute, unsigned char thumbAttribute);
 
-private:
+  private:
     TextScreen& screen_;
     CellRect clip_;
 };

@@ -13,7 +13,7 @@
 namespace tallimo::forms {
 
 class PictureBox : public Control {
-public:
+  public:
     PictureBox(Container& parent, std::string name);
 
     BorderStyle Border = BorderStyle::None;
@@ -38,7 +38,7 @@ public:
     int MouseOriginRow() const override { return Border == BorderStyle::None ? 0 : 1; }
     int MouseOriginColumn() const override { return Border == BorderStyle::None ? 0 : 1; }
 
-private:
+  private:
     void Fit() const;
     // Kept contents; resized (keeping the top-left part) when the box changes size.
     mutable std::vector<Cell> cells_;

@@ -13,7 +13,7 @@
 namespace tallimo::forms {
 
 class ScrollBarBase : public Control {
-public:
+  public:
     ScrollBarBase(Container& parent, std::string name, bool vertical);
 
     int SmallChange = 1;
@@ -41,7 +41,7 @@ public:
     bool RepeatsWhileHeld() const override { return repeating_; }
     void HandleMouseRepeat() override;
 
-private:
+  private:
     int Length() const;
     void Clamp();
     void Step(int part);
@@ -57,13 +57,15 @@ private:
 };
 
 class HScrollBar : public ScrollBarBase {
-public:
-    HScrollBar(Container& parent, std::string name) : ScrollBarBase(parent, std::move(name), false) {}
+  public:
+    HScrollBar(Container& parent, std::string name)
+        : ScrollBarBase(parent, std::move(name), false) {}
 };
 
 class VScrollBar : public ScrollBarBase {
-public:
-    VScrollBar(Container& parent, std::string name) : ScrollBarBase(parent, std::move(name), true) {}
+  public:
+    VScrollBar(Container& parent, std::string name)
+        : ScrollBarBase(parent, std::move(name), true) {}
 };
 
 }  // namespace tallimo::forms

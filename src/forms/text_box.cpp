@@ -47,12 +47,17 @@ void TextBox::SetText(std::string text) {
     }
 }
 
-int TextBox::SelStart() const { return std::min(anchor_, cursor_); }
+int TextBox::SelStart() const {
+    return std::min(anchor_, cursor_);
+}
 
-int TextBox::SelLength() const { return std::abs(cursor_ - anchor_); }
+int TextBox::SelLength() const {
+    return std::abs(cursor_ - anchor_);
+}
 
 std::string TextBox::SelText() const {
-    return text_.substr(static_cast<std::size_t>(SelStart()), static_cast<std::size_t>(SelLength()));
+    return text_.substr(static_cast<std::size_t>(SelStart()),
+                        static_cast<std::size_t>(SelLength()));
 }
 
 void TextBox::SetSelStart(int start) {
@@ -82,9 +87,13 @@ bool TextBox::HasHorizontalBar() const {
     return MultiLine && (Bars == ScrollBars::Horizontal || Bars == ScrollBars::Both);
 }
 
-bool TextBox::Wraps() const { return MultiLine && !HasHorizontalBar(); }
+bool TextBox::Wraps() const {
+    return MultiLine && !HasHorizontalBar();
+}
 
-int TextBox::InnerTop() const { return ScreenRect().top + (Border == BorderStyle::None ? 0 : 1); }
+int TextBox::InnerTop() const {
+    return ScreenRect().top + (Border == BorderStyle::None ? 0 : 1);
+}
 
 int TextBox::InnerLeft() const {
     return ScreenRect().left + (Border == BorderStyle::None ? 0 : 1);
@@ -98,7 +107,9 @@ int TextBox::InnerHeight() const {
     return std::max(0, Border == BorderStyle::None ? Height : Height - 2);
 }
 
-int TextBox::TextWidth() const { return std::max(0, InnerWidth() - (HasVerticalBar() ? 1 : 0)); }
+int TextBox::TextWidth() const {
+    return std::max(0, InnerWidth() - (HasVerticalBar() ? 1 : 0));
+}
 
 int TextBox::TextHeight() const {
     return std::max(0, InnerHeight() - (HasHorizontalBar() ? 1 : 0));
@@ -260,19 +271,23 @@ bool TextBox::HandleKey(const KeyEvent& key) {
     const int column = cursor_ - lines[static_cast<std::size_t>(line)].start;
     const int page = std::max(1, TextHeight());
     auto wordLeft = [&](int position) {
-        while (position > 0 && !std::isalnum(static_cast<unsigned char>(text_[static_cast<std::size_t>(position) - 1]))) {
+        while (position > 0 && !std::isalnum(static_cast<unsigned char>(
+                                   text_[static_cast<std::size_t>(position) - 1]))) {
             --position;
         }
-        while (position > 0 && std::isalnum(static_cast<unsigned char>(text_[static_cast<std::size_t>(position) - 1]))) {
+        while (position > 0 && std::isalnum(static_cast<unsigned char>(
+                                   text_[static_cast<std::size_t>(position) - 1]))) {
             --position;
         }
         return position;
     };
     auto wordRight = [&](int position) {
-        while (position < size && std::isalnum(static_cast<unsigned char>(text_[static_cast<std::size_t>(position)]))) {
+        while (position < size && std::isalnum(static_cast<unsigned char>(
+                                      text_[static_cast<std::size_t>(position)]))) {
             ++position;
         }
-        while (position < size && !std::isalnum(static_cast<unsigned char>(text_[static_cast<std::size_t>(position)]))) {
+        while (position < size && !std::isalnum(static_cast<unsigned char>(
+                                      text_[static_cast<std::size_t>(position)]))) {
             ++position;
         }
         return position;
@@ -325,7 +340,8 @@ bool TextBox::HandleKey(const KeyEvent& key) {
             if (!MultiLine) {
                 return false;
             }
-            topLine_ = std::max(0, std::min(topLine_ + page, static_cast<int>(lines.size()) - page));
+            topLine_ =
+                std::max(0, std::min(topLine_ + page, static_cast<int>(lines.size()) - page));
             MoveCursor(PositionAt(line + page, column, lines), extend);
             return true;
         case scan::kHome:
@@ -499,7 +515,9 @@ void TextBox::HandleMouseRelease(int, int, bool) {
     barDrag_ = 0;
 }
 
-void TextBox::HandleMouseRepeat() { ScrollBy(repeatPart_); }
+void TextBox::HandleMouseRepeat() {
+    ScrollBy(repeatPart_);
+}
 
 bool TextBox::CursorCell(int& row, int& column) const {
     const std::vector<Line> lines = Lines();
@@ -540,7 +558,8 @@ void TextBox::Draw(Painter& painter, bool focused) {
                 break;
             }
             const int position = run.start + offset;
-            const bool inSelection = focused && position >= selectionStart && position < selectionEnd;
+            const bool inSelection =
+                focused && position >= selectionStart && position < selectionEnd;
             area.Put(top + row, left + column,
                      static_cast<unsigned char>(text_[static_cast<std::size_t>(position)]),
                      inSelection ? selected : attribute);

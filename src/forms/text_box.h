@@ -16,7 +16,7 @@
 namespace tallimo::forms {
 
 class TextBox : public Control {
-public:
+  public:
     TextBox(Container& parent, std::string name);
 
     bool MultiLine = false;
@@ -62,7 +62,7 @@ public:
     int MouseOriginRow() const override { return Border == BorderStyle::None ? 0 : 1; }
     int MouseOriginColumn() const override { return Border == BorderStyle::None ? 0 : 1; }
 
-private:
+  private:
     bool Wraps() const;
     bool HasVerticalBar() const;
     bool HasHorizontalBar() const;
