@@ -53,6 +53,13 @@ std::string Number(int value) {
     return std::to_string(value);
 }
 
+std::string DateTime(const LocalDateTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute);
+    return text;
+}
+
 void ShowLine(Probe& probe, int row, const std::string& text, unsigned char attribute = 0x07) {
     TextScreen& screen = probe.platform.Screen();
     std::string padded = text;
@@ -268,7 +275,7 @@ void Run(Probe& probe) {
     ShowLine(probe, 0,
              "PROBE " + probe.mode + " READY pid=" + Number(static_cast<int>(getpid())) +
                  " mouse=" + Number(platform.MousePresent()) +
-                 " mono=" + Number(platform.Monochrome()));
+                 " mono=" + Number(platform.Monochrome()) + " now=" + DateTime(platform.Now()));
     if (probe.mode == "pointer") {
         PollPointer(probe);
     }

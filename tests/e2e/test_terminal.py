@@ -3,6 +3,7 @@
 import argparse
 import os
 import re
+import shutil
 import signal
 import sys
 import tempfile
@@ -320,6 +321,22 @@ class Sound(unittest.TestCase):
             self.assertGreaterEqual(time.monotonic() - started, 0.45)
 
 
+class Clock(unittest.TestCase):
+    def test_the_clock_is_the_systems_and_faketime_fixes_it(self):
+        if shutil.which("faketime") is None:
+            self.skipTest("faketime is not installed")
+        with th.Terminal() as term:
+            term.start([PROBE, "keys"], faketime="2026-05-07 09:00:00")
+            rows = term.wait_for("READY")
+            self.assertIn("now=2026-05-07 09:00", rows[0])
+        with th.Terminal() as term:
+            before = time.localtime()
+            rows = start_probe(term, "keys")
+            after = time.localtime()
+            shown = {time.strftime("now=%Y-%m-%d %H:%M", t) for t in (before, after)}
+            self.assertTrue(any(s in rows[0] for s in shown), rows[0])
+
+
 class TerminalTypes(unittest.TestCase):
     def test_colour_count_and_unknown_types(self):
         cases = [
@@ -481,6 +498,17 @@ class ChildProgram(unittest.TestCase):
                 # The report row holds 80 characters.
                 self.assertIn(f"CHILD started=0 status=0 {error}"[:80], rows[24])
                 self.assertEqual(rows[:12], before[:12])
+
+
+class NoTerminal(unittest.TestCase):
+    def test_without_a_terminal_the_program_says_so_and_fails(self):
+        import subprocess
+        result = subprocess.run([PROBE, "keys"], stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=10)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.stderr,
+                         "error: no terminal: standard input and output must be a terminal\n")
 
 
 def cpu_ticks(pid):

@@ -11,6 +11,7 @@ Every wait polls the screen with a time limit; the server is always killed.
     with th.Terminal() as term:
         term.start(["/path/TAL_CAL"], cwd=data_dir, faketime="2026-05-07 09:00:00")
         term.wait_for("Tallimo System")          # text anywhere on the screen
+        term.wait_stable()                       # no change for 0.2 s
         term.send_keys("Down", "Enter", "M-e")   # tmux key names (checked, see KEY_NAMES)
         term.type_text("Birthday")               # literal text
         term.click(4, 10)                        # 0-based row and column
@@ -304,6 +305,20 @@ class Terminal:
 
     def wait_for(self, text, timeout=10.0):
         return self.wait_until(lambda rows: any(text in r for r in rows), timeout, repr(text))
+
+    def wait_stable(self, quiet=0.2, timeout=10.0):
+        """Waits until the screen has not changed for `quiet` seconds; returns the rows."""
+        deadline = time.monotonic() + timeout
+        rows = self.screen()
+        since = time.monotonic()
+        while time.monotonic() - since < quiet:
+            if time.monotonic() > deadline:
+                raise TimeoutError("screen did not settle:\n" + "\n".join(rows))
+            time.sleep(0.02)
+            now = self.screen()
+            if now != rows:
+                rows, since = now, time.monotonic()
+        return rows
 
     def wait_for_exit(self, timeout=10.0):
         """Waits until the program has ended; returns its exit status."""

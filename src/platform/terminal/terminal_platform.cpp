@@ -315,7 +315,17 @@ TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
     }
     set_term(s.terminal);
     ArmTerminalRestore(s.outputFd, s.originalModes, s.ResetBytes());
+    try {
+        TakeOver();
+    } catch (...) {
+        // No destructor runs for a half-built object: give the terminal back here.
+        Release();
+        throw;
+    }
+}
 
+void TerminalPlatform::TakeOver() {
+    State& s = *state_;
     raw();
     noecho();
     nonl();
@@ -368,7 +378,9 @@ void TerminalPlatform::Release() {
     if (s.mouseEnabled) {
         s.Raw(kMouseOff);
     }
-    s.presenter->ResetCursorShape();
+    if (s.presenter) {
+        s.presenter->ResetCursorShape();
+    }
     curs_set(1);
     endwin();
     delscreen(s.terminal);

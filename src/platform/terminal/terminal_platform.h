@@ -46,6 +46,8 @@ class TerminalPlatform : public Platform {
     void Release();
 
   private:
+    void TakeOver();
+
     struct State;
     std::unique_ptr<State> state_;
 };
