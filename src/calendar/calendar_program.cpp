@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "editing/event_editor.h"
 #include "platform/program_exit.h"
 
 namespace tallimo::calendar {
@@ -45,6 +46,22 @@ void ShowNotice(ScreenContext& ctx, std::string_view text) {
     SetColour(ctx, 14, 4);
     Locate(ctx, 25, 1);
     Print(ctx, line);
+}
+
+// Editing mode on the selected day; after a typed start, Page Down and Page Up leave the
+// editor and step the selection a day.
+CommandOutcome EditDayEvents(CalendarProgram& program, MenuCommand command) {
+    editing::EditEvents(program.ctx, program.panel, program.fieldEditor,
+                        {program.tables, program.options.dataDirectory}, program.view.lastKey);
+    if (command == MenuCommand::EventsTyped) {
+        if (program.panel.exitCode == editing::exit_code::kPageDown) {
+            return CommandOutcome::NextDay;
+        }
+        if (program.panel.exitCode == editing::exit_code::kPageUp) {
+            return CommandOutcome::PreviousDay;
+        }
+    }
+    return CommandOutcome::Refresh;
 }
 
 }  // namespace
@@ -98,6 +115,7 @@ CommandOutcome RunCommand(CalendarProgram& program, MenuCommand command) {
             QuitCalendar(ctx, program.options);
         case MenuCommand::Events:
         case MenuCommand::EventsTyped:
+            return EditDayEvents(program, command);
         case MenuCommand::BigCal:
         case MenuCommand::List:
             // Not available in this build: a short tone, and the month view starts again.

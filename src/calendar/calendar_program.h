@@ -13,6 +13,7 @@
 #include "common/dates.h"
 #include "common/options_file.h"
 #include "editing/event_panel.h"
+#include "editing/field_editor.h"
 #include "platform/platform.h"
 
 namespace tallimo::calendar {
@@ -30,6 +31,7 @@ struct CalendarProgram {
     ScreenContext ctx;
     OccurrenceTables tables;
     editing::EventPanelState panel;
+    editing::FieldEditorState fieldEditor;  // insert mode, kept from one field to the next
     MonthViewState view;
 };
 

@@ -292,7 +292,7 @@ TEST_F(CalendarProgramTest, TodaySelectsTheClocksDate) {
 }
 
 TEST_F(CalendarProgramTest, CommandsNotYetAvailableSoundTheToneAndKeepTheDate) {
-    for (const KeyEvent& key : {Key::Alt('e'), Key::Enter(), Key::Alt('b'), Key::Alt('l')}) {
+    for (const KeyEvent& key : {Key::Alt('b'), Key::Alt('l')}) {
         SCOPED_TRACE(key);
         platform = HeadlessPlatform();
         WriteOptions("1-6-1995");
@@ -301,6 +301,42 @@ TEST_F(CalendarProgramTest, CommandsNotYetAvailableSoundTheToneAndKeepTheDate) {
         EXPECT_TRUE(Beeped());
         EXPECT_EQ(Text(19, 10, 29), "for: Friday, January 6, 1995 ");
         EXPECT_FALSE(fs::exists(directory / "Tal_Temp.bat"));
+    }
+}
+
+TEST_F(CalendarProgramTest, EnterOpensTheEditorAndF10SavesTheTypedEvent) {
+    WriteOptions("5-10-2026");
+    platform.PushKey(Key::Enter());
+    for (char c : std::string("Lunch")) {
+        platform.PushKey(Key::Char(c));
+    }
+    platform.PushKey(Key::F(10));
+    EXPECT_FALSE(Run().has_value());
+    const std::string sep = "\xAD";
+    EXPECT_EQ(ReadFile(directory / "Tal_Evnt.dat"),
+              "2461171,5,10,2026,1,\"Lunch\",\"None" + sep + "1" + sep + "Once" + sep + "\"\r\n");
+    // Back in the month view, the panel shows the saved event and the day is an event day.
+    EXPECT_EQ(Text(20, 4, 5), "Lunch") << test::ScreenDump(platform.Screen());
+    EXPECT_EQ(Text(25, 1, 3), "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92");
+}
+
+TEST_F(CalendarProgramTest, PageDownLeavingATypedStartStepsTheDay) {
+    struct Case {
+        KeyEvent start;
+        const char* date;
+    };
+    // After Alt+E the editor's exit key is not looked at.
+    for (const Case& c : {Case{Key::Enter(), "for: Saturday, January 7, 1995 "},
+                          Case{Key::Char('L'), "for: Saturday, January 7, 1995 "},
+                          Case{Key::Alt('e'), "for: Friday, January 6, 1995 "}}) {
+        SCOPED_TRACE(c.start);
+        platform = HeadlessPlatform();
+        WriteOptions("1-6-1995");
+        platform.PushKey(c.start);
+        platform.PushKey(Key::PageDown());
+        EXPECT_FALSE(Run().has_value());
+        EXPECT_EQ(Text(19, 10, 31).substr(0, std::string(c.date).size()), c.date);
+        EXPECT_FALSE(fs::exists(directory / "Tal_Evnt.dat"));
     }
 }
 

@@ -1,0 +1,400 @@
+#include "editing/event_editor.h"
+
+#include <string_view>
+
+#include "calendar/screen/screen.h"
+#include "editing/event_editor_layout.h"
+#include "editing/event_store.h"
+#include "editing/list_picker.h"
+#include "platform/program_exit.h"
+
+namespace tallimo::editing {
+namespace {
+
+using calendar::ScreenContext;
+
+constexpr int kKeyLineRow = 25;
+constexpr char kDesktopPattern = static_cast<char>(177);
+
+void PrintAt(ScreenContext& ctx, int row, int column, std::string_view text, int foreground,
+             int background) {
+    calendar::SetColour(ctx, foreground, background);
+    calendar::Locate(ctx, row, column);
+    calendar::Print(ctx, text);
+}
+
+bool IsLetterOrDigit(int c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsListField(int field) {
+    const int column = FieldColumn(field);
+    return column == 2 || column == 4;
+}
+
+std::string Line(char character, int length) {
+    return std::string(static_cast<std::size_t>(length), character);
+}
+
+// What happens after an action: the editor goes on with a field, or it is left.
+enum class Next { Continue, Leave };
+
+class Editor {
+  public:
+    Editor(ScreenContext& ctx, EventPanelState& panel, FieldEditorState& fieldEditor,
+           EventEditorFiles files)
+        : ctx_(ctx), panel_(panel), fieldEditor_(fieldEditor), files_(std::move(files)) {}
+
+    void Run(const std::string& lastKey) {
+        calendar::DrawMenu(ctx_, false);
+        DrawPanel(ctx_, panel_, EditingColours());
+        DrawKeyLine(ctx_);
+        field_ = StartingField(lastKey);
+        ShowHint();
+        panel_.eventsChanged = false;
+
+        for (;;) {
+            std::int16_t moveCode = 0;
+            std::int16_t exitCode = 0;
+            calendar::ShowPointer(ctx_);
+            NEWKEY(fieldEditor_, EventFieldLayout(), EventFieldLabels(), panel_.values, field_,
+                   moveCode, exitCode, panel_.eventsChanged, ctx_);
+            calendar::HidePointer(ctx_);
+            panel_.exitCode = exitCode;
+            if (Act(exitCode, moveCode) == Next::Leave) {
+                return;
+            }
+        }
+    }
+
+  private:
+    int StartingField(const std::string& lastKey) {
+        if (ctx_.leftButton == 0 && ctx_.rightButton == 0 && IsLetterOrDigit(ctx_.ascii)) {
+            for (int row = 1; row <= 4; ++row) {
+                std::string& title = panel_.values[static_cast<std::size_t>(4 * row - 4)];
+                if (title.empty()) {
+                    title = lastKey;
+                    return 4 * row - 3;
+                }
+            }
+            return 1;
+        }
+        if (ctx_.leftButton != 0) {
+            const int clicked = PanelFieldAt(ctx_.ascii, ctx_.scan);
+            if (clicked != 0) {
+                return clicked;
+            }
+        }
+        return 1;
+    }
+
+    Next Act(std::int16_t exitCode, std::int16_t moveCode) {
+        switch (exitCode) {
+            case exit_code::kMove:
+                Move(moveCode);
+                return Next::Continue;
+            case exit_code::kEsc:
+            case exit_code::kRightButton:
+                return AskToSave();
+            case exit_code::kF10:
+                return Save();
+            case exit_code::kF1:
+                Help();
+                return Next::Continue;
+            case exit_code::kF4:
+                return Delete();
+            case exit_code::kF2:
+                List();
+                return Next::Continue;
+            case exit_code::kPageDown:
+            case exit_code::kPageUp:
+                // The month view moves the selection; the key line is no use to it.
+                ClearKeyLine(ctx_);
+                return Next::Leave;
+            case exit_code::kLeftButton:
+                return Click(ctx_.ascii, ctx_.scan);
+            default:
+                return Next::Continue;
+        }
+    }
+
+    // Moves through the grid, wrapping at its edges.
+    void Move(std::int16_t moveCode) {
+        switch (moveCode) {
+            case move::kRowDown:
+                field_ += 4;
+                if (field_ > kPanelFields) {
+                    field_ -= kPanelFields;
+                }
+                break;
+            case move::kRowUp:
+                field_ -= 4;
+                if (field_ < 1) {
+                    field_ += kPanelFields;
+                }
+                break;
+            case move::kNextField:
+                field_ = field_ == kPanelFields ? 1 : field_ + 1;
+                break;
+            case move::kPreviousField:
+                field_ = field_ == 1 ? kPanelFields : field_ - 1;
+                break;
+            default:
+                break;
+        }
+        ShowHint();
+    }
+
+    Next Click(int row, int column) {
+        if (row >= 19 && row <= 24) {
+            const int clicked = PanelFieldAt(row, column);
+            if (clicked != 0) {
+                field_ = clicked;
+            }
+            ShowHint();
+            return Next::Continue;
+        }
+        if (row == 4 && column >= 66 && column <= 76) {
+            return Next::Continue;
+        }
+        if (row == kKeyLineRow) {
+            if (column >= 4 && column <= 13) {
+                return Save();
+            }
+            if (column >= 18 && column <= 31) {
+                return AskToSave();
+            }
+            if (column >= 36 && column <= 51) {
+                return Delete();
+            }
+            if (column >= 56 && column <= 64) {
+                List();
+            } else if (column >= 69 && column <= 77) {
+                Help();
+            }
+            return Next::Continue;
+        }
+        calendar::Beep(ctx_);
+        return Next::Continue;
+    }
+
+    void ShowHint() {
+        PrintAt(ctx_, kKeyLineRow, 56, "<F2=List>", IsListField(field_) ? 15 : 7, 9);
+    }
+
+    // --- The save question.
+
+    Next AskToSave() {
+        ClearKeyLine(ctx_);
+        if (!panel_.eventsChanged) {
+            return Next::Leave;
+        }
+        calendar::Beep(ctx_);
+        calendar::ShowPointer(ctx_);
+        PrintAt(ctx_, kKeyLineRow, 20, kSaveQuestion, 14, 4);
+        PrintAt(ctx_, kKeyLineRow, 54, "Y", 15, 4);
+        PrintAt(ctx_, kKeyLineRow, 60, "N", 15, 4);
+        std::string keyString;
+        for (;;) {
+            WaitForKey(ctx_, keyString);
+            const bool click = ctx_.leftButton != 0;
+            if (click ? ctx_.ascii == kKeyLineRow && ctx_.scan >= 53 && ctx_.scan <= 57
+                      : ctx_.scan == 21) {
+                ClearKeyLine(ctx_);
+                return Save();
+            }
+            if (click ? ctx_.ascii == kKeyLineRow && ctx_.scan >= 59 && ctx_.scan <= 62
+                      : ctx_.scan == 49) {
+                ClearKeyLine(ctx_);
+                return Next::Leave;
+            }
+            calendar::Beep(ctx_);
+        }
+    }
+
+    // --- Saving and deleting.
+
+    Next Save() {
+        ClearKeyLine(ctx_);
+        PrintAt(ctx_, kKeyLineRow, 25,
+                "   " + Line('\xC4', 5) + " Saving Events " + Line('\xC4', 5) + "   ", 14, 4);
+        const auto entries =
+            BuildPendingEntries(panel_.values, files_.tables, ctx_.month, ctx_.day, ctx_.year);
+        const auto outcome = SaveEventFile(files_.dataDirectory, files_.tables.source, entries);
+        if (!outcome) {
+            Stop("The events could not be saved: " + outcome.Error());
+        }
+        if (*outcome == StoreOutcome::FileChanged) {
+            ReadAgainAndTell();
+            return Next::Continue;
+        }
+        Expand();
+        ClearKeyLine(ctx_);
+        calendar::WaitButtonRelease(ctx_);
+        return Next::Leave;
+    }
+
+    Next Delete() {
+        const int row = FieldRow(field_);
+        if (panel_.values[static_cast<std::size_t>(field_ - 1)].empty()) {
+            Refuse(8, kPlaceCursorRefusal);
+            return Next::Continue;
+        }
+        const StoredEvent stored =
+            StoredEventInSlot(files_.tables, ctx_.month, ctx_.day, ctx_.year, row);
+        if (stored.entry == 0) {
+            Refuse(12, kSaveFirstRefusal);
+            return Next::Continue;
+        }
+        ClearKeyLine(ctx_);
+        PrintAt(ctx_, kKeyLineRow, 26,
+                "   " + Line('\xC4', 5) + " Deleting Event " + Line('\xC4', 5) + "   ", 14, 4);
+        const auto outcome = DeleteFromEventFile(files_.dataDirectory, files_.tables.source,
+                                                 stored.number, stored.title);
+        if (!outcome) {
+            Stop("The event could not be deleted: " + outcome.Error());
+        }
+        if (*outcome == StoreOutcome::FileChanged) {
+            ReadAgainAndTell();
+            return Next::Continue;
+        }
+        Expand();
+        ClearKeyLine(ctx_);
+        return Next::Leave;
+    }
+
+    void Expand() {
+        const auto report =
+            calendar::ExpandOccurrences(files_.tables, files_.dataDirectory, ctx_.baseYear);
+        if (!report.error.empty()) {
+            Stop(report.error);
+        }
+    }
+
+    // Another calendar saved since the tables were read: read the file again and say so;
+    // the rows typed here stay on the screen for the user to save again.
+    void ReadAgainAndTell() {
+        Expand();
+        Refuse(2, kFileChangedNotice);
+    }
+
+    [[noreturn]] void Stop(const std::string& message) {
+        ctx_.platform->Bell();
+        throw ProgramExit{1, message};
+    }
+
+    // A message with <Ok> on the key line, kept until any key or click.
+    void Refuse(int column, std::string_view message) {
+        calendar::WaitButtonRelease(ctx_);
+        ClearKeyLine(ctx_);
+        PrintAt(ctx_, kKeyLineRow, column, message, 14, 4);
+        calendar::SetColour(ctx_, 15, 4);
+        calendar::Print(ctx_, " <Ok>  ");
+        calendar::Beep(ctx_);
+        calendar::ShowPointer(ctx_);
+        std::string keyString;
+        WaitForKey(ctx_, keyString);
+        DrawKeyLine(ctx_);
+        ShowHint();
+    }
+
+    // --- The lists and the help screen.
+
+    void List() {
+        calendar::WaitButtonRelease(ctx_);
+        const FieldLayout& layout = EventFieldLayout()[static_cast<std::size_t>(field_ - 1)];
+        const int column = FieldColumn(field_);
+        if (column == 2 || column == 4) {
+            std::string choice;
+            if (column == 2) {
+                ListPicker(TypeList(), 6, 59, choice, ctx_, layout.row, layout.col);
+            } else {
+                ListPicker(NotifyList(), 8, 59, choice, ctx_, layout.row, layout.col);
+            }
+            calendar::DrawMenu(ctx_, false);
+            if (!choice.empty()) {
+                panel_.values[static_cast<std::size_t>(field_ - 1)] = choice;
+                panel_.eventsChanged = true;
+                DrawPanelField(ctx_, panel_, field_, 14, 3);
+            }
+        } else {
+            calendar::Beep(ctx_);
+        }
+        DrawKeyLine(ctx_);
+        ShowHint();
+    }
+
+    void Help() {
+        int back = 7;
+        calendar::DrawBox(ctx_, 19, 1, 24, 80, 2, 1, 0, 4, back);
+        const std::string arrowRight = std::string("\xC4\x10");
+        const std::string arrowLeft = std::string("\x11\xC4");
+        PrintAt(ctx_, 20, 3,
+                "[Esc]=Exit                [Tab]=Next Column     [Shft]+[Tab]=Previous Column", 0,
+                7);
+        PrintAt(ctx_, 21, 3,
+                "[Ins]=Insert On/Off       [Ctrl] " + arrowRight + "=Next Word   [Ctrl] " +
+                    arrowLeft + " =Previous Word",
+                0, 7);
+        PrintAt(ctx_, 22, 3,
+                "[Home]=First Character    [End]=Last Character  [Crtl]+[End]=Delete to End", 0, 7);
+        PrintAt(ctx_, 23, 3,
+                std::string("\x11- -\x10") + "=Move one character  [F10]=Save            " +
+                    "\x18 \x19" + " =Cursor Up/Down one line",
+                0, 7);
+        PrintAt(ctx_, 19, 35, " Event Editor Help ", 0, 7);
+
+        ClearKeyLine(ctx_);
+        calendar::ShowPointer(ctx_);
+        PrintAt(ctx_, kKeyLineRow, 36, "  <Ok>  ", 14, 4);
+        PrintAt(ctx_, kKeyLineRow, 39, "O", 15, 4);
+        std::string keyString;
+        WaitForKey(ctx_, keyString);
+
+        ClearKeyLine(ctx_);
+        DrawPanel(ctx_, panel_, EditingColours());
+        DrawKeyLine(ctx_);
+        ShowHint();
+    }
+
+    ScreenContext& ctx_;
+    EventPanelState& panel_;
+    FieldEditorState& fieldEditor_;
+    EventEditorFiles files_;
+    int field_ = 1;
+};
+
+}  // namespace
+
+int PanelFieldAt(int row, int column) {
+    if (row < 20 || row > 23 || column < 2 || column > 80) {
+        return 0;
+    }
+    int fieldColumn = 4;
+    if (column <= 46) {
+        fieldColumn = 1;
+    } else if (column <= 61) {
+        fieldColumn = 2;
+    } else if (column <= 68) {
+        fieldColumn = 3;
+    }
+    return 4 * (row - 20) + fieldColumn;
+}
+
+void DrawKeyLine(calendar::ScreenContext& ctx) {
+    PrintAt(ctx, kKeyLineRow, 1,
+            "   <F10=Save>    <Esc=Calender>    <F4=Delete Line>    <F2=List>    <F1=Help>   ", 15,
+            9);
+}
+
+void ClearKeyLine(calendar::ScreenContext& ctx) {
+    PrintAt(ctx, kKeyLineRow, 1, Line(kDesktopPattern, 80), 0, 7);
+}
+
+void EditEvents(calendar::ScreenContext& ctx, EventPanelState& panel, FieldEditorState& fieldEditor,
+                EventEditorFiles files, const std::string& lastKey) {
+    Editor editor(ctx, panel, fieldEditor, std::move(files));
+    editor.Run(lastKey);
+}
+
+}  // namespace tallimo::editing

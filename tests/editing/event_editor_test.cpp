@@ -1,0 +1,528 @@
+#include "editing/event_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "calendar/occurrences.h"
+#include "editing/editing_test_support.h"
+#include "editing/event_store.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/program_exit.h"
+
+namespace tallimo::editing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace Key = testing_support::Key;
+using testing_support::AttributeAt;
+using testing_support::Click;
+using testing_support::Push;
+using testing_support::PushText;
+using testing_support::RowText;
+
+const std::string kSep = "\xAD";
+
+std::string Line(long dayNumber, int month, int day, int year, int number, const std::string& title,
+                 const std::string& type, const std::string& days, const std::string& notify) {
+    return std::to_string(dayNumber) + "," + std::to_string(month) + "," + std::to_string(day) +
+           "," + std::to_string(year) + "," + std::to_string(number) + ",\"" + title + "\",\"" +
+           type + kSep + days + kSep + notify + kSep + "\"\r\n";
+}
+
+const std::string kMay9 = Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once");
+const std::string kMay10Ann = Line(2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly");
+const std::string kMay10Fair = Line(2461171, 5, 10, 2026, 3, "Fair", "Misc.", "1", "Once");
+const std::string kMay11 = Line(2461172, 5, 11, 2026, 4, "Review", "Work", "2", "Once");
+
+const std::string kKeyLine =
+    "   <F10=Save>    <Esc=Calender>    <F4=Delete Line>    <F2=List>    <F1=Help>   ";
+const std::string kClearedKeyLine(80, '\xB1');
+
+class EventEditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        directory = fs::temp_directory_path() /
+                    ("tallimo-editor-" + std::to_string(::getpid()) + "-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        dataDirectory = directory.string() + "/";
+        ctx = testing_support::MakeContext(platform);
+        ctx.baseYear = 2026;
+        SelectDay(5, 10);
+    }
+    void TearDown() override { fs::remove_all(directory); }
+
+    void SelectDay(int month, int day) {
+        ctx.month = static_cast<std::int16_t>(month);
+        ctx.day = static_cast<std::int16_t>(day);
+        ctx.year = 2026;
+    }
+
+    void WriteEventFile(const std::string& bytes) {
+        std::ofstream(directory / "Tal_Evnt.dat", std::ios::binary) << bytes;
+    }
+    std::string EventFile() {
+        std::ifstream in(directory / "Tal_Evnt.dat", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    bool EventFileExists() { return fs::exists(directory / "Tal_Evnt.dat"); }
+
+    // The calendar's start: the tables from the file, then the display call that loads the
+    // selected day's events into the panel.
+    void Start(const std::string& file) {
+        if (!file.empty()) {
+            WriteEventFile(file);
+        }
+        calendar::ExpandOccurrences(tables, dataDirectory, 2026);
+        ShowDay();
+    }
+    void ShowDay() {
+        DayEventLists lists;
+        for (int slot = 1; slot <= 4; ++slot) {
+            const auto entry =
+                static_cast<std::size_t>(tables.SlotEntry(ctx.month, ctx.day, ctx.year, slot));
+            lists.titles[static_cast<std::size_t>(slot - 1)] = tables.eventTitles[entry];
+            lists.details[static_cast<std::size_t>(slot - 1)] = tables.eventDetails[entry];
+        }
+        ShowEventPanel(ctx, panel, lists, false);
+    }
+
+    // The month view's last input before the editor was called.
+    void LastInputEnter() {
+        ctx.scan = 28;
+        ctx.ascii = 13;
+        lastKey = "\r";
+    }
+    void LastInputTyped(char character) {
+        ctx.scan = ScanCodeForCharacter(static_cast<unsigned char>(character));
+        ctx.ascii = static_cast<unsigned char>(character);
+        lastKey = std::string(1, character);
+    }
+    void LastInputClick(int row, int column) {
+        ctx.leftButton = 1;
+        ctx.ascii = static_cast<std::int16_t>(row);
+        ctx.scan = static_cast<std::int16_t>(column);
+        lastKey.clear();
+    }
+
+    void Edit() { EditEvents(ctx, panel, fieldEditor, {tables, dataDirectory}, lastKey); }
+    // Runs the editor until the script is used up, to look at it while it edits.
+    void EditUntilDry() { EXPECT_THROW(Edit(), ScriptExhausted); }
+
+    int Beeps() const { return testing_support::BeepCount(platform); }
+    int CursorRow() { return platform.Screen().CursorRow() + 1; }
+    int CursorColumn() { return platform.Screen().CursorColumn() + 1; }
+    const std::string& Value(int field) {
+        return panel.values[static_cast<std::size_t>(field - 1)];
+    }
+
+    fs::path directory;
+    std::string dataDirectory;
+    HeadlessPlatform platform;
+    calendar::ScreenContext ctx;
+    calendar::OccurrenceTables tables;
+    EventPanelState panel;
+    FieldEditorState fieldEditor;
+    std::string lastKey;
+};
+
+// Where the cursor of each field's empty window stands.
+struct FieldPosition {
+    int row;
+    int column;
+};
+FieldPosition WindowOf(int field) {
+    const FieldLayout& layout = EventFieldLayout()[static_cast<std::size_t>(field - 1)];
+    return {layout.row, layout.col + 2};
+}
+
+struct MoveCase {
+    const char* name;
+    int startRow;  // a click on the panel picks the starting field
+    int startColumn;
+    std::vector<testing_support::KeyCode> keys;
+    int expectedField;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EventEditorMoveTest : public EventEditorTest,
+                            public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(EventEditorMoveTest, GridMovesWrapAround) {
+    Start("");
+    LastInputClick(GetParam().startRow, GetParam().startColumn);
+    for (const auto& key : GetParam().keys) {
+        Push(platform, {key});
+    }
+    EditUntilDry();
+    const FieldPosition expected = WindowOf(GetParam().expectedField);
+    EXPECT_EQ(CursorRow(), expected.row);
+    EXPECT_EQ(CursorColumn(), expected.column);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, EventEditorMoveTest,
+    ::testing::Values(MoveCase{"ClickPicksField16", 23, 75, {}, 16},
+                      MoveCase{"TabOnField16GoesToField1", 23, 75, {Key::kTab}, 1},
+                      MoveCase{"ShiftTabOnField1GoesToField16", 20, 10, {Key::kShiftTab}, 16},
+                      MoveCase{"DownOnRow4GoesToRow1", 23, 50, {Key::kDown}, 2},
+                      MoveCase{"UpOnRow1GoesToRow4", 20, 63, {Key::kUp}, 15},
+                      MoveCase{"EnterGoesToNextField", 21, 2, {Key::kEnter}, 6},
+                      MoveCase{"ClickOnTheFrameStartsOnField1", 24, 30, {}, 1},
+                      MoveCase{"ClickOnColumnSixtyEightIsTheDaysField", 22, 68, {}, 11},
+                      MoveCase{"ClickOnColumnSixtyNineIsTheNotifyField", 22, 69, {}, 12}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EventEditorTest, TypedLetterStartsOnTheFirstFreeTitleWithTheCursorBehindIt) {
+    Start(kMay10Ann + kMay10Fair);
+    LastInputTyped('L');
+    EditUntilDry();
+    EXPECT_EQ(Value(9), "L");
+    EXPECT_EQ(CursorRow(), 22);
+    EXPECT_EQ(CursorColumn(), 5);
+}
+
+TEST_F(EventEditorTest, TypedLetterIsDroppedWhenAllFourTitlesAreTaken) {
+    Start(kMay10Ann + kMay10Fair + Line(2461171, 5, 10, 2026, 4, "C", "", "", "") +
+          Line(2461171, 5, 10, 2026, 5, "D", "", "", ""));
+    LastInputTyped('7');
+    EditUntilDry();
+    EXPECT_EQ(Value(1), "Ann");
+    EXPECT_EQ(CursorRow(), 20);
+    EXPECT_EQ(CursorColumn(), 7);  // behind "Ann" in field 1
+}
+
+TEST_F(EventEditorTest, EditingModeColoursKeyLineAndHint) {
+    Start(kMay10Ann);
+    LastInputEnter();
+    Push(platform, {Key::kTab});  // to the type field: the hint lights up
+    EditUntilDry();
+    EXPECT_EQ(AttributeAt(platform, 19, 1), MakeAttribute(4, 3));
+    EXPECT_EQ(AttributeAt(platform, 19, 48), MakeAttribute(15, 3));
+    EXPECT_EQ(AttributeAt(platform, 21, 2), MakeAttribute(14, 3));
+    EXPECT_EQ(RowText(platform, 25, 1, 80), kKeyLine);
+    EXPECT_EQ(AttributeAt(platform, 25, 4), MakeAttribute(15, 9));
+    EXPECT_EQ(AttributeAt(platform, 25, 56), MakeAttribute(15, 9));
+    // The menu box is greyed.
+    EXPECT_EQ(AttributeAt(platform, 4, 67), MakeAttribute(7, 9));
+
+    Push(platform, {Key::kTab, Key::kTab});  // to the days field: the hint dims
+    EditUntilDry();
+    EXPECT_EQ(AttributeAt(platform, 25, 56), MakeAttribute(7, 9));
+}
+
+TEST_F(EventEditorTest, EscWithoutChangesLeavesWithoutTheQuestion) {
+    Start(kMay10Ann);
+    LastInputEnter();
+    Push(platform, {Key::kEsc});
+    Edit();
+    EXPECT_EQ(Beeps(), 0);
+    EXPECT_EQ(RowText(platform, 25, 1, 80), kClearedKeyLine);
+    EXPECT_EQ(panel.exitCode, 1);
+}
+
+TEST_F(EventEditorTest, TypedLetterAloneIsNoChangeToAskAbout) {
+    Start("");
+    LastInputTyped('L');
+    Push(platform, {Key::kEsc});
+    Edit();
+    EXPECT_EQ(Beeps(), 0);
+    EXPECT_FALSE(EventFileExists());
+}
+
+TEST_F(EventEditorTest, YesTypedInLowerCaseSaves) {
+    Start(kMay9 + kMay11);
+    LastInputEnter();
+    PushText(platform, "Lunch");
+    Push(platform, {Key::kEsc});
+    PushText(platform, "y");
+    Edit();
+    EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once") +
+                               Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"));
+    // The tables were read again: 10 May now carries an event.
+    EXPECT_TRUE(tables.HasEvents(5, 10, 2026));
+    EXPECT_EQ(RowText(platform, 25, 1, 80), kClearedKeyLine);
+}
+
+TEST_F(EventEditorTest, SaveQuestionKeepsAskingUntilYesOrNo) {
+    Start(kMay9);
+    LastInputEnter();
+    PushText(platform, "Lunch");
+    Push(platform, {Key::kEsc});
+    EditUntilDry();
+    EXPECT_EQ(RowText(platform, 25, 20, 46), kSaveQuestion);
+    EXPECT_EQ(AttributeAt(platform, 25, 20), MakeAttribute(14, 4));
+    EXPECT_EQ(AttributeAt(platform, 25, 54), MakeAttribute(15, 4));
+    EXPECT_EQ(AttributeAt(platform, 25, 60), MakeAttribute(15, 4));
+    EXPECT_EQ(Beeps(), 1);
+
+    // Esc in the question beeps and the question stays; N leaves without saving.
+    platform.ClearTones();
+    Start(kMay9);
+    LastInputEnter();
+    PushText(platform, "Lunch");
+    Push(platform, {Key::kEsc, Key::kEsc});
+    PushText(platform, "n");
+    Edit();
+    EXPECT_EQ(Beeps(), 2);  // the question, then the Esc in it
+    EXPECT_EQ(EventFile(), kMay9);
+}
+
+TEST_F(EventEditorTest, ClicksOnTheQuestionsYesAndNo) {
+    struct Case {
+        int column;
+        bool saved;
+    };
+    for (const Case& c : {Case{55, true}, Case{61, false}}) {
+        WriteEventFile(kMay9);
+        Start(kMay9);
+        LastInputEnter();
+        PushText(platform, "Lunch");
+        Push(platform, {Key::kEsc});
+        Click(platform, 25, c.column);
+        Edit();
+        EXPECT_EQ(EventFile() != kMay9, c.saved) << c.column;
+    }
+}
+
+TEST_F(EventEditorTest, PageDownAfterTypingLeavesWithoutAskingOrSaving) {
+    Start(kMay9);
+    LastInputEnter();
+    PushText(platform, "Lunch");
+    Push(platform, {Key::kPageDown});
+    Edit();
+    EXPECT_EQ(panel.exitCode, 13);
+    EXPECT_EQ(Beeps(), 0);
+    EXPECT_EQ(EventFile(), kMay9);
+
+    Start(kMay9);
+    Push(platform, {Key::kPageUp});
+    Edit();
+    EXPECT_EQ(panel.exitCode, 14);
+}
+
+TEST_F(EventEditorTest, F10SavesAllRowsAndLeaves) {
+    Start(kMay9 + kMay10Ann + kMay11);
+    LastInputEnter();
+    Push(platform, {Key::kDown});  // row 2, below Ann
+    PushText(platform, "Lunch");
+    Push(platform, {Key::kTab});
+    PushText(platform, "Work");
+    Push(platform, {Key::kTab});
+    PushText(platform, "2");
+    Push(platform, {Key::kF10});
+    Edit();
+    EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly") +
+                               Line(2461171, 5, 10, 2026, 3, "Lunch", "Work", "2", "Once") +
+                               Line(2461172, 5, 11, 2026, 4, "Review", "Work", "2", "Once"));
+    EXPECT_EQ(Value(8), "Once");  // the default went into the grid too
+}
+
+TEST_F(EventEditorTest, WeeklyFromTheListKeepsItsBlanksUntilTheFieldIsLeft) {
+    Start("");
+    LastInputEnter();
+    PushText(platform, "Yoga");
+    Push(platform, {Key::kTab, Key::kTab, Key::kTab});
+    Push(platform, {Key::kF2, Key::kDown, Key::kDown, Key::kDown, Key::kEnter});
+    EditUntilDry();
+    EXPECT_EQ(Value(4), "Weekly  ");
+    EXPECT_EQ(RowText(platform, 20, 69, 10), "\x04 Weekly  ");
+    EXPECT_EQ(AttributeAt(platform, 20, 71), MakeAttribute(0, 3));  // being edited again
+
+    Start("");
+    LastInputEnter();
+    PushText(platform, "Yoga");
+    Push(platform, {Key::kTab, Key::kTab, Key::kTab});
+    Push(platform, {Key::kF2, Key::kDown, Key::kDown, Key::kDown, Key::kEnter});
+    Push(platform, {Key::kF10});
+    Edit();
+    EXPECT_EQ(EventFile(), Line(2461171, 5, 10, 2026, 1, "Yoga", "None", "1", "Weekly"));
+}
+
+TEST_F(EventEditorTest, TypeListChoiceGoesIntoTheTypeField) {
+    Start("");
+    LastInputEnter();
+    PushText(platform, "Ann");
+    Push(platform, {Key::kTab, Key::kF2, Key::kEnter, Key::kF10});
+    Edit();
+    EXPECT_EQ(EventFile(), Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "1", "Once"));
+}
+
+TEST_F(EventEditorTest, ListOnTitleOrDaysFieldBeeps) {
+    struct Case {
+        const char* how;
+        bool click;
+    };
+    for (const Case& c : {Case{"F2", false}, Case{"a click on <F2=List>", true}}) {
+        platform.ClearTones();
+        Start("");
+        LastInputEnter();
+        if (c.click) {
+            Click(platform, 25, 60);
+        } else {
+            Push(platform, {Key::kF2});
+        }
+        EditUntilDry();
+        EXPECT_EQ(Beeps(), 1) << c.how;
+        EXPECT_EQ(RowText(platform, 25, 1, 80), kKeyLine) << c.how;
+    }
+}
+
+TEST_F(EventEditorTest, ClickOnTheTypeFieldThenOnTheListItemOpensThePicker) {
+    Start("");
+    LastInputEnter();
+    Click(platform, 20, 50);
+    Click(platform, 25, 58);
+    EditUntilDry();
+    EXPECT_EQ(RowText(platform, 6, 63, 6), " TYPE ");
+}
+
+TEST_F(EventEditorTest, ClicksOutsideThePanelBeepExceptOnTheEventsItem) {
+    Start("");
+    LastInputEnter();
+    Click(platform, 4, 70);
+    EditUntilDry();
+    EXPECT_EQ(Beeps(), 0);
+    Click(platform, 10, 40);
+    EditUntilDry();
+    EXPECT_EQ(Beeps(), 1);
+}
+
+TEST_F(EventEditorTest, KeyLineClicksActAsTheirKeys) {
+    Start(kMay9);
+    LastInputEnter();
+    PushText(platform, "Lunch");
+    Click(platform, 25, 8);  // <F10=Save>
+    Edit();
+    EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once"));
+
+    Start(EventFile());
+    Click(platform, 25, 20);  // <Esc=Calender>, nothing changed
+    Edit();
+    EXPECT_EQ(panel.exitCode, 15);
+}
+
+TEST_F(EventEditorTest, F4OnAnEmptyFieldOfARowWithAnEventGivesTheFirstRefusal) {
+    Start(kMay10Ann);
+    LastInputEnter();
+    Push(platform, {Key::kTab, Key::kTab, Key::kTab});  // field 4 holds "Yearly"
+    Push(platform, {Key::kDelete});                     // nothing behind the cursor
+    Push(platform, {Key::kHome, Key::kCtrlEnd});        // the notify word emptied
+    Push(platform, {Key::kF4});
+    EditUntilDry();
+    EXPECT_EQ(RowText(platform, 25, 8, 66), std::string(kPlaceCursorRefusal) + " <Ok>  ");
+    EXPECT_EQ(AttributeAt(platform, 25, 8), MakeAttribute(14, 4));
+    EXPECT_EQ(AttributeAt(platform, 25, 70), MakeAttribute(15, 4));
+    EXPECT_EQ(EventFile(), kMay10Ann);
+}
+
+TEST_F(EventEditorTest, F4OnATypedRowGivesTheSecondRefusalThenGoesOnEditing) {
+    Start(kMay10Ann);
+    LastInputEnter();
+    Push(platform, {Key::kDown});
+    PushText(platform, "Lunch");
+    Push(platform, {Key::kF4, Key::kEnter});  // the refusal, then any key
+    EditUntilDry();
+    EXPECT_EQ(RowText(platform, 25, 1, 80), kKeyLine);
+    EXPECT_EQ(Value(5), "Lunch");
+
+    Start(kMay10Ann);
+    LastInputEnter();
+    Push(platform, {Key::kDown});
+    PushText(platform, "Lunch");
+    Push(platform, {Key::kF4});
+    EditUntilDry();
+    EXPECT_EQ(RowText(platform, 25, 12, 61), std::string(kSaveFirstRefusal) + " <Ok>  ");
+}
+
+TEST_F(EventEditorTest, F4DeletesTheRowsStoredEventAndLeaves) {
+    Start(kMay9 + kMay10Ann + kMay11);
+    LastInputEnter();
+    Push(platform, {Key::kF4});
+    Edit();
+    EXPECT_EQ(EventFile(), kMay9 + Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+    EXPECT_FALSE(tables.HasEvents(5, 10, 2026));
+    EXPECT_EQ(panel.exitCode, 6);
+}
+
+TEST_F(EventEditorTest, DeletingTheOnlyEventLeavesNoEventFile) {
+    Start(kMay10Ann);
+    LastInputEnter();
+    Push(platform, {Key::kF4});
+    Edit();
+    EXPECT_FALSE(EventFileExists());
+    EXPECT_FALSE(fs::exists(directory / "Tal_Evnt.Tmp"));
+}
+
+TEST_F(EventEditorTest, HelpScreenShowsTheKeysAndGoesBackToTheSameField) {
+    Start("");
+    LastInputEnter();
+    Push(platform, {Key::kTab, Key::kF1});
+    EditUntilDry();
+    EXPECT_EQ(RowText(platform, 19, 35, 19), " Event Editor Help ");
+    EXPECT_EQ(RowText(platform, 20, 3, 10), "[Esc]=Exit");
+    EXPECT_EQ(RowText(platform, 21, 36, 2), "\xC4\x10");
+    EXPECT_EQ(RowText(platform, 23, 3, 5), "\x11- -\x10");
+    EXPECT_EQ(RowText(platform, 19, 1, 1), "\xC9");
+    EXPECT_EQ(AttributeAt(platform, 20, 3), MakeAttribute(0, 7));
+    EXPECT_EQ(RowText(platform, 25, 36, 8), "  <Ok>  ");
+
+    Push(platform, {Key::kTab, Key::kF1, Key::kEsc});
+    EditUntilDry();
+    EXPECT_EQ(RowText(platform, 19, 3, 7), " Event ");
+    EXPECT_EQ(RowText(platform, 25, 1, 80), kKeyLine);
+    EXPECT_EQ(CursorRow(), 20);
+    EXPECT_EQ(CursorColumn(), 49);  // field 2 again
+}
+
+TEST_F(EventEditorTest, FileSavedElsewhereIsReadAgainInsteadOfOverwritten) {
+    Start(kMay9);
+    // Another calendar saves meanwhile.
+    const std::string other = kMay9 + kMay11;
+    WriteEventFile(other);
+    LastInputEnter();
+    PushText(platform, "Lunch");
+    Push(platform, {Key::kF10});
+    EditUntilDry();
+    EXPECT_EQ(EventFile(), other);
+    EXPECT_EQ(RowText(platform, 25, 2, 70), kFileChangedNotice);
+    EXPECT_TRUE(tables.HasEvents(5, 11, 2026));  // the tables show the other save now
+
+    // The typed row stays; saving again merges it into the other calendar's file.
+    WriteEventFile(kMay9);
+    Start(kMay9);
+    WriteEventFile(other);
+    LastInputEnter();
+    PushText(platform, "Lunch");
+    Push(platform, {Key::kF10, Key::kEnter, Key::kF10});
+    Edit();
+    EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once") +
+                               Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"));
+}
+
+TEST_F(EventEditorTest, FailedSaveEndsTheProgramAndKeepsTheOldFile) {
+    Start(kMay9);
+    fs::create_directory(directory / "Tal_Evnt.Tmp");
+    LastInputEnter();
+    PushText(platform, "Lunch");
+    Push(platform, {Key::kF10});
+    try {
+        Edit();
+        FAIL() << "no ProgramExit";
+    } catch (const ProgramExit& stop) {
+        EXPECT_NE(stop.message.find("Tal_Evnt.Tmp"), std::string::npos) << stop.message;
+        EXPECT_NE(stop.status, 0);
+    }
+    EXPECT_EQ(EventFile(), kMay9);
+}
+
+}  // namespace
+}  // namespace tallimo::editing
