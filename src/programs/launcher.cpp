@@ -230,6 +230,18 @@ Status KeepDirectoryLineInStep(const std::string& dataDirectory) {
     return SaveOptionsHead(*head);
 }
 
+Status ClearCommandWord(const std::string& dataDirectory) {
+    auto head = ReadOptionsHead(WithSlash(dataDirectory));
+    if (!head) {
+        return head.GetFailure();
+    }
+    if (head->commandWord.empty()) {
+        return {};
+    }
+    head->commandWord.clear();
+    return SaveOptionsHead(*head);
+}
+
 BatchDecision ParseChainBatch(
     std::string_view bytes, const std::string& dataDirectory,
     const std::function<bool(const std::string&, const std::string&)>& sameDirectory) {
@@ -406,6 +418,11 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
             result.messages.push_back(
                 "tallimo: the notice program (Tal_Sys) is not installed beside tallimo in " +
                 settings.programDirectory + ", so Options and Help are not available yet");
+            // Nobody serves the word now; left in place, a notice program installed later
+            // would open the Options window or the help at its next start.
+            if (Status cleared = ClearCommandWord(settings.dataDirectory); !cleared) {
+                result.messages.push_back("tallimo: " + cleared.Error());
+            }
             return result;
         }
         const ChildOutcome noticeRan =

@@ -44,6 +44,9 @@ Result<InstallOutcome> InstallShippedFiles(const std::string& dataDirectory,
 // calendar's own save keeps it). A file without four items is left for the calendar.
 Status KeepDirectoryLineInStep(const std::string& dataDirectory);
 
+// Empties item 2 of Tal_Opt.dat (the command word) when it is set.
+Status ClearCommandWord(const std::string& dataDirectory);
+
 // What Tal_Temp.bat asks for.
 enum class BatchRequest {
     Quit,     // the quit form, one empty line

@@ -360,13 +360,15 @@ TEST_F(LoopTest, OptionsThenQuitRunsTheNoticeProgramBetweenTwoCalendarRuns) {
     EXPECT_EQ(data.Read("Tal_Temp.bat"), "\r\n");
 }
 
-TEST_F(LoopTest, WithoutTheNoticeProgramAChainRequestEndsCleanly) {
+TEST_F(LoopTest, WithoutTheNoticeProgramAChainRequestEndsCleanlyAndDropsTheWord) {
+    data.Write("Tal_Opt.dat", data.Prefix() + "\r\nOPTIONS\r\n12-21-2026\r\n\r\n-1 \r\n");
     batches = {ChainForm()};
     const LoopResult result = RunLoop();
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_THAT(runs, ElementsAre(Calendar()));
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_THAT(result.messages[0], HasSubstr("notice program (Tal_Sys) is not installed"));
+    EXPECT_EQ(data.Read("Tal_Opt.dat"), data.Prefix() + "\r\n\r\n12-21-2026\r\n\r\n-1\r\n");
 }
 
 TEST_F(LoopTest, AnOldRequestDoesNotOutliveTheCalendarRunThatMadeIt) {
