@@ -24,11 +24,13 @@ default. Tests that need tmux call th.require_tmux() (it exits with 77, ctest's 
 when tmux is missing).
 """
 
+import atexit
 import itertools
 import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -48,6 +50,19 @@ KEY_NAMES = {
 } | {f"F{n}" for n in range(1, 13)}
 
 _counter = itertools.count()
+# Servers still running, killed at interpreter exit too (a test that dies half way, or the
+# runner's SIGTERM, must not leave tmux servers behind).
+_live = set()
+
+
+def _close_all():
+    for terminal in list(_live):
+        terminal.close()
+
+
+atexit.register(_close_all)
+if signal.getsignal(signal.SIGTERM) == signal.SIG_DFL:
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
 
 def require_tmux():
@@ -175,6 +190,12 @@ class Terminal:
         if self.started:
             subprocess.run(self._tmux("kill-server"), capture_output=True, timeout=10)
             self.started = False
+            socket_dir = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}")
+            try:
+                os.unlink(os.path.join(socket_dir, self.socket))
+            except OSError:
+                pass
+        _live.discard(self)
         shutil.rmtree(self.workdir, ignore_errors=True)
 
     def _tmux(self, *args):
@@ -203,7 +224,7 @@ class Terminal:
             'cd "$1" || exit 1; shift; "$@"; status=$?; '
             f'stty -a > {shlex.quote(self.stty_file)} 2>&1; '
             f'echo "$status" > {shlex.quote(self.status_file)}; '
-            'printf "\\n[[exit %s]]\\n" "$status"; exec sleep 3600'
+            'printf "\\n[[exit %s]]\\n" "$status"; exec sleep 600'
         )
         command = shlex.join(["sh", "-c", wrapper, "sh", cwd, *argv])
         server_env = {k: v for k, v in os.environ.items()
@@ -221,6 +242,7 @@ class Terminal:
             "new-session", "-d", "-s", "t", "-x", str(self.width), "-y", str(self.height),
             *environment, command,
         )
+        _live.add(self)
         result = subprocess.run(args, capture_output=True, text=True, timeout=20, env=server_env)
         self.started = True
         if result.returncode != 0:
