@@ -5,7 +5,11 @@
 #include <cctype>
 #include <string>
 
+#include "calendar/big_calendar.h"
+#include "common/event_file.h"
 #include "editing/event_editor.h"
+#include "editing/event_list.h"
+#include "platform/files.h"
 #include "platform/program_exit.h"
 
 namespace tallimo::calendar {
@@ -100,6 +104,56 @@ std::optional<CivilDate> ParseSelectedDate(std::string_view text) {
     return CivilDate{*year, *month, *day};
 }
 
+namespace {
+
+// Shows the big calendar until the user leaves it or picks a day; a month step is carried
+// out as Page Up or Page Down would, and the big calendar shown again for the new month.
+void ShowBigCalendar(CalendarProgram& program) {
+    ScreenContext& ctx = program.ctx;
+    const OccurrenceTables& tables = program.tables;
+    for (;;) {
+        const BigCalendarResult result = BigCalendar(ctx, [&](int day, int slot) {
+            const std::int32_t entry = tables.SlotEntry(ctx.month, day, ctx.year, slot);
+            return entry == 0 ? std::string() : tables.eventTitles[static_cast<std::size_t>(entry)];
+        });
+        if (result.monthStep == 0) {
+            if (result.chosenDay != 0) {
+                ctx.day = static_cast<std::int16_t>(result.chosenDay);
+            }
+            break;
+        }
+        ctx.month = static_cast<std::int16_t>(ctx.month + result.monthStep);
+        if (ctx.month > 12) {
+            ctx.month = 1;
+            ++ctx.year;
+        } else if (ctx.month < 1) {
+            ctx.month = 12;
+            --ctx.year;
+        }
+    }
+    // The month view brings the day into the month's range when it starts again.
+    DrawDesktop(ctx, false);
+}
+
+CommandOutcome ShowEventList(CalendarProgram& program) {
+    ScreenContext& ctx = program.ctx;
+    const std::string path = FindDataFile(program.options.dataDirectory, kEventFileName);
+    Result<EventFileContents> contents = ReadEventFile(path);
+    if (!contents || !contents->exists) {
+        WaitButtonRelease(ctx);
+        Beep(ctx);
+        return CommandOutcome::Restart;
+    }
+    const std::string chosen = EventList(ctx, contents->records);
+    if (const std::optional<CivilDate> date = ParseSelectedDate(chosen)) {
+        SelectDate(ctx, *date);
+    }
+    DrawDesktop(ctx, false);
+    return CommandOutcome::Restart;
+}
+
+}  // namespace
+
 CommandOutcome RunCommand(CalendarProgram& program, MenuCommand command) {
     ScreenContext& ctx = program.ctx;
     switch (command) {
@@ -113,15 +167,14 @@ CommandOutcome RunCommand(CalendarProgram& program, MenuCommand command) {
                 command == MenuCommand::Options ? kOptionsCommandWord : kHelpCommandWord);
         case MenuCommand::Quit:
             QuitCalendar(ctx, program.options);
+        case MenuCommand::BigCal:
+            ShowBigCalendar(program);
+            return CommandOutcome::Restart;
+        case MenuCommand::List:
+            return ShowEventList(program);
         case MenuCommand::Events:
         case MenuCommand::EventsTyped:
             return EditDayEvents(program, command);
-        case MenuCommand::BigCal:
-        case MenuCommand::List:
-            // Not available in this build: a short tone, and the month view starts again.
-            WaitButtonRelease(ctx);
-            Beep(ctx);
-            return CommandOutcome::Restart;
     }
     return CommandOutcome::Restart;
 }

@@ -291,17 +291,13 @@ TEST_F(CalendarProgramTest, TodaySelectsTheClocksDate) {
     EXPECT_EQ(Text(19, 10, 32), "for: Tuesday, December 22, 2026 ");
 }
 
-TEST_F(CalendarProgramTest, CommandsNotYetAvailableSoundTheToneAndKeepTheDate) {
-    for (const KeyEvent& key : {Key::Alt('b'), Key::Alt('l')}) {
-        SCOPED_TRACE(key);
-        platform = HeadlessPlatform();
-        WriteOptions("1-6-1995");
-        platform.PushKey(key);
-        EXPECT_FALSE(Run().has_value());
-        EXPECT_TRUE(Beeped());
-        EXPECT_EQ(Text(19, 10, 29), "for: Friday, January 6, 1995 ");
-        EXPECT_FALSE(fs::exists(directory / "Tal_Temp.bat"));
-    }
+TEST_F(CalendarProgramTest, ListWithoutAnEventFileSoundsTheToneAndKeepsTheDate) {
+    WriteOptions("1-6-1995");
+    platform.PushKey(Key::Alt('l'));
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_TRUE(Beeped());
+    EXPECT_EQ(Text(19, 10, 29), "for: Friday, January 6, 1995 ");
+    EXPECT_FALSE(fs::exists(directory / "Tal_Temp.bat"));
 }
 
 TEST_F(CalendarProgramTest, EnterOpensTheEditorAndF10SavesTheTypedEvent) {
@@ -338,6 +334,46 @@ TEST_F(CalendarProgramTest, PageDownLeavingATypedStartStepsTheDay) {
         EXPECT_EQ(Text(19, 10, 31).substr(0, std::string(c.date).size()), c.date);
         EXPECT_FALSE(fs::exists(directory / "Tal_Evnt.dat"));
     }
+}
+
+TEST_F(CalendarProgramTest, ListChoosesTheDateTheMonthViewOpensOn) {
+    WriteOptions("1-6-1995");
+    WriteFile(directory / "Tal_Evnt.dat",
+              "2449719,1,1,1995,1,\"New Year\",\"Holiday\xAD"
+              "1\xADYearly\xAD\"\r\n"
+              "2450243,6,8,1996,2,\"Exam\",\"Work\xAD"
+              "3\xADOnce\xAD\"\r\n");
+    platform.PushKey(Key::Alt('l'));
+    platform.PushKey(Key::Down());
+    platform.PushKey(Key::Enter());
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_EQ(Text(19, 10, 28), "for: Saturday, June 8, 1996 ");
+    EXPECT_EQ(Text(4, 31, 9), "June     ");
+    // The whole main screen was rebuilt: title bar and menu box are back.
+    EXPECT_EQ(Text(4, 67, 8), "<Events>");
+    EXPECT_EQ(Attribute(1, 1), 0x5F);
+}
+
+TEST_F(CalendarProgramTest, BigCalendarStepsMonthsAndPicksADay) {
+    WriteOptions("12-31-2026");
+    platform.PushKey(Key::Alt('b'));
+    platform.PushKey(Key::PageDown());  // December 2026 to January 2027
+    platform.PushKey(Key::Esc());
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_EQ(Text(4, 31, 9), "January  ");
+    EXPECT_EQ(Text(4, 45, 4), "2027");
+    EXPECT_EQ(Text(19, 10, 30), "for: Sunday, January 31, 2027 ");
+
+    platform = HeadlessPlatform();
+    platform.SetNow({2026, 12, 22, 9, 0, 0});
+    WriteOptions("3-1-2015");
+    platform.PushKey(Key::Alt('b'));
+    platform.PushPause();
+    // 15 March 2015 is the Sunday of the third band (rows 12 to 16).
+    platform.PushMouse(test::Mouse::Press(12, 5));
+    platform.PushMouse(test::Mouse::Release(12, 5));
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_EQ(Text(19, 10, 28), "for: Sunday, March 15, 2015 ");
 }
 
 }  // namespace
