@@ -1,0 +1,144 @@
+"""End-to-end tests of the calendar program in tmux: started through the launcher on a
+fixture data directory with the clock fixed, browsed by keys and by mouse, and quit."""
+
+import argparse
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux_harness as th  # noqa: E402
+
+TALLIMO = None
+TAL_CAL = None
+
+# 7 May 2026, a Thursday; May 2026 begins on a Friday.
+TODAY = "2026-05-07 09:00:00"
+
+
+def day_cell(day, first_weekday=6):
+    """0-based (row, column) of a day's two-character cell in the month view."""
+    position = first_weekday + day - 2
+    return 7 + position // 7, 29 + 3 * (position % 7)
+
+
+def event_line(month, day, year, number, title, detail):
+    day_number = datetime.date(year, month, day).toordinal() + 1721425
+    return f'{day_number},{month},{day},{year},{number},"{title}","{detail}"\r\n'.encode("cp437")
+
+
+def make_data_directory():
+    directory = tempfile.mkdtemp(prefix="tallimo-calendar-e2e-")
+    with open(os.path.join(directory, "Tal_Evnt.dat"), "wb") as f:
+        f.write(event_line(5, 10, 1960, 1, "Aunt Mary", "Birthday\u00a17\u00a1Yearly\u00a1"))
+        f.write(event_line(5, 12, 2026, 2, "Dentist", "Personal\u00a11\u00a1Once\u00a1"))
+    return directory
+
+
+class MonthView(unittest.TestCase):
+    def setUp(self):
+        self.directory = make_data_directory()
+
+    def tearDown(self):
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def test_browse_by_keys_and_mouse_then_quit(self):
+        with th.Terminal() as term:
+            term.start([TALLIMO, self.directory], faketime=TODAY)
+            rows = term.wait_for("Tallimo System 2.0")
+            self.assertIn("May           2026", rows[3])
+            self.assertIn("for: Thursday, May 7, 2026", rows[18])
+
+            cells = term.cells()
+            row, column = day_cell(7)
+            self.assertEqual(rows[row][column:column + 2], " 7")
+            self.assertEqual((cells[row][column + 1].fg, cells[row][column + 1].bg), (15, 4))
+            for day in (10, 12):
+                row, column = day_cell(day)
+                self.assertEqual((cells[row][column].fg, cells[row][column].bg), (1, 3), day)
+            row, column = day_cell(11)
+            self.assertEqual((cells[row][column].fg, cells[row][column].bg), (0, 3))
+
+            # Three days on by keys: the yearly birthday's panel.
+            term.send_keys("Right", "Right", "Right")
+            rows = term.wait_for("for: Sunday, May 10, 2026")
+            self.assertIn("Aunt Mary", rows[19])
+            self.assertIn("Birthday", rows[19])
+            self.assertIn("Yearly", rows[19])
+
+            # A click on the 12th.
+            row, column = day_cell(12)
+            term.click(row, column)
+            rows = term.wait_for("for: Tuesday, May 12, 2026")
+            self.assertIn("Dentist", rows[19])
+            cells = term.cells()
+            self.assertEqual((cells[row][column].fg, cells[row][column].bg), (15, 4))
+            row, column = day_cell(10)
+            self.assertEqual((cells[row][column].fg, cells[row][column].bg), (1, 3))
+
+            # The year arrows of the button strip, then Page Up by key.
+            term.click(14, 48)
+            term.wait_for("May           2027")
+            term.send_keys("PPage")
+            rows = term.wait_for("April         2027")
+            self.assertIn("for: Monday, April 12, 2027", rows[18])
+
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_for_exit(), 0)
+            rows = term.screen()
+            modes = term.terminal_modes()
+
+        self.assertTrue(all(r.strip() in ("", "[[exit 0]]") for r in rows), rows)
+        self.assertIn(" icanon", modes)
+        self.assertIn(" echo", modes)
+        with open(os.path.join(self.directory, "Tal_Temp.bat"), "rb") as f:
+            self.assertEqual(f.read(), b"\r\n")
+
+    def test_monochrome_without_colours_and_no_strip_without_a_mouse(self):
+        with th.Terminal() as term:
+            term.start([TALLIMO, self.directory], faketime=TODAY,
+                       env={"NO_COLOR": "1", "TALLIMO_MOUSE": "off"})
+            rows = term.wait_for("Tallimo System 2.0")
+            self.assertNotIn("Month", rows[14])
+            self.assertIn("╚══════════════════════╝", rows[13])
+            cells = term.cells()
+            row, column = day_cell(7)
+            self.assertTrue(cells[row][column + 1].reverse)
+            row, column = day_cell(10)
+            self.assertTrue(cells[row][column].bold)
+            self.assertFalse(cells[row][column].reverse)
+            term.send_keys("M-q")
+            self.assertEqual(term.wait_for_exit(), 0)
+
+
+class VersionRequest(unittest.TestCase):
+    def test_what_prints_the_version_line_and_touches_nothing(self):
+        directory = tempfile.mkdtemp(prefix="tallimo-calendar-e2e-")
+        try:
+            result = subprocess.run([TAL_CAL, "what"], cwd=directory, capture_output=True,
+                                    timeout=20, stdin=subprocess.DEVNULL)
+            self.assertEqual(result.returncode, 0)
+            self.assertEqual(result.stdout, b"\nDOS verion\n")
+            self.assertEqual(os.listdir(directory), [])
+        finally:
+            shutil.rmtree(directory, ignore_errors=True)
+
+
+def main():
+    global TALLIMO, TAL_CAL
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tallimo", required=True)
+    parser.add_argument("--tal-cal", required=True)
+    args, rest = parser.parse_known_args()
+    TALLIMO = os.path.abspath(args.tallimo)
+    TAL_CAL = os.path.abspath(args.tal_cal)
+    th.require_tmux()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
