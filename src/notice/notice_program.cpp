@@ -1,0 +1,99 @@
+#include "notice/notice_program.h"
+
+#include "common/dates.h"
+#include "common/options_file.h"
+#include "notice/start_up.h"
+
+namespace tallimo::notice {
+namespace {
+
+std::string UpperCaseAscii(std::string_view word) {
+    std::string upper(word);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+}  // namespace
+
+NoticeProgram::NoticeProgram(Platform& platformToUse, NoticeSettings settings)
+    : platform(platformToUse), app(platformToUse), frmOptions(app, *this), frmSetUp(app, *this) {
+    state.commandTail = std::move(settings.commandTail);
+    state.calendarProgram = std::move(settings.calendarProgram);
+}
+
+void NoticeProgram::Run() {
+    forms::Load(frmSetUp.form);
+    app.Run();
+}
+
+void NoticeProgram::SaveLoad(std::string_view word) {
+    const std::string command = UpperCaseAscii(word);
+    if (command == "LOAD") {
+        Result<OptionsFile> loaded = LoadOptions(DataDirectoryOfTail(state.commandTail));
+        if (!loaded) {
+            if (ProblemOf(loaded.GetFailure()) == OptionsProblem::NotFound) {
+                EndWithUsage(*this);
+            }
+            throw ProgramExit{1, loaded.Error()};
+        }
+        state.dataDirectory = loaded->dataDirectory;
+        state.commandWord = loaded->commandWord;
+        state.lastShownDate = loaded->lastShownDate;
+        state.selectedDate = loaded->selectedDate;
+        forms::Load(frmOptions.form);
+        frmOptions.SetSettings(loaded->settings);
+    } else if (command == "SAVE") {
+        const OptionsFile options{DataDirectoryOfTail(state.commandTail), state.commandWord,
+                                  state.lastShownDate, state.selectedDate, frmOptions.Settings()};
+        const Status saved = SaveOptions(options);
+        if (!saved) {
+            if (ProblemOf(saved.GetFailure()) == OptionsProblem::NotFound) {
+                EndWithUsage(*this);
+            }
+            app.MsgBox("The options were not saved: " + saved.Error(), "Options");
+        }
+    }
+}
+
+HeldEvent NoticeProgram::ReadRecord(int number) {
+    try {
+        if (!state.holdFile) {
+            throw HoldFileError("The hold file is not open");
+        }
+        return state.holdFile->Read(number);
+    } catch (const HoldFileError& error) {
+        throw ProgramExit{1, error.what()};
+    }
+}
+
+std::string NoticeProgram::TodayText() {
+    const LocalDateTime now = platform.Now();
+    return DateTextTwoDigit(CivilDate{now.year, now.month, now.day});
+}
+
+void NoticeProgram::Redisplay() {
+    if (state.displayMode == DisplayMode::List) {
+        frmSetUp.ShowEventList();
+    } else {
+        frmSetUp.ShowSingleEvent();
+    }
+}
+
+void NoticeProgram::ShowSetUp() {
+    frmSetUp.form.Show();
+}
+
+void NoticeProgram::HelpStart() {
+    app.MsgBox("Help is not available in this version.", "Help");
+    const bool returnToOptions = state.helpFromOptions;
+    state.helpFromOptions = false;
+    if (state.commandWordRun && !returnToOptions) {
+        throw ProgramExit{};
+    }
+}
+
+}  // namespace tallimo::notice

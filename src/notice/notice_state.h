@@ -1,0 +1,41 @@
+#pragma once
+// What the notice program's modules share while it runs: the items of the options file it
+// carries, the scan's result and the today's events window's paging.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "notice/hold_file.h"
+
+namespace tallimo::notice {
+
+enum class DisplayMode { Single, List };
+
+struct NoticeState {
+    // From the command line: the data directory as given, and the calendar program to run.
+    std::string commandTail;
+    std::string calendarProgram;
+
+    // Items of the options file (the fourteen display settings live in the Options window).
+    std::string dataDirectory;
+    std::string commandWord;
+    std::string lastShownDate;
+    std::string selectedDate;
+
+    // Set when this start serves a command word: closing its window ends the program.
+    bool commandWordRun = false;
+    // Set when the help viewer was opened from the Options window in a command-word run.
+    bool helpFromOptions = false;
+
+    // The scan's result and the window's place in it.
+    std::int32_t today = 0;
+    int heldCount = 0;
+    int total = 0;
+    int current = 0;
+    HeldEvent currentRecord;
+    std::optional<HoldFile> holdFile;
+    DisplayMode displayMode = DisplayMode::Single;
+};
+
+}  // namespace tallimo::notice

@@ -1,0 +1,179 @@
+#include "notice/start_up.h"
+
+#include "common/dates.h"
+#include "notice/due_scan.h"
+#include "notice/event_texts.h"
+#include "notice/notice_program.h"
+#include "notice/usage_text.h"
+
+namespace tallimo::notice {
+namespace {
+
+constexpr std::uint8_t kEscape = 27;
+
+void RemoveHeld(NoticeState& state) {
+    if (state.holdFile) {
+        const std::string path = state.holdFile->Path();
+        state.holdFile->Close();
+        state.holdFile.reset();
+        RemoveHoldFile(path);
+    }
+}
+
+void RunScan(NoticeProgram& program) {
+    NoticeState& state = program.state;
+    state.heldCount = 0;
+    state.total = 0;
+    const std::optional<std::int32_t> today = TodaySerial(program.platform.Now());
+    if (!today) {
+        // A clock outside the years the dates cover: nothing can be due.
+        return;
+    }
+    state.today = *today;
+    std::optional<ScanResult> result;
+    try {
+        result.emplace(ScanDueEvents(state.dataDirectory, *today));
+    } catch (const HoldFileError& error) {
+        program.app.MsgBox(error.what(), "Tallimo");
+        throw ProgramExit{1, error.what()};
+    }
+    if (!result->eventFileError.empty()) {
+        program.app.MsgBox("The events could not be read: " + result->eventFileError, "Tallimo");
+    }
+    state.holdFile.emplace(std::move(result->holdFile));
+    state.heldCount = result->heldCount;
+    if (state.heldCount > 0) {
+        state.total = state.heldCount;
+        state.current = 1;
+        state.currentRecord = program.ReadRecord(1);
+        program.frmSetUp.ShowSingleEvent();
+    }
+}
+
+std::string ChildWorkingDirectory(const std::string& dataDirectory) {
+    return dataDirectory.empty() ? "." : dataDirectory;
+}
+
+}  // namespace
+
+std::string DataDirectoryOfTail(const std::string& commandTail) {
+    const std::size_t first = commandTail.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return "";
+    }
+    const std::size_t last = commandTail.find_last_not_of(" \t");
+    return commandTail.substr(first, last - first + 1);
+}
+
+void StartUp(NoticeProgram& program) {
+    NoticeState& state = program.state;
+    FrmSetUp& window = program.frmSetUp;
+    program.SaveLoad("Load");
+    if (program.frmOptions.OptDisplayOnceADay.Value() != 0 && state.commandWord.empty() &&
+        state.lastShownDate == program.TodayText()) {
+        throw ProgramExit{};
+    }
+    state.commandWordRun = false;
+    if (state.commandWord == "OPTIONS") {
+        state.commandWord.clear();
+        program.SaveLoad("Save");
+        state.commandWordRun = true;
+        program.frmOptions.form.Show();
+        return;
+    }
+    if (state.commandWord == "HELP") {
+        state.commandWord.clear();
+        program.SaveLoad("Save");
+        state.commandWordRun = true;
+        program.HelpStart();
+        return;
+    }
+    window.CmdPrevious.Enabled = false;
+    RunScan(program);
+    if (state.heldCount == 0) {
+        RemoveHeld(state);
+        if (program.frmOptions.OptExitBannerYes.Value() == 0) {
+            LeaveNoticeProgram(program);
+        }
+        window.EnterBannerState();
+        window.ShowSingleEvent();
+        window.form.Show();
+        return;
+    }
+    if (state.heldCount == 1) {
+        window.CmdNext.Enabled = false;
+    }
+    window.CmdOptions.Caption = "&List";
+    window.form.Show();
+}
+
+void DismissWithOk(NoticeProgram& program) {
+    program.state.lastShownDate = program.TodayText();
+    program.SaveLoad("Save");
+    if (program.state.heldCount == 0) {
+        program.frmSetUp.form.Hide();
+        throw ProgramExit{};
+    }
+    LeaveNoticeProgram(program);
+}
+
+void OkKeyPressed(NoticeProgram& program, const KeyEvent& key) {
+    program.state.lastShownDate = program.TodayText();
+    program.SaveLoad("Save");
+    if (program.state.heldCount == 0) {
+        program.frmSetUp.form.Hide();
+        throw ProgramExit{};
+    }
+    if (key.ascii == kEscape) {
+        LeaveNoticeProgram(program);
+    }
+}
+
+void LeaveNoticeProgram(NoticeProgram& program) {
+    NoticeState& state = program.state;
+    program.frmSetUp.form.Hide();
+    state.lastShownDate = program.TodayText();
+    state.selectedDate.clear();
+    program.SaveLoad("Save");
+    if (state.heldCount > 0) {
+        RemoveHeld(state);
+    }
+    throw ProgramExit{};
+}
+
+void StartCalendarProgram(NoticeProgram& program) {
+    NoticeState& state = program.state;
+    if (state.heldCount == 0) {
+        state.selectedDate = program.TodayText();
+    } else if (state.displayMode == DisplayMode::Single) {
+        const std::int32_t serial = SerialOfDateText(state.currentRecord.dateText).value_or(0);
+        state.selectedDate = DateTextShort(DateFromSerial(serial));
+    } else {
+        state.selectedDate.clear();
+    }
+    program.SaveLoad("Save");
+    program.app.Refresh();
+    const ChildResult child = program.platform.RunChild(state.calendarProgram, {},
+                                                        ChildWorkingDirectory(state.dataDirectory));
+    if (!child.started) {
+        program.app.MsgBox("The calendar program could not be started: " + child.error, "Tallimo");
+    }
+    state.commandWord.clear();
+    program.SaveLoad("Save");
+}
+
+void EndWithUsage(NoticeProgram& program) {
+    TextScreen& screen = program.platform.Screen();
+    screen.SetColour(7, 0);
+    screen.Clear();
+    program.platform.Present();
+    program.platform.Tone(1200, 1);
+    DrawUsageText(screen);
+    program.platform.Present();
+    UsageExit usage;
+    usage.status = 1;
+    usage.message = UsageTextForTerminal(false);
+    throw usage;
+}
+
+}  // namespace tallimo::notice

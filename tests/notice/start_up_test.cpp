@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include "notice/start_up.h"
+#include "notice_fixture.h"
+
+namespace tallimo::notice::test {
+namespace {
+
+using StartUp = NoticeTest;
+
+// Restores the working directory when the test ends.
+class WorkingDirectory {
+  public:
+    explicit WorkingDirectory(const std::filesystem::path& path)
+        : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(saved_); }
+
+  private:
+    std::filesystem::path saved_;
+};
+
+TEST(DataDirectoryOfTail, KeepsTheTextBetweenTheBlanksAsGiven) {
+    EXPECT_EQ(DataDirectoryOfTail("  /home/ann/tallimo  "), "/home/ann/tallimo");
+    EXPECT_EQ(DataDirectoryOfTail("/home/ann/My Data/"), "/home/ann/My Data/");
+    EXPECT_EQ(DataDirectoryOfTail("   "), "");
+    EXPECT_EQ(DataDirectoryOfTail(""), "");
+}
+
+TEST_F(StartUp, ADirectoryWithoutItsFinalSeparatorIsFoundOnTheRetry) {
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+    WriteOptions();
+    Build(directory_.string());
+    ASSERT_EQ(Start(), Ending::Waiting);
+    EXPECT_EQ(Program().state.dataDirectory, Prefix());
+    EXPECT_TRUE(Exists("HldEvent.Dat"));
+    EXPECT_TRUE(SetUpWindow().form.IsVisible());
+    platform_.PushKey(Key::Esc());  // on OK
+    ASSERT_EQ(Continue(), Ending::Exited);
+    EXPECT_EQ(SavedOptions().dataDirectory, Prefix());
+    EXPECT_FALSE(Exists("HldEvent.Dat"));
+}
+
+TEST_F(StartUp, WithoutAnArgumentTheCurrentDirectoryIsUsed) {
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+    WriteOptions();
+    WorkingDirectory inside(directory_);
+    Build("");
+    ASSERT_EQ(Start(), Ending::Waiting);
+    EXPECT_EQ(Program().state.dataDirectory, "");
+    EXPECT_TRUE(Exists("HldEvent.Dat"));
+    EXPECT_TRUE(OnScreen("Today"));
+}
+
+TEST_F(StartUp, AMissingOptionsFileEndsWithTheUsageText) {
+    Build(Prefix());
+    ASSERT_EQ(Start(), Ending::Usage);
+    EXPECT_EQ(platform_.Tones(), (std::vector<HeadlessPlatform::ToneRecord>{{1200, 1, false}}));
+    EXPECT_NE(Row(14).find("*  To run the Calendar program"), std::string::npos) << Dump();
+    EXPECT_NE(exit_.message.find("{Path}SETUP {Path}"), std::string::npos);
+    EXPECT_FALSE(Exists("HldEvent.Dat"));
+    EXPECT_FALSE(Exists("Tal_Opt.dat"));
+}
+
+TEST_F(StartUp, WithoutAnArgumentAndNoOptionsFileTheUsageTextIsShown) {
+    if (std::filesystem::exists("/Tal_Opt.dat")) {
+        GTEST_SKIP() << "an options file lies in the root directory";
+    }
+    WorkingDirectory inside(directory_);
+    Build("");
+    EXPECT_EQ(Start(), Ending::Usage);
+}
+
+TEST_F(StartUp, OnceADayEndsAtOnceWhenTheWindowWasDismissedToday) {
+    options_.settings.OptDisplayBootUp = 0;
+    options_.settings.OptDisplayOnceADay = -1;
+    options_.lastShownDate = "12-22-2026";
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+    WriteOptions();
+    const std::string before = ReadFile("Tal_Opt.dat");
+    Build(Prefix());
+    ASSERT_EQ(Start(), Ending::Exited);
+    EXPECT_EQ(ReadFile("Tal_Opt.dat"), before);
+    EXPECT_FALSE(Exists("HldEvent.Dat"));
+    EXPECT_FALSE(SetUpWindow().form.IsVisible());
+}
+
+TEST_F(StartUp, OnceADayShowsTheWindowOnANewDay) {
+    options_.settings.OptDisplayBootUp = 0;
+    options_.settings.OptDisplayOnceADay = -1;
+    options_.lastShownDate = "12-21-2026";
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+    ASSERT_EQ(Run(), Ending::Waiting);
+    EXPECT_TRUE(SetUpWindow().form.IsVisible());
+}
+
+TEST_F(StartUp, EachBootUpShowsTheWindowAgainOnTheSameDay) {
+    options_.lastShownDate = "12-22-2026";
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+    ASSERT_EQ(Run(), Ending::Waiting);
+    EXPECT_TRUE(SetUpWindow().form.IsVisible());
+}
+
+TEST_F(StartUp, OptionsPendingIsServedEvenWithOnceADay) {
+    options_.settings.OptDisplayBootUp = 0;
+    options_.settings.OptDisplayOnceADay = -1;
+    options_.lastShownDate = "12-22-2026";
+    options_.commandWord = "OPTIONS";
+    ASSERT_EQ(Run(), Ending::Waiting);
+    EXPECT_TRUE(OptionsWindow().form.IsVisible());
+    EXPECT_FALSE(SetUpWindow().form.IsVisible());
+    EXPECT_TRUE(Program().state.commandWordRun);
+    EXPECT_TRUE(OnScreen("OPTIONS SCREEN")) << Dump();
+    EXPECT_EQ(SavedOptions().commandWord, "");
+    EXPECT_FALSE(Exists("HldEvent.Dat"));
+}
+
+TEST_F(StartUp, CommandWordsAreComparedExactly) {
+    options_.commandWord = "options";
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+    ASSERT_EQ(Run(), Ending::Waiting);
+    EXPECT_TRUE(SetUpWindow().form.IsVisible());
+    EXPECT_FALSE(OptionsWindow().form.IsVisible());
+    EXPECT_FALSE(Program().state.commandWordRun);
+}
+
+TEST_F(StartUp, HelpPendingIsClearedAndServed) {
+    options_.commandWord = "HELP";
+    ASSERT_EQ(Run(), Ending::Waiting);
+    EXPECT_EQ(SavedOptions().commandWord, "");
+    EXPECT_TRUE(Program().state.commandWordRun);
+    EXPECT_TRUE(OnScreen("Help is not available")) << Dump();
+    EXPECT_FALSE(SetUpWindow().form.IsVisible());
+}
+
+TEST_F(StartUp, HelpPendingEndsWhenHelpIsClosed) {
+    options_.commandWord = "HELP";
+    platform_.PushKey(Key::Enter());
+    EXPECT_EQ(Run(), Ending::Exited);
+    EXPECT_FALSE(Exists("HldEvent.Dat"));
+}
+
+TEST_F(StartUp, NothingDueWithTheBannerShowsIt) {
+    WriteEvents({EventLine(1, 1, 2026, "Past", "1", "Once")});
+    ASSERT_EQ(Run(), Ending::Waiting);
+    EXPECT_TRUE(OnScreen("    NO EVENTS TO BE REMINDED OF TODAY")) << Dump();
+    EXPECT_FALSE(SetUpWindow().CmdNext.Visible);
+    EXPECT_FALSE(SetUpWindow().CmdPrevious.Visible);
+    EXPECT_FALSE(SetUpWindow().TxtEventType.Visible);
+    EXPECT_FALSE(SetUpWindow().TxtNumberOfEvents.Visible);
+    EXPECT_FALSE(SetUpWindow().CmdOptions.Enabled);
+    EXPECT_FALSE(SetUpWindow().TxtDisplayEvent.Enabled);
+    EXPECT_EQ(SetUpWindow().TxtEventTitle.Top, 5);
+    EXPECT_EQ(SetUpWindow().TxtEventTitle.Left, 20);
+    EXPECT_EQ(SetUpWindow().TxtEventTitle.Width, 42);
+    EXPECT_FALSE(Exists("HldEvent.Dat"));
+    EXPECT_EQ(SetUpWindow().form.ActiveControl(), &SetUpWindow().CmdOK);
+}
+
+TEST_F(StartUp, BannerAnyKeyOnOkRecordsTodayAndEnds) {
+    ASSERT_EQ(Run(), Ending::Waiting);
+    platform_.PushKey(Key::Char('x'));
+    ASSERT_EQ(Continue(), Ending::Exited);
+    EXPECT_EQ(SavedOptions().lastShownDate, "12-22-2026");
+}
+
+TEST_F(StartUp, BannerClickOnOkRecordsTodayAndEnds) {
+    Build();
+    Click(SetUpWindow().CmdOK);
+    ASSERT_EQ(Start(), Ending::Exited);
+    EXPECT_EQ(SavedOptions().lastShownDate, "12-22-2026");
+}
+
+TEST_F(StartUp, BannerEscOnAnotherButtonDoesNothing) {
+    ASSERT_EQ(Run(), Ending::Waiting);
+    SetUpWindow().CmdCalendar.SetFocus();
+    platform_.PushKey(Key::Esc());
+    ASSERT_EQ(Continue(), Ending::Waiting);
+    EXPECT_TRUE(SetUpWindow().form.IsVisible());
+    EXPECT_EQ(SavedOptions().lastShownDate, "");
+}
+
+TEST_F(StartUp, NothingDueWithoutTheBannerEndsButRecordsTheDay) {
+    options_.settings.OptExitBannerYes = 0;
+    options_.settings.OptExitBannerNo = -1;
+    options_.selectedDate = "3-4-2026";
+    ASSERT_EQ(Run(), Ending::Exited);
+    EXPECT_FALSE(SetUpWindow().form.IsVisible());
+    const OptionsFile saved = SavedOptions();
+    EXPECT_EQ(saved.lastShownDate, "12-22-2026");
+    EXPECT_EQ(saved.selectedDate, "");
+    EXPECT_FALSE(Exists("HldEvent.Dat"));
+}
+
+TEST_F(StartUp, OkLeavesAndRemovesTheHoldFile) {
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once"),
+                 EventLine(12, 23, 2026, "Tomorrow", "2", "Once")});
+    options_.selectedDate = "3-4-2026";
+    Build();
+    Click(SetUpWindow().CmdOK);
+    ASSERT_EQ(Start(), Ending::Exited);
+    const OptionsFile saved = SavedOptions();
+    EXPECT_EQ(saved.lastShownDate, "12-22-2026");
+    EXPECT_EQ(saved.selectedDate, "");
+    EXPECT_FALSE(Exists("HldEvent.Dat"));
+}
+
+TEST_F(StartUp, AKeyOnOkOtherThanEscRecordsTheDayAndStays) {
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+    ASSERT_EQ(Run(), Ending::Waiting);
+    ASSERT_EQ(SetUpWindow().form.ActiveControl(), &SetUpWindow().CmdOK);
+    platform_.PushKey(Key::Char('x'));
+    ASSERT_EQ(Continue(), Ending::Waiting);
+    EXPECT_EQ(SavedOptions().lastShownDate, "12-22-2026");
+    EXPECT_TRUE(Exists("HldEvent.Dat"));
+}
+
+TEST_F(StartUp, EscOnAnotherButtonLeavesWhenEventsAreHeld) {
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once"),
+                 EventLine(12, 23, 2026, "Tomorrow", "2", "Once")});
+    ASSERT_EQ(Run(), Ending::Waiting);
+    ASSERT_EQ(SetUpWindow().form.ActiveControl(), &SetUpWindow().CmdNext);
+    platform_.PushKey(Key::Esc());
+    ASSERT_EQ(Continue(), Ending::Exited);
+    EXPECT_FALSE(Exists("HldEvent.Dat"));
+}
+
+// The calendar program as a child: what it was handed, and it asks for the Options window
+// on its way out, as its Options command does.
+class CalendarButton : public NoticeTest {
+  protected:
+    void SetUp() override {
+        NoticeTest::SetUp();
+        platform_.SetChildHandler([this](const HeadlessPlatform::ChildRecord&) {
+            handed_ = SavedOptions();
+            OptionsFile changed = handed_;
+            changed.commandWord = "OPTIONS";
+            WriteFile("Tal_Opt.dat", FormatOptions(changed));
+            return ChildResult{true, 0, {}};
+        });
+    }
+    OptionsFile handed_;
+};
+
+TEST_F(CalendarButton, InSingleModeHandsTheShownEventsDate) {
+    WriteEvents({EventLine(1, 1, 2027, "New Year", "20", "Once"),
+                 EventLine(12, 22, 2026, "Today", "1", "Once")});
+    Build();
+    Click(SetUpWindow().CmdCalendar);
+    ASSERT_EQ(Start(), Ending::Waiting);
+    ASSERT_EQ(platform_.Children().size(), 1u);
+    EXPECT_EQ(platform_.Children()[0].program, kCalendar);
+    EXPECT_EQ(platform_.Children()[0].workingDirectory, Prefix());
+    EXPECT_EQ(handed_.selectedDate, "1-1-2027");
+    EXPECT_EQ(SavedOptions().commandWord, "");
+    EXPECT_TRUE(SetUpWindow().form.IsVisible());
+    EXPECT_EQ(Program().state.current, 1);
+}
+
+TEST_F(CalendarButton, InListModeHandsNoDate) {
+    WriteEvents({EventLine(1, 1, 2027, "New Year", "20", "Once")});
+    options_.selectedDate = "1-1-2027";
+    Build();
+    Click(SetUpWindow().CmdOptions);
+    Click(SetUpWindow().CmdCalendar);
+    ASSERT_EQ(Start(), Ending::Waiting);
+    ASSERT_EQ(platform_.Children().size(), 1u);
+    EXPECT_EQ(handed_.selectedDate, "");
+    EXPECT_EQ(SavedOptions().commandWord, "");
+}
+
+TEST_F(CalendarButton, WithNothingDueHandsToday) {
+    Build();
+    Click(SetUpWindow().CmdCalendar);
+    ASSERT_EQ(Start(), Ending::Waiting);
+    ASSERT_EQ(platform_.Children().size(), 1u);
+    EXPECT_EQ(handed_.selectedDate, "12-22-2026");
+    EXPECT_EQ(SavedOptions().commandWord, "");
+    EXPECT_TRUE(OnScreen("NO EVENTS TO BE REMINDED OF TODAY"));
+}
+
+TEST_F(CalendarButton, ACalendarThatCannotStartIsReported) {
+    platform_.SetChildHandler([](const HeadlessPlatform::ChildRecord&) {
+        return ChildResult{false, 0, "No such file or directory"};
+    });
+    Build();
+    Click(SetUpWindow().CmdCalendar);
+    ASSERT_EQ(Start(), Ending::Waiting);
+    EXPECT_TRUE(OnScreen("The calendar program could not be started")) << Dump();
+}
+
+}  // namespace
+}  // namespace tallimo::notice::test
