@@ -111,7 +111,7 @@ FrmSetUp::FrmSetUp(forms::Application& app, NoticeProgram& owner)
     CmdPrevious.Click = [this] { PreviousClicked(); };
     CmdOptions.Click = [this] { ToggleClicked(); };
     CmdOK.Click = [this] { DismissWithOk(program); };
-    CmdOK.KeyPress = [this](KeyEvent& key) { OkKeyPressed(program, key); };
+    CmdOK.KeyUp = [this](const KeyEvent& key) { OkKeyPressed(program, key); };
     CmdCalendar.Click = [this] { StartCalendarProgram(program); };
     CmdOptionsButton.Click = [this] { OptionsButtonClicked(); };
     CmdHelp.Click = [this] { program.HelpStart(); };

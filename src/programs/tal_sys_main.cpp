@@ -1,0 +1,68 @@
+// Tal_Sys [DATADIR]: the notice program. Shows the events due today and in their notice
+// days, and hosts the Options window; the calendar's Options command reaches it through
+// the tallimo launcher.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "notice/notice_program.h"
+#include "notice/usage_text.h"
+#include "platform/terminal/run_with_terminal.h"
+
+namespace {
+
+// The command tail: every argument, joined by blanks as a shell would have passed them.
+std::string CommandTail(int argc, char** argv) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            tail += ' ';
+        }
+        tail += argv[i];
+    }
+    return tail;
+}
+
+// The calendar program is installed beside this one.
+std::string CalendarProgram(const char* argv0) {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        self = std::filesystem::absolute(argv0, error);
+    }
+    return (self.parent_path() / "TAL_CAL").string();
+}
+
+bool ColourTerminal() {
+    const char* noColour = std::getenv("NO_COLOR");
+    return ::isatty(STDOUT_FILENO) == 1 && (noColour == nullptr || *noColour == '\0');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const tallimo::notice::NoticeSettings settings{CommandTail(argc, argv),
+                                                   CalendarProgram(argv[0])};
+    std::optional<tallimo::notice::UsageExit> usage;
+    const int status = tallimo::RunWithTerminal([&](tallimo::Platform& platform) {
+        tallimo::notice::NoticeProgram program(platform, settings);
+        try {
+            program.Run();
+        } catch (const tallimo::notice::UsageExit& exit) {
+            // Printed below, in its colours, once the terminal is the shell's again.
+            usage = exit;
+        }
+    });
+    if (usage) {
+        const std::string text = tallimo::notice::UsageTextForTerminal(ColourTerminal());
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return usage->status;
+    }
+    return status;
+}
