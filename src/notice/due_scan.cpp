@@ -216,6 +216,7 @@ ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
                 result.holdFile.Append(held);
             }
         }
+        result.holdFile.Flush();
     } catch (const HoldFileError&) {
         // A hold file cut short would page through a part of the due events as if complete.
         const std::string path = result.holdFile.Path();

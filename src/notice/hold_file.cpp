@@ -24,6 +24,8 @@ constexpr std::size_t kEventTypeWidth = 11;
 constexpr std::size_t kNoticeDaysOffset = 125;
 constexpr std::size_t kNotifyWordOffset = 127;
 constexpr std::size_t kNotifyWordWidth = 8;
+// Records written in one go: about 64 KiB.
+constexpr std::size_t kBatchBytes = 485 * kHeldEventSize;
 
 void PutText(HeldEventBytes& bytes, std::size_t offset, std::size_t width,
              const std::string& text) {
@@ -100,7 +102,9 @@ HoldFile HoldFile::Create(const std::string& path) {
 HoldFile::HoldFile(HoldFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       path_(std::move(other.path_)),
-      count_(std::exchange(other.count_, 0)) {}
+      count_(std::exchange(other.count_, 0)),
+      written_(std::exchange(other.written_, 0)),
+      pending_(std::move(other.pending_)) {}
 
 HoldFile& HoldFile::operator=(HoldFile&& other) noexcept {
     if (this != &other) {
@@ -108,6 +112,8 @@ HoldFile& HoldFile::operator=(HoldFile&& other) noexcept {
         descriptor_ = std::exchange(other.descriptor_, -1);
         path_ = std::move(other.path_);
         count_ = std::exchange(other.count_, 0);
+        written_ = std::exchange(other.written_, 0);
+        pending_ = std::move(other.pending_);
     }
     return *this;
 }
@@ -118,6 +124,11 @@ HoldFile::~HoldFile() {
 
 void HoldFile::Close() {
     if (descriptor_ >= 0) {
+        try {
+            Flush();
+        } catch (const HoldFileError&) {
+            // Closing cannot report; the callers that care flush first.
+        }
         ::close(descriptor_);
         descriptor_ = -1;
     }
@@ -128,26 +139,40 @@ void HoldFile::Append(const HeldEvent& held) {
         throw HoldFileError("The hold file " + path_ + " is not open");
     }
     const HeldEventBytes bytes = EncodeHeldEvent(held);
-    const off_t start = static_cast<off_t>(count_) * static_cast<off_t>(kHeldEventSize);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result = ::pwrite(descriptor_, bytes.data() + written, bytes.size() - written,
-                                        start + static_cast<off_t>(written));
-        if (result < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw Failure("Cannot write the hold file", path_, errno);
-        }
-        if (result == 0) {
-            throw Failure("Cannot write the hold file", path_, ENOSPC);
-        }
-        written += static_cast<std::size_t>(result);
-    }
+    pending_.append(bytes.data(), bytes.size());
     ++count_;
+    if (pending_.size() >= kBatchBytes) {
+        Flush();
+    }
 }
 
-HeldEvent HoldFile::Read(int number) const {
+void HoldFile::Flush() {
+    if (descriptor_ < 0 || pending_.empty()) {
+        return;
+    }
+    const off_t start = static_cast<off_t>(written_) * static_cast<off_t>(kHeldEventSize);
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+        const ssize_t result = ::pwrite(descriptor_, pending_.data() + done, pending_.size() - done,
+                                        start + static_cast<off_t>(done));
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            const int error = result < 0 ? errno : ENOSPC;
+            // What was not written is not in the file.
+            count_ = written_;
+            pending_.clear();
+            throw Failure("Cannot write the hold file", path_, error);
+        }
+        done += static_cast<std::size_t>(result);
+    }
+    written_ = count_;
+    pending_.clear();
+}
+
+HeldEvent HoldFile::Read(int number) {
+    Flush();
     if (descriptor_ < 0) {
         throw HoldFileError("The hold file " + path_ + " is not open");
     }

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tallimo::notice {
 
@@ -57,10 +58,13 @@ class HoldFile {
     HoldFile& operator=(const HoldFile&) = delete;
     ~HoldFile();
 
-    // Writes the record after the last one. Throws HoldFileError (a full disk among others).
+    // Adds the record after the last one. Records are written in batches: a failure to
+    // write (a full disk among others) throws HoldFileError here or at the next Flush.
     void Append(const HeldEvent& held);
+    // Writes the records not yet written. Throws HoldFileError.
+    void Flush();
     // Record `number`, counted from 1. Throws HoldFileError when it is not in the file.
-    HeldEvent Read(int number) const;
+    HeldEvent Read(int number);
     int Count() const { return count_; }
     const std::string& Path() const { return path_; }
     void Close();
@@ -71,6 +75,8 @@ class HoldFile {
     int descriptor_ = -1;
     std::string path_;
     int count_ = 0;
+    int written_ = 0;      // records already in the file
+    std::string pending_;  // the bytes of the records after those
 };
 
 // Deletes the hold file if it exists; a failure is ignored (the next run replaces it).

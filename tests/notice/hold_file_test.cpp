@@ -113,6 +113,20 @@ TEST_F(HoldFileTest, CreateReplacesAnOldFile) {
     EXPECT_EQ(Contents(path), Bytes(EncodeHeldEvent(Sample())));
 }
 
+TEST_F(HoldFileTest, ManyRecordsAreWrittenInBatchesAndAllArrive) {
+    const std::string path = PathOf("HldEvent.Dat");
+    HoldFile file = HoldFile::Create(path);
+    HeldEvent held = Sample();
+    for (int i = 0; i < 2000; ++i) {
+        held.daysUntil = static_cast<std::int16_t>(i);
+        file.Append(held);
+    }
+    EXPECT_EQ(file.Read(1235).daysUntil, 1234);
+    EXPECT_EQ(file.Read(2000).daysUntil, 1999);
+    file.Close();
+    EXPECT_EQ(Contents(path).size(), 2000 * kHeldEventSize);
+}
+
 TEST_F(HoldFileTest, ReadingARecordThatIsNotThereFails) {
     HoldFile file = HoldFile::Create(PathOf("HldEvent.Dat"));
     file.Append(Sample());
@@ -136,6 +150,7 @@ TEST_F(HoldFileTest, AFullDiskIsAnErrorNotASilentLoss) {
     HoldFile file = HoldFile::Create("/dev/full");
     try {
         file.Append(Sample());
+        file.Flush();
         FAIL() << "wrote to a full device";
     } catch (const HoldFileError& error) {
         EXPECT_NE(std::string(error.what()).find("No space left"), std::string::npos)
