@@ -142,6 +142,25 @@ class KeyDecoding(unittest.TestCase):
                     else:
                         self.assertEqual(reports.next(), key_text(expected))
 
+    def test_raw_sequences_outside_the_key_tables(self):
+        cases = [
+            (b"\x1b[A", key_text((72, 0, 0))),         # Up outside keypad mode
+            (b"\x1b[3~", key_text((83, 0, 0))),        # Del
+            (b"\x1b[99~", None),                       # no such key
+            (b"\x1b[<0;10;5M\x1b[<0;10;5m", None),      # a mouse report the pane did not ask for
+        ]
+        with th.Terminal() as term:
+            start_probe(term, "keys")
+            reports = Reports(term)
+            for data, expected in cases:
+                with self.subTest(data=data):
+                    term.send_bytes(data)
+                    if expected is None:
+                        term.type_text("z")
+                        self.assertEqual(reports.next(), key_text((44, ord("z"), 0)))
+                    else:
+                        self.assertEqual(reports.next(), expected)
+
     def test_lone_escape_comes_quickly(self):
         with th.Terminal() as term:
             start_probe(term, "keys")

@@ -114,6 +114,23 @@ const std::vector<NamedKey>& NamedKeys() {
         {"kDC3", "\033[3;3~", Key(163, 0, kShiftAlt)},
         // Keypad Enter in application mode; tmux-256color does not list it.
         {nullptr, "\033OM", Key(scan::kEnter, 13)},
+        // Cursor and editing keys as terminals send them outside keypad mode.
+        {nullptr, "\033[A", Key(scan::kUp)},
+        {nullptr, "\033[B", Key(scan::kDown)},
+        {nullptr, "\033[C", Key(scan::kRight)},
+        {nullptr, "\033[D", Key(scan::kLeft)},
+        {nullptr, "\033[H", Key(scan::kHome)},
+        {nullptr, "\033[F", Key(scan::kEnd)},
+        {nullptr, "\033OH", Key(scan::kHome)},
+        {nullptr, "\033OF", Key(scan::kEnd)},
+        {nullptr, "\033[1~", Key(scan::kHome)},
+        {nullptr, "\033[4~", Key(scan::kEnd)},
+        {nullptr, "\033[7~", Key(scan::kHome)},
+        {nullptr, "\033[8~", Key(scan::kEnd)},
+        {nullptr, "\033[2~", Key(scan::kInsert)},
+        {nullptr, "\033[3~", Key(scan::kDelete)},
+        {nullptr, "\033[5~", Key(scan::kPageUp)},
+        {nullptr, "\033[6~", Key(scan::kPageDown)},
     };
     return keys;
 }
@@ -121,34 +138,59 @@ const std::vector<NamedKey>& NamedKeys() {
 KeyDecoder::KeyDecoder(KeyCodeTable keyCodes) : keyCodes_(std::move(keyCodes)) {}
 
 std::optional<std::int64_t> KeyDecoder::EscapeDeadline() const {
-    if (!escapeSince_) {
+    if (state_ == State::Idle) {
         return std::nullopt;
     }
-    return *escapeSince_ + kEscapeTimeoutMilliseconds;
+    return since_ + kEscapeTimeoutMilliseconds;
 }
 
 std::vector<KeyEvent> KeyDecoder::Expire(std::int64_t nowMilliseconds) {
     std::vector<KeyEvent> keys;
-    if (escapeSince_ && nowMilliseconds >= *EscapeDeadline()) {
-        escapeSince_.reset();
-        keys.push_back(Key(scan::kEsc, kEscByte));
+    if (state_ == State::Idle || nowMilliseconds < *EscapeDeadline()) {
+        return keys;
     }
+    if (state_ == State::Escape) {
+        keys.push_back(Key(scan::kEsc, kEscByte));
+    } else if (!sequenceHasParameters_) {
+        keys.push_back(Key(26, 0, kShiftAlt));  // Esc [ and nothing more: Alt+[
+    }
+    state_ = State::Idle;
     return keys;
 }
 
 std::vector<KeyEvent> KeyDecoder::Feed(TerminalInput input, std::int64_t nowMilliseconds) {
     std::vector<KeyEvent> keys = Expire(nowMilliseconds);
-    const bool isEsc = input.kind == TerminalInput::Kind::Character && input.value == kEscByte;
-    if (escapeSince_) {
-        escapeSince_.reset();
+    const bool isCharacter = input.kind == TerminalInput::Kind::Character;
+    const char32_t c = input.value;
+    if (state_ == State::Sequence) {
+        // A control sequence the library did not know (a key of another terminal type, a
+        // mouse report in another encoding) is dropped whole rather than typed as text.
+        if (isCharacter && c >= 0x20 && c <= 0x3F) {
+            sequenceHasParameters_ = true;
+            since_ = nowMilliseconds;
+            return keys;
+        }
+        state_ = State::Idle;
+        if (isCharacter && c >= 0x40 && c <= 0x7E) {
+            return keys;
+        }
+    } else if (state_ == State::Escape) {
+        state_ = State::Idle;
+        if (isCharacter && c == U'[') {
+            state_ = State::Sequence;
+            since_ = nowMilliseconds;
+            sequenceHasParameters_ = false;
+            return keys;
+        }
         if (auto alt = WithAlt(input)) {
             keys.push_back(*alt);
             return keys;
         }
         keys.push_back(Key(scan::kEsc, kEscByte));
     }
-    if (isEsc) {
-        escapeSince_ = nowMilliseconds;
+    if (isCharacter && c == kEscByte) {
+        state_ = State::Escape;
+        since_ = nowMilliseconds;
         return keys;
     }
     if (auto key = Plain(input)) {

@@ -46,19 +46,25 @@ class KeyDecoder {
     explicit KeyDecoder(KeyCodeTable keyCodes);
 
     // Feeds one input that arrived at `nowMilliseconds`; returns the keys it completes
-    // (none while an Esc waits to learn whether it starts an Alt combination).
+    // (none while an Esc waits to learn whether it starts an Alt combination). A control
+    // sequence (Esc [ ... final byte) that reaches the decoder is one no key table knew, and
+    // gives no key.
     std::vector<KeyEvent> Feed(TerminalInput input, std::int64_t nowMilliseconds);
-    // Reports a waiting Esc as the Esc key once its time is up.
+    // Reports a waiting Esc as the Esc key once its time is up (Esc [ as Alt+[).
     std::vector<KeyEvent> Expire(std::int64_t nowMilliseconds);
-    // When an Esc is waiting: the time by which Expire reports it.
+    // When an Esc or a sequence is waiting: the time by which Expire settles it.
     std::optional<std::int64_t> EscapeDeadline() const;
 
   private:
     std::optional<KeyEvent> Plain(TerminalInput input) const;
     std::optional<KeyEvent> WithAlt(TerminalInput input) const;
 
+    enum class State { Idle, Escape, Sequence };
+
     KeyCodeTable keyCodes_;
-    std::optional<std::int64_t> escapeSince_;
+    State state_ = State::Idle;
+    std::int64_t since_ = 0;  // when the Esc or the sequence's last byte came
+    bool sequenceHasParameters_ = false;
 };
 
 }  // namespace tallimo

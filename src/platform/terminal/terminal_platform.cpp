@@ -212,7 +212,7 @@ KeyCodeTable TerminalPlatform::State::BuildKeyCodes() {
             code = nextOwnCode++;
             define_key(named.xtermSequence, code);
         }
-        table[code] = named.key;
+        table.emplace(code, named.key);  // a code the table knows keeps its meaning
     }
     return table;
 }
