@@ -1,0 +1,176 @@
+"""End-to-end tests of the notice program in tmux: Tal_Sys on a fixture data directory with
+the clock fixed shows the due events, pages, lists, opens the Options window and saves; a
+missing options file ends with the usage text; and the calendar's Options command reaches
+the Options window through the launcher and comes back."""
+
+import argparse
+import datetime
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux_harness as th  # noqa: E402
+
+TAL_SYS = None
+TALLIMO = None
+
+# 7 May 2026, a Thursday.
+TODAY = "2026-05-07 09:00:00"
+
+# Lines 5 to 18: as entered, long format, date shown, no time, sound off, no tones for
+# today's events, banner yes, each boot up.
+SETTINGS = [-1, 0, 0, -1, 0, 1, 0, -1, 0, 0, -1, 0, -1, 0]
+
+
+def event_line(month, day, year, number, title, detail):
+    day_number = datetime.date(year, month, day).toordinal() + 1721425
+    return f'{day_number},{month},{day},{year},{number},"{title}","{detail}"\r\n'.encode("cp437")
+
+
+def make_data_directory(with_options=True):
+    directory = tempfile.mkdtemp(prefix="tallimo-notice-e2e-")
+    with open(os.path.join(directory, "Tal_Evnt.dat"), "wb") as f:
+        f.write(event_line(5, 10, 1960, 1, "Aunt Mary", "Birthday\u00a17\u00a1Yearly\u00a1"))
+        f.write(event_line(5, 7, 2026, 2, "Dentist", "Personal\u00a11\u00a1Once\u00a1"))
+    if with_options:
+        lines = [directory + "/", "", "", ""] + [f"{value} " if value < 0 else f" {value} "
+                                                for value in SETTINGS]
+        with open(os.path.join(directory, "Tal_Opt.dat"), "wb") as f:
+            f.write("".join(line + "\r\n" for line in lines).encode("cp437"))
+    return directory
+
+
+def options_lines(directory):
+    with open(os.path.join(directory, "Tal_Opt.dat"), "rb") as f:
+        return f.read().decode("cp437").split("\r\n")
+
+
+def hold_files(directory):
+    return [name for name in os.listdir(directory) if name.lower() == "hldevent.dat"]
+
+
+class NoticeProgram(unittest.TestCase):
+    def setUp(self):
+        self.directory = make_data_directory()
+
+    def tearDown(self):
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def test_due_events_paging_list_options_and_leaving(self):
+        with th.Terminal() as term:
+            term.start([TAL_SYS, self.directory], faketime=TODAY)
+            rows = term.wait_for("Tallimo System 2.0")
+            # File order: the yearly birthday three days on, then today's dentist.
+            self.assertIn("Aunt Mary", rows[4])
+            self.assertIn("This event will occur in 3 days on Sunday, May 10, 2026", rows[7])
+            self.assertIn("Event: 1 of 2", rows[10])
+            self.assertIn("Type: Birthday", rows[10])
+            self.assertIn("Today is:  Thursday, May  7, 2026", rows[19])
+            self.assertEqual(hold_files(self.directory), ["HldEvent.Dat"])
+            cells = term.cells()
+            self.assertEqual((cells[7][30].fg, cells[7][30].bg), (14, 3))  # yellow on cyan
+            self.assertEqual(cells[19][23].bg, 7)
+
+            term.send_keys("M-n")
+            rows = term.wait_for("This event happens TODAY!")
+            self.assertIn("Dentist", rows[4])
+            self.assertIn("Event: 2 of 2", rows[10])
+
+            term.send_keys("M-l")
+            rows = term.wait_for("Event Date")
+            self.assertIn("  1\u2502 Aunt Mary", rows[5])
+            self.assertIn("\u2502  3 Days   \u2502 Sun, May 10", rows[5])
+            self.assertIn("  2\u2502 Dentist", rows[6])
+            self.assertIn("\u2502  Today    \u2502 Thu, May 7", rows[6])
+            self.assertIn(" Single ", rows[23])
+
+            term.click(23, 22)  # O&ptions
+            rows = term.wait_for("OPTIONS SCREEN")
+            self.assertIn("Upper Case", rows[4])
+            term.click(4, 12)  # the Upper Case option button
+            term.wait_until(lambda rows: "(\u2022) Upper Case" in rows[4], what="Upper Case on")
+            term.send_keys("M-s")
+            rows = term.wait_for("EVENT DATE")
+            self.assertIn("AUNT MARY", rows[5])
+            self.assertIn("Today is:  Thursday, May  7, 2026", rows[19])
+
+            term.send_keys("M-o")
+            self.assertEqual(term.wait_for_exit(), 0)
+            rows = term.screen()
+            modes = term.terminal_modes()
+
+        self.assertTrue(all(r.strip() in ("", "[[exit 0]]") for r in rows), rows)
+        self.assertIn(" icanon", modes)
+        self.assertIn(" echo", modes)
+        lines = options_lines(self.directory)
+        self.assertEqual(lines[0], self.directory + "/")
+        self.assertEqual(lines[1:4], ["", "05-07-2026", ""])
+        self.assertEqual([line.strip() for line in lines[4:7]], ["0", "-1", "0"])
+        self.assertEqual(hold_files(self.directory), [])
+
+    def test_a_missing_options_file_ends_with_the_usage_text(self):
+        empty = tempfile.mkdtemp(prefix="tallimo-notice-e2e-")
+        try:
+            with th.Terminal() as term:
+                term.start([TAL_SYS, empty], faketime=TODAY)
+                self.assertEqual(term.wait_for_exit(), 1)
+                rows = term.screen()
+                cells = term.cells()
+            text = "\n".join(rows)
+            self.assertIn("*  To run the Calendar program, change to the Tallimo sub-directory,",
+                          text)
+            self.assertIn("   Example: C:\\TAL_DOS\\SETUP C:\\TAL_DOS\\", text)
+            row = next(i for i, r in enumerate(rows) if "then type TALLIMO." in r)
+            self.assertTrue(cells[row][13].bold)
+            self.assertFalse(cells[row][3].bold)
+            self.assertEqual(os.listdir(empty), [])
+        finally:
+            shutil.rmtree(empty, ignore_errors=True)
+
+
+class OptionsThroughTheLauncher(unittest.TestCase):
+    def setUp(self):
+        self.directory = make_data_directory()
+
+    def tearDown(self):
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def test_the_calendars_options_command_and_back(self):
+        with th.Terminal() as term:
+            term.start([TALLIMO, self.directory], faketime=TODAY)
+            term.wait_for("May           2026")
+            term.send_keys("M-o")
+            rows = term.wait_for("OPTIONS SCREEN")
+            self.assertNotIn("May           2026", "\n".join(rows))
+            term.click(5, 12)  # the Lower Case option button
+            term.wait_until(lambda rows: "(\u2022) Lower Case" in rows[5], what="Lower Case on")
+            term.send_keys("M-s")
+            term.wait_for("May           2026")
+            lines = options_lines(self.directory)
+            self.assertEqual(lines[1], "")
+            self.assertEqual([line.strip() for line in lines[4:7]], ["0", "0", "-1"])
+            term.send_keys("M-q")
+            self.assertEqual(term.wait_for_exit(), 0)
+        self.assertEqual(hold_files(self.directory), [])
+
+
+def main():
+    global TAL_SYS, TALLIMO
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tal-sys", required=True)
+    parser.add_argument("--tallimo", required=True)
+    args, rest = parser.parse_known_args()
+    TAL_SYS = os.path.abspath(args.tal_sys)
+    TALLIMO = os.path.abspath(args.tallimo)
+    th.require_tmux()
+    if shutil.which("faketime") is None:
+        print("faketime is not installed: skipping", file=sys.stderr)
+        sys.exit(77)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
