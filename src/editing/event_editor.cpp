@@ -395,6 +395,8 @@ void EditEvents(calendar::ScreenContext& ctx, EventPanelState& panel, FieldEdito
                 EventEditorFiles files, const std::string& lastKey) {
     Editor editor(ctx, panel, fieldEditor, std::move(files));
     editor.Run(lastKey);
+    // The month view has no field to type into: no cursor over it.
+    ctx.platform->Screen().SetCursorVisible(false);
 }
 
 }  // namespace tallimo::editing

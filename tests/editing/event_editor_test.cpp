@@ -227,6 +227,7 @@ TEST_F(EventEditorTest, EscWithoutChangesLeavesWithoutTheQuestion) {
     EXPECT_EQ(Beeps(), 0);
     EXPECT_EQ(RowText(platform, 25, 1, 80), kClearedKeyLine);
     EXPECT_EQ(panel.exitCode, 1);
+    EXPECT_FALSE(platform.Screen().CursorVisible());
 }
 
 TEST_F(EventEditorTest, TypedLetterAloneIsNoChangeToAskAbout) {
@@ -354,6 +355,28 @@ TEST_F(EventEditorTest, TypeListChoiceGoesIntoTheTypeField) {
     Push(platform, {Key::kTab, Key::kF2, Key::kEnter, Key::kF10});
     Edit();
     EXPECT_EQ(EventFile(), Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "1", "Once"));
+}
+
+TEST_F(EventEditorTest, EscInTheListKeepsTheFieldAndCountsAsNoChange) {
+    Start(kMay10Ann);
+    LastInputEnter();
+    Push(platform, {Key::kTab, Key::kF2, Key::kEsc, Key::kEsc});
+    Edit();
+    EXPECT_EQ(Value(2), "Birthday");
+    EXPECT_EQ(Beeps(), 0);  // no save question
+    EXPECT_EQ(EventFile(), kMay10Ann);
+}
+
+TEST_F(EventEditorTest, RightButtonAsksLikeEscAndCtrlDStaysOnTheField) {
+    Start(kMay9);
+    LastInputEnter();
+    PushText(platform, "Lunch");
+    Push(platform, {Key::kCtrlD});  // abandons the typing, same field again
+    PushText(platform, "Tea");
+    Click(platform, 12, 10, kButtonRight);
+    PushText(platform, "y");
+    Edit();
+    EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Tea", "None", "1", "Once"));
 }
 
 TEST_F(EventEditorTest, ListOnTitleOrDaysFieldBeeps) {
