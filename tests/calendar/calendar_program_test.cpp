@@ -232,6 +232,19 @@ TEST_F(CalendarProgramTest, EventDaysOfTheEventFileAreColoured) {
     EXPECT_EQ(Attribute(12, 33), 0x30);
 }
 
+TEST_F(CalendarProgramTest, AnInterruptedSaveIsCompletedAndTheUserTold) {
+    WriteOptions("10-1-2026");
+    WriteFile(directory / "Tal_Evnt.Tmp",
+              "2461334,10,25,2026,1,\"Aunt Mary\",\"Birthday\xAD"
+              "7\xADYearly\xAD\"\r\n");
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_TRUE(fs::exists(directory / "Tal_Evnt.dat"));
+    EXPECT_FALSE(fs::exists(directory / "Tal_Evnt.Tmp"));
+    EXPECT_EQ(Text(25, 1, static_cast<int>(kRecoveredSaveMessage.size())),
+              std::string(kRecoveredSaveMessage));
+    EXPECT_EQ(Attribute(12, 30), 0x31);
+}
+
 TEST_F(CalendarProgramTest, QuitWritesTheQuitBatchAndClearsTheScreen) {
     for (bool byClick : {false, true}) {
         SCOPED_TRACE(byClick ? "click on <Quit>" : "Esc");
