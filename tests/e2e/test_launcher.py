@@ -1,0 +1,116 @@
+"""End-to-end tests of the launcher's cycle in tmux: the calendar's Options and Help hand
+over to the notice program through Tal_Temp.bat and come back; Quit ends the cycle.
+
+The programs are copied into a private bin directory, beside a stand-in notice program
+that records how it was started and clears the command word as the real one does."""
+
+import argparse
+import os
+import shutil
+import stat
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux_harness as th  # noqa: E402
+
+TALLIMO = None
+TAL_CAL = None
+TODAY = "2026-05-07 09:00:00"
+
+# Records its argument and directory, serves the command word by clearing it (line 2),
+# and shows a marker until a key is pressed, as the Options window would.
+NOTICE_STAND_IN = r"""#!/bin/sh
+printf '%s|%s\n' "$1" "$(pwd)" >> "$1/notice-runs"
+sed -n 2p "$1/Tal_Opt.dat" | tr -d '\r' >> "$1/notice-words"
+sed -i '2s/.*/\r/' "$1/Tal_Opt.dat"
+printf 'NOTICE PROGRAM RUNNING\n'
+read -r line
+"""
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Cycle(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="tallimo-launcher-e2e-")
+        self.bin = os.path.join(self.root, "bin")
+        os.mkdir(self.bin)
+        for program in (TALLIMO, TAL_CAL):
+            shutil.copy2(program, self.bin)
+        self.data = os.path.join(self.root, "data")  # does not exist yet
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def install_notice_stand_in(self):
+        path = os.path.join(self.bin, "Tal_Sys")
+        with open(path, "w") as f:
+            f.write(NOTICE_STAND_IN)
+        os.chmod(path, stat.S_IRWXU)
+
+    def start(self, term):
+        term.start([os.path.join(self.bin, "tallimo"), self.data], faketime=TODAY)
+        term.wait_for("Tallimo System 2.0")
+        term.wait_stable()
+
+    def test_options_and_help_go_to_the_notice_program_and_back(self):
+        self.install_notice_stand_in()
+        prefix = self.data + "/"
+        with th.Terminal() as term:
+            self.start(term)
+            # The first run set the directory up with the shipped options.
+            options = read_bytes(os.path.join(self.data, "Tal_Opt.dat"))
+            self.assertTrue(options.startswith(prefix.encode() + b"\r\n\r\n"), options)
+
+            for key, word in (("M-o", "OPTIONS"), ("M-h", "HELP")):
+                term.send_keys(key)
+                term.wait_for("NOTICE PROGRAM RUNNING")
+                self.assertEqual(
+                    read_bytes(os.path.join(self.data, "Tal_Temp.bat")),
+                    b"echo off\r\nTal_Sys.exe " + prefix.encode() + b"\r\nTallimo.bat\r\n")
+                term.send_keys("Enter")
+                term.wait_for("Tallimo System 2.0")  # the calendar again
+                term.wait_stable()
+
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_for_exit(), 0)
+        with open(os.path.join(self.data, "notice-runs")) as f:
+            self.assertEqual(f.read(), f"{prefix}|{self.data}\n" * 2)
+        with open(os.path.join(self.data, "notice-words")) as f:
+            self.assertEqual(f.read(), "OPTIONS\nHELP\n")
+        self.assertEqual(read_bytes(os.path.join(self.data, "Tal_Temp.bat")), b"\r\n")
+
+    def test_without_the_notice_program_options_ends_with_a_note(self):
+        with th.Terminal() as term:
+            self.start(term)
+            term.send_keys("M-o")
+            self.assertEqual(term.wait_for_exit(), 0)
+            rows = term.wait_for("[[exit 0]]")
+            self.assertIn("notice program (Tal_Sys) is not installed", "".join(rows))
+            modes = term.terminal_modes().split()
+            for mode in ("icanon", "echo", "isig", "icrnl", "opost"):
+                self.assertIn(mode, modes)
+        # The word nobody served is taken back.
+        lines = read_bytes(os.path.join(self.data, "Tal_Opt.dat")).split(b"\r\n")
+        self.assertEqual(lines[1], b"")
+
+
+def main():
+    global TALLIMO, TAL_CAL
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tallimo", required=True)
+    parser.add_argument("--tal-cal", required=True)
+    args, rest = parser.parse_known_args()
+    TALLIMO = os.path.abspath(args.tallimo)
+    TAL_CAL = os.path.abspath(args.tal_cal)
+    th.require_tmux()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
