@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 #include "forms/command_button.h"
 #include "forms/form.h"
@@ -172,10 +171,6 @@ std::vector<std::pair<Form*, CellRect>> MinimizedBars(const std::vector<Form*>& 
 }  // namespace
 
 Application::Application(Platform& platform) : platform_(platform) {
-    const char* setting = std::getenv("TALLIMO_TERMINAL_CLIPBOARD");
-    if (setting != nullptr && std::string_view(setting) == "off") {
-        TerminalClipboard = false;
-    }
     Clock = [] { return std::chrono::steady_clock::now(); };
 }
 

@@ -50,9 +50,9 @@ class Application {
     // below stays where it was and no GotFocus is raised for it.
     void MsgBox(std::string_view text, std::string_view title = "");
 
-    // --- Clipboard (CP437 text). Putting text also hands it to the terminal's clipboard,
-    // unless the environment variable TALLIMO_TERMINAL_CLIPBOARD is "off" or this is
-    // set to false.
+    // --- Clipboard (CP437 text). Putting text also hands it to the terminal's clipboard
+    // (Platform::SetTerminalClipboard; the terminal backend leaves it alone when
+    // TALLIMO_OSC52=off), unless TerminalClipboard is false.
     void SetClipboardText(std::string text);
     const std::string& ClipboardText() const { return clipboard_; }
     bool TerminalClipboard = true;
