@@ -334,10 +334,13 @@ class Sound(unittest.TestCase):
             term.type_text("b")
             self.assertEqual(reports.next(), "BELL RUNG")
             self.assertEqual(term.flags()["window_bell_flag"], "1")
+            before = term.screen()
             started = time.monotonic()
             term.type_text("t")
             self.assertEqual(reports.next(), "TONE DONE")
             self.assertGreaterEqual(time.monotonic() - started, 0.45)
+            # Whatever played the tone wrote nothing over the screen.
+            self.assertEqual(term.screen()[:12], before[:12])
 
 
 class Clock(unittest.TestCase):

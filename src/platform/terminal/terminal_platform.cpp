@@ -32,6 +32,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_tracker.h"
 #include "platform/terminal/presenter.h"
+#include "platform/terminal/speaker.h"
 #include "platform/terminal/terminal_restore.h"
 
 namespace tallimo {
@@ -45,6 +46,7 @@ constexpr int kEscapeDelayMilliseconds = 25;
 constexpr auto kBellSpacing = std::chrono::milliseconds(250);
 // Programs run from the speaker's frequencies: the PC timer's input clock.
 constexpr int kPitClockHz = 1193180;
+constexpr int kLowestFrequencyHz = kPitClockHz / 0xFFFF + 1;
 
 std::int64_t SteadyMilliseconds() {
     using namespace std::chrono;
@@ -145,6 +147,7 @@ struct TerminalPlatform::State {
     std::deque<InputEvent> queue;
     std::uint8_t shift = 0;
     std::chrono::steady_clock::time_point lastBell{};
+    SoundCardSpeaker speaker;
     bool released = false;
 
     void Raw(std::string_view bytes) {
@@ -489,18 +492,23 @@ bool TerminalPlatform::Monochrome() {
 void TerminalPlatform::Tone(int frequencyHz, double ticks) {
     State& s = *state_;
     Present();
-    const auto milliseconds =
-        static_cast<long>(std::lround(std::max(0.0, ticks) * 1000.0 * kTickSeconds));
-    if (frequencyHz > 0 && milliseconds > 0) {
-        // The Linux console plays the tone itself; elsewhere only the bell is left.
-        const unsigned long period = static_cast<unsigned long>(kPitClockHz / frequencyHz);
-        const unsigned long request =
-            (static_cast<unsigned long>(milliseconds) << 16) | (period & 0xFFFF);
-        if (ioctl(s.outputFd, KDMKTONE, request) != 0) {
-            s.RingBell();
+    const auto length =
+        std::chrono::milliseconds(std::lround(std::max(0.0, ticks) * 1000.0 * kTickSeconds));
+    const auto started = std::chrono::steady_clock::now();
+    // The PC timer could not go below about 18.2 Hz; lower requests stay silent.
+    if (frequencyHz >= kLowestFrequencyHz && length.count() > 0) {
+        if (!s.speaker.Play(frequencyHz, static_cast<int>(length.count()))) {
+            // The Linux console plays the tone itself; elsewhere only the bell is left.
+            const unsigned long period = static_cast<unsigned long>(kPitClockHz / frequencyHz);
+            const unsigned long request =
+                (static_cast<unsigned long>(length.count()) << 16) | (period & 0xFFFF);
+            if (ioctl(s.outputFd, KDMKTONE, request) != 0) {
+                s.RingBell();
+            }
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    // The tone takes its time whatever played it, as the PC speaker's did.
+    std::this_thread::sleep_until(started + length);
 }
 
 void TerminalPlatform::Bell() {
