@@ -226,6 +226,48 @@ TEST_F(StartUp, EscOnAnotherButtonLeavesWhenEventsAreHeld) {
     EXPECT_FALSE(Exists("HldEvent.Dat"));
 }
 
+TEST_F(StartUp, AShortOptionsFileIsReportedAndEnds) {
+    WriteFile("Tal_Opt.dat", Prefix() + "\r\n\r\n\r\n\r\n -1 \r\n");
+    Build(Prefix());
+    ASSERT_EQ(Start(), Ending::Exited);
+    EXPECT_EQ(exit_.status, 1);
+    EXPECT_NE(exit_.message.find("Tal_Opt.dat"), std::string::npos) << exit_.message;
+    EXPECT_FALSE(Exists("HldEvent.Dat"));
+}
+
+TEST_F(StartUp, AHoldFileThatCannotBeCreatedIsReportedAndEnds) {
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+    std::filesystem::create_directory(directory_ / "HldEvent.Dat");
+    ASSERT_EQ(Run(), Ending::Waiting);
+    EXPECT_TRUE(OnScreen("Cannot create the hold file")) << Dump();
+    // Started afresh with the message box closed: the program ends.
+    platform_.PushKey(Key::Enter());
+    ASSERT_EQ(Run(), Ending::Exited);
+    EXPECT_EQ(exit_.status, 1);
+    EXPECT_NE(exit_.message.find("HldEvent.Dat"), std::string::npos) << exit_.message;
+}
+
+TEST_F(StartUp, AnUnreadableEventFileIsReportedAndTheBannerShown) {
+    std::filesystem::create_directory(directory_ / "Tal_Evnt.dat");
+    ASSERT_EQ(Run(), Ending::Waiting);
+    EXPECT_TRUE(OnScreen("The events could not be read")) << Dump();
+    // Started afresh with the message box closed: as with no events.
+    platform_.PushKey(Key::Enter());
+    ASSERT_EQ(Run(), Ending::Waiting);
+    EXPECT_TRUE(OnScreen("NO EVENTS TO BE REMINDED OF TODAY")) << Dump();
+}
+
+TEST_F(StartUp, AnOptionsSaveThatFailsIsReportedAndTheProgramGoesOn) {
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+    ASSERT_EQ(Run(), Ending::Waiting);
+    // The save writes through this temporary; a directory in its place makes it fail.
+    std::filesystem::create_directory(directory_ / "Tal_Opt.tmp");
+    platform_.PushKey(Key::Char('x'));  // on OK: records the day
+    ASSERT_EQ(Continue(), Ending::Waiting);
+    EXPECT_TRUE(OnScreen("The options were not saved")) << Dump();
+    EXPECT_EQ(SavedOptions().lastShownDate, "");
+}
+
 // The calendar program as a child: what it was handed, and it asks for the Options window
 // on its way out, as its Options command does.
 class CalendarButton : public NoticeTest {
