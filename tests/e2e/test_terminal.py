@@ -225,21 +225,28 @@ class Mouse(unittest.TestCase):
 
 class Drawing(unittest.TestCase):
     def test_all_colour_combinations_and_blink(self):
-        with th.Terminal() as term:
-            rows = start_probe(term, "colours")
-            self.assertIn("mono=0", rows[0])
-            cells = term.cells()
-            for background in range(8):
-                for foreground in range(16):
-                    with self.subTest(fg=foreground, bg=background):
+        # A terminal of 8 colours shows the bright foregrounds as bold.
+        for term_type, colours in (("tmux-256color", 16), ("linux", 8)):
+            with self.subTest(term=term_type), th.Terminal() as term:
+                rows = start_probe(term, "colours", env={"TERM": term_type})
+                self.assertIn("mono=0", rows[0])
+                cells = term.cells()
+
+                def expected(char, foreground, background, blink):
+                    if colours == 16:
+                        return (char, foreground, background, False, blink)
+                    return (char, foreground & 7, background, foreground >= 8, blink)
+
+                for background in range(8):
+                    for foreground in range(16):
                         cell = cells[2 + background][4 + foreground * 3]
-                        self.assertEqual((cell.char, cell.fg, cell.bg, cell.blink),
-                                         ("X", foreground, background, False))
-            for foreground in range(16):
-                with self.subTest(blink=foreground):
+                        self.assertEqual((cell.char, cell.fg, cell.bg, cell.bold, cell.blink),
+                                         expected("X", foreground, background, False),
+                                         f"foreground {foreground} background {background}")
+                for foreground in range(16):
                     cell = cells[11][4 + foreground * 3]
-                    self.assertEqual((cell.char, cell.fg, cell.bg, cell.blink),
-                                     ("B", foreground, 1, True))
+                    self.assertEqual((cell.char, cell.fg, cell.bg, cell.bold, cell.blink),
+                                     expected("B", foreground, 1, True), f"blinking {foreground}")
 
     def test_no_color_draws_monochrome(self):
         with th.Terminal() as term:
@@ -364,6 +371,7 @@ class TerminalTypes(unittest.TestCase):
         cases = [
             ("vt100", "mono=1"),              # no colours
             ("no-such-terminal", "mono=0"),   # falls back to xterm-256color
+            ("dumb", "mono=0"),               # cannot place the cursor: the same
             ("xterm-256color", "mono=0"),
         ]
         for term_type, expected in cases:

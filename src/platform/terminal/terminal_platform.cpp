@@ -309,6 +309,15 @@ TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
     const char* type = std::getenv("TERM");
     if (type != nullptr && *type != '\0') {
         s.terminal = newterm(type, stdout, stdin);
+        if (s.terminal != nullptr) {
+            set_term(s.terminal);
+            if (Capability("cup").empty()) {
+                // A type that cannot place the cursor (dumb) would show nothing at all.
+                endwin();
+                delscreen(s.terminal);
+                s.terminal = nullptr;
+            }
+        }
     }
     if (s.terminal == nullptr) {
         s.terminal = newterm("xterm-256color", stdout, stdin);
