@@ -507,6 +507,21 @@ bool Application::PressOnFrame(Form& form, int row, int column) {
 void Application::MousePress(const MouseEvent& event) {
     capture_ = nullptr;
     captureForm_ = nullptr;
+    const bool left = event.button == kButtonLeft;
+    if (!left) {
+        // Other buttons only report their release (MouseUp); they neither focus nor click.
+        lastPressCounts_ = false;
+        Form* form = ActiveForm();
+        if (form != nullptr && AcceptsInput(form)) {
+            if (Control* control = HitControl(*form, event.row, event.column);
+                control != nullptr && control->Usable()) {
+                capture_ = control;
+                captureForm_ = form;
+                captureButton_ = event.button;
+            }
+        }
+        return;
+    }
     for (const auto& [form, rect] : MinimizedBars(forms_)) {
         if (rect.Contains(event.row, event.column)) {
             lastPressCounts_ = false;
@@ -550,6 +565,7 @@ void Application::MousePress(const MouseEvent& event) {
 
     capture_ = control;
     captureForm_ = target;
+    captureButton_ = event.button;
     repeatStarted_ = false;
     if (control->CanTakeFocus()) {
         target->FocusControl(control);
@@ -569,17 +585,21 @@ void Application::MousePress(const MouseEvent& event) {
 void Application::DispatchMouse(const MouseEvent& event) {
     switch (event.action) {
         case MouseAction::Press:
-            if (event.button == kButtonLeft || capture_ == nullptr) {
+            if (capture_ == nullptr) {
                 MousePress(event);
             }
             return;
         case MouseAction::Move:
-            if (capture_ != nullptr && event.buttons != 0) {
+            if (capture_ != nullptr && captureButton_ == kButtonLeft &&
+                (event.buttons & kButtonLeft) != 0) {
                 const CellRect rect = capture_->ScreenRect();
                 capture_->HandleMouseDrag(event.row - rect.top, event.column - rect.left);
             }
             return;
         case MouseAction::Release: {
+            if (event.button != captureButton_) {
+                return;
+            }
             Control* control = capture_;
             Form* form = captureForm_;
             capture_ = nullptr;
@@ -598,7 +618,9 @@ void Application::DispatchMouse(const MouseEvent& event) {
                     return;
                 }
             }
-            control->HandleMouseRelease(row, column, rect.Contains(event.row, event.column));
+            if (event.button == kButtonLeft) {
+                control->HandleMouseRelease(row, column, rect.Contains(event.row, event.column));
+            }
             return;
         }
     }

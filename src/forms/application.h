@@ -99,6 +99,7 @@ class Application {
     // The control that got the last press, until the release.
     Control* capture_ = nullptr;
     Form* captureForm_ = nullptr;
+    std::uint8_t captureButton_ = 0;
     bool repeatStarted_ = false;
     // The last press, for double-clicks.
     int lastPressRow_ = -1;

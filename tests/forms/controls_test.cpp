@@ -394,13 +394,26 @@ TEST_F(ControlsTest, PictureBoxReportsMouseReleasesInItsCells) {
     page.Height = 5;
     std::vector<std::string> ups;
     page.MouseUp = [&](const MouseArgs& m) {
-        ups.push_back(std::to_string(m.x) + "," + std::to_string(m.y));
+        ups.push_back(std::to_string(m.button) + "@" + std::to_string(m.x) + "," +
+                      std::to_string(m.y));
+    };
+    CommandButton button(form, "cmd", "OK");
+    int clicks = 0;
+    button.Click = [&] { ++clicks; };
+    button.MouseUp = [&](const MouseArgs& m) {
+        ups.push_back("button " + std::to_string(m.button));
     };
     form.Show();
     const CellRect rect = page.ScreenRect();
     Click(rect.top + 2, rect.left + 7);
+    platform.PushClick(rect.top, rect.left, kButtonRight);
+    // The right button reports its release but neither clicks nor takes the focus.
+    const CellRect buttonRect = button.ScreenRect();
+    platform.PushClick(buttonRect.top, buttonRect.left + 1, kButtonRight);
     RunScript();
-    EXPECT_EQ(ups, (std::vector<std::string>{"7,2"}));
+    EXPECT_EQ(ups, (std::vector<std::string>{"1@7,2", "2@0,0", "button 2"}));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(form.ActiveControl(), &page);
 }
 
 }  // namespace
