@@ -107,6 +107,20 @@ class ChildSignalsGuard {
     struct sigaction oldQuit_ {};
 };
 
+// Removes every Tal_Temp.bat of the directory, whatever its letter case.
+Status RemoveChainBatch(const std::string& dataDirectory) {
+    struct stat facts {};
+    for (;;) {
+        const std::string path = FindDataFile(WithSlash(dataDirectory), kBatchFileName);
+        if (::lstat(path.c_str(), &facts) != 0) {
+            return {};
+        }
+        if (::unlink(path.c_str()) != 0) {
+            return Failure{"cannot remove the old " + path + ": " + std::strerror(errno), errno};
+        }
+    }
+}
+
 }  // namespace
 
 Result<std::string> DefaultDataDirectory(const std::map<std::string, std::string>& environment) {
@@ -378,7 +392,6 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
     LoopResult result;
     const std::string calendar = WithSlash(settings.programDirectory) + kCalendarProgram;
     const std::string notice = WithSlash(settings.programDirectory) + kNoticeProgram;
-    const std::string batchPath = FindDataFile(WithSlash(settings.dataDirectory), kBatchFileName);
     if (::access(calendar.c_str(), X_OK) != 0) {
         result.exitStatus = 1;
         result.messages.push_back("tallimo: the calendar program " + calendar +
@@ -386,10 +399,9 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
         return result;
     }
     for (;;) {
-        if (::unlink(batchPath.c_str()) != 0 && errno != ENOENT) {
+        if (auto removed = RemoveChainBatch(settings.dataDirectory); !removed) {
             result.exitStatus = 1;
-            result.messages.push_back("tallimo: cannot remove the old " + batchPath + ": " +
-                                      std::strerror(errno));
+            result.messages.push_back("tallimo: " + removed.Error());
             return result;
         }
         const ChildOutcome ran = settings.runChild(calendar, {}, settings.dataDirectory);

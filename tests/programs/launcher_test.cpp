@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <stdexcept>
 
 #include "common/options_file.h"
 #include "support/temp_directory.h"
@@ -320,6 +321,9 @@ class LoopTest : public ::testing::Test {
                                    const std::vector<std::string>& arguments,
                                    const std::string& workingDirectory) {
             runs.push_back({program, arguments, workingDirectory});
+            if (runs.size() > 20) {
+                throw std::runtime_error("the launcher keeps going round");
+            }
             ChildOutcome outcome{true, false, 0, ""};
             if (program.ends_with("/TAL_CAL") && !batches.empty()) {
                 if (batches.front()) {
@@ -380,6 +384,18 @@ TEST_F(LoopTest, AnOldRequestDoesNotOutliveTheCalendarRunThatMadeIt) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_THAT(runs, ElementsAre(Calendar()));
     EXPECT_FALSE(data.Exists("Tal_Temp.bat"));
+}
+
+TEST_F(LoopTest, OldRequestsInAnyLetterCaseAreRemovedBeforeEveryCalendarRun) {
+    Install("Tal_Sys");
+    data.Write("TAL_TEMP.BAT", ChainForm());
+    ::chmod(data.File("TAL_TEMP.BAT").c_str(), 0644);
+    // The first run asks for the notice program; the second ends without a batch file.
+    batches = {ChainForm(), std::nullopt};
+    const LoopResult result = RunLoop();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_THAT(runs, ElementsAre(Calendar(), Notice(), Calendar()));
+    EXPECT_EQ(data.Listing(), "");
 }
 
 TEST_F(LoopTest, AnythingElseInTheBatchFileIsRefusedAndNothingIsRun) {
