@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -408,6 +409,42 @@ TEST_F(FieldEditorTest, BackspaceLeftOfTheWindowKeepsTheWindowAndCursor) {
     inputs.push_back(Key::kEnter);
     testing_support::PushInputs(platform, inputs);
     EXPECT_EQ(Edit(kTitleField, text).value, text.substr(0, 18) + "Q" + text.substr(20));
+}
+
+TEST_F(FieldEditorTest, RandomEditingKeepsCursorInItsWindowAndTextWithinItsLength) {
+    // Long random runs of the editing keys, in both modes, on the scrolling title field and
+    // the short days field: the cursor never leaves the window and its marker cell, and the
+    // stored text never exceeds the field's maximum.
+    const std::vector<testing_support::KeyCode> keys{
+        Key::kLeft,   Key::kRight,    Key::kHome,      Key::kEnd,     Key::kBackspace,
+        Key::kDelete, Key::kCtrlLeft, Key::kCtrlRight, Key::kCtrlEnd, Key::kInsert,
+        {57, ' ', 0}, {30, 'a', 0},   {2, '1', 0},     {48, 'b', 0}};
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::size_t> pick(0, keys.size() - 1);
+    for (const FieldLayout& field : {kTitleField, kDaysField}) {
+        const int window = field.col + 2;
+        for (int run = 0; run < 40; ++run) {
+            for (int k = 0; k < 300; ++k) {
+                const testing_support::KeyCode key = keys[pick(random)];
+                // Left on cell 1 and Right past the end leave the field; the run goes on
+                // in a new visit, as in the panel.
+                Push(platform, {key});
+            }
+            std::string value = run % 2 == 0 ? "" : "12 ab";
+            // Visits until the script runs dry, which happens inside the last one, while
+            // its cursor is shown.
+            for (;;) {
+                try {
+                    value = Edit(field, value).value;
+                } catch (const ScriptExhausted&) {
+                    break;
+                }
+                ASSERT_LE(static_cast<int>(value.size()), MaximumLength(field));
+            }
+            EXPECT_GE(CursorColumn(), window);
+            EXPECT_LE(CursorColumn(), window + field.Lgth);
+        }
+    }
 }
 
 TEST_F(FieldEditorTest, LayoutShorterThanItsWindowEndsTheProgramWithTheMessage) {
