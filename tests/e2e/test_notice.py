@@ -9,6 +9,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -48,6 +49,24 @@ def options_lines(directory):
         return f.read().decode("cp437").split("\r\n")
 
 
+def settled(term, text):
+    """The screen once `text` is on it and the drawing has finished."""
+    term.wait_for(text)
+    return term.wait_stable()
+
+
+def wait_for_command_word(directory, word, timeout=10.0):
+    """The options file's command word once it reads `word` (the save follows the redraw)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        lines = options_lines(directory)
+        if len(lines) > 1 and lines[1] == word:
+            return lines
+        if time.monotonic() > deadline:
+            raise AssertionError(f"command word {lines[1:2]!r}, not {word!r}")
+        time.sleep(0.05)
+
+
 def hold_files(directory):
     return [name for name in os.listdir(directory) if name.lower() == "hldevent.dat"]
 
@@ -62,7 +81,7 @@ class NoticeProgram(unittest.TestCase):
     def test_due_events_paging_list_options_and_leaving(self):
         with th.Terminal() as term:
             term.start([TAL_SYS, self.directory], faketime=TODAY)
-            rows = term.wait_for("Tallimo System 2.0")
+            rows = settled(term, "Tallimo System 2.0")
             # File order: the yearly birthday three days on, then today's dentist.
             self.assertIn("Aunt Mary", rows[4])
             self.assertIn("This event will occur in 3 days on Sunday, May 10, 2026", rows[7])
@@ -75,12 +94,12 @@ class NoticeProgram(unittest.TestCase):
             self.assertEqual(cells[19][23].bg, 7)
 
             term.send_keys("M-n")
-            rows = term.wait_for("This event happens TODAY!")
+            rows = settled(term, "This event happens TODAY!")
             self.assertIn("Dentist", rows[4])
             self.assertIn("Event: 2 of 2", rows[10])
 
             term.send_keys("M-l")
-            rows = term.wait_for("Event Date")
+            rows = settled(term, "Event Date")
             self.assertIn("  1\u2502 Aunt Mary", rows[5])
             self.assertIn("\u2502  3 Days   \u2502 Sun, May 10", rows[5])
             self.assertIn("  2\u2502 Dentist", rows[6])
@@ -88,12 +107,12 @@ class NoticeProgram(unittest.TestCase):
             self.assertIn(" Single ", rows[23])
 
             term.click(23, 22)  # O&ptions
-            rows = term.wait_for("OPTIONS SCREEN")
+            rows = settled(term, "OPTIONS SCREEN")
             self.assertIn("Upper Case", rows[4])
             term.click(4, 12)  # the Upper Case option button
             term.wait_until(lambda rows: "(\u2022) Upper Case" in rows[4], what="Upper Case on")
             term.send_keys("M-s")
-            rows = term.wait_for("EVENT DATE")
+            rows = settled(term, "EVENT DATE")
             self.assertIn("AUNT MARY", rows[5])
             self.assertIn("Today is:  Thursday, May  7, 2026", rows[19])
 
@@ -109,6 +128,33 @@ class NoticeProgram(unittest.TestCase):
         self.assertEqual(lines[0], self.directory + "/")
         self.assertEqual(lines[1:4], ["", "05-07-2026", ""])
         self.assertEqual([line.strip() for line in lines[4:7]], ["0", "-1", "0"])
+        self.assertEqual(hold_files(self.directory), [])
+
+    def test_the_calendar_button_hands_over_the_screen_and_gets_it_back(self):
+        with th.Terminal() as term:
+            term.start([TAL_SYS, self.directory], faketime=TODAY)
+            term.wait_for("This event will occur in 3 days")
+            term.send_keys("M-c")
+            # The calendar opens on the shown event's date, handed over in the options file.
+            rows = settled(term, "for: Sunday, May 10, 2026")
+            self.assertNotIn("This event will occur", "\n".join(rows))
+            self.assertEqual(options_lines(self.directory)[3], "5-10-2026")
+            term.send_keys("M-q")
+            rows = settled(term, "This event will occur in 3 days")
+            self.assertIn("Aunt Mary", rows[4])
+            self.assertIn("Event: 1 of 2", rows[10])
+            wait_for_command_word(self.directory, "")
+            # The calendar's Options command, run from here, is dropped: the window stays.
+            term.send_keys("M-c")
+            term.wait_for("for: Sunday, May 10, 2026")
+            term.send_keys("M-o")
+            rows = settled(term, "This event will occur in 3 days")
+            self.assertNotIn("OPTIONS SCREEN", "\n".join(rows))
+            wait_for_command_word(self.directory, "")
+            term.send_keys("M-o")
+            self.assertEqual(term.wait_for_exit(), 0)
+        lines = options_lines(self.directory)
+        self.assertEqual(lines[1:4], ["", "05-07-2026", ""])
         self.assertEqual(hold_files(self.directory), [])
 
     def test_a_missing_options_file_ends_with_the_usage_text(self):
@@ -143,14 +189,13 @@ class OptionsThroughTheLauncher(unittest.TestCase):
             term.start([TALLIMO, self.directory], faketime=TODAY)
             term.wait_for("May           2026")
             term.send_keys("M-o")
-            rows = term.wait_for("OPTIONS SCREEN")
+            rows = settled(term, "OPTIONS SCREEN")
             self.assertNotIn("May           2026", "\n".join(rows))
             term.click(5, 12)  # the Lower Case option button
             term.wait_until(lambda rows: "(\u2022) Lower Case" in rows[5], what="Lower Case on")
             term.send_keys("M-s")
             term.wait_for("May           2026")
-            lines = options_lines(self.directory)
-            self.assertEqual(lines[1], "")
+            lines = wait_for_command_word(self.directory, "")
             self.assertEqual([line.strip() for line in lines[4:7]], ["0", "0", "-1"])
             term.send_keys("M-q")
             self.assertEqual(term.wait_for_exit(), 0)
