@@ -171,6 +171,8 @@ std::vector<std::pair<Form*, CellRect>> MinimizedBars(const std::vector<Form*>& 
 }  // namespace
 
 Application::Application(Platform& platform) : platform_(platform) {
+    // Forms take backgrounds 8 to 15 (a bright white title box, a yellow banner); nothing blinks.
+    platform_.Screen().SetBlinkEnabled(false);
     Clock = [] { return std::chrono::steady_clock::now(); };
 }
 

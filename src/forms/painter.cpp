@@ -6,7 +6,7 @@
 namespace tallimo::forms {
 
 unsigned char Attribute(int foreground, int background) {
-    return MakeAttribute(foreground & 15, background & 15);
+    return static_cast<unsigned char>(((background & 15) << 4) | (foreground & 15));
 }
 
 ParsedCaption ParseCaption(std::string_view caption) {

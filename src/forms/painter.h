@@ -10,8 +10,8 @@
 
 namespace tallimo::forms {
 
-// The attribute of a colour pair (colours 0 to 15; bright backgrounds show as their dark
-// counterparts, the screen has eight).
+// The attribute of a colour pair, colours 0 to 15 for both: the forms programs run the
+// screen with blinking off, so bit 7 makes the background bright.
 unsigned char Attribute(int foreground, int background);
 
 // Glyphs (CP437).

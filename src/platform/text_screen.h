@@ -62,6 +62,12 @@ public:
     CursorShape Shape() const { return cursorShape_; }
     void SetCursorShape(CursorShape shape) { cursorShape_ = shape; }
 
+    // Bit 7 of an attribute blinks (the default) or, with blinking off, makes the background
+    // bright (backgrounds 8 to 15), as the PC display's blink switch did. The forms programs
+    // turn blinking off.
+    bool BlinkEnabled() const { return blinkEnabled_; }
+    void SetBlinkEnabled(bool enabled) { blinkEnabled_ = enabled; }
+
     const std::array<Cell, kRows * kColumns>& Cells() const { return cells_; }
 
 private:
@@ -77,6 +83,7 @@ private:
     unsigned char attribute_ = 0x07;
     bool cursorVisible_ = false;
     CursorShape cursorShape_ = CursorShape::Underline;
+    bool blinkEnabled_ = true;
 };
 
 }  // namespace tallimo

@@ -20,6 +20,7 @@ struct DemoWindow {
     Form form;
     Label lblStatus{form, "lblStatus", "Status: ready"};
     Label lblFocus{form, "lblFocus", "Focus:"};
+    Label lblBanner{form, "lblBanner", "NO EVENTS"};
     CommandButton CmdNext{form, "CmdNext", "&Next"};
     CommandButton CmdMessage{form, "CmdMessage", "&Message"};
     CommandButton CmdQuit{form, "CmdQuit", "&Quit"};
@@ -49,6 +50,11 @@ DemoWindow::DemoWindow(Application& application) : app(application), form(applic
     lblFocus.Top = 21;
     lblFocus.Left = 1;
     lblFocus.Width = 40;
+    lblBanner.Top = 17;
+    lblBanner.Left = 2;
+    lblBanner.Width = 12;
+    lblBanner.BackColor = 14;
+    lblBanner.ForeColor = 4;
 
     CmdNext.Top = 2;
     CmdNext.Left = 2;

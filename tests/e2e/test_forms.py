@@ -58,6 +58,8 @@ class FormsInATerminal(unittest.TestCase):
             self.assertEqual(cells[3][53].bg, 3)   # picture box colours
             self.assertEqual(cells[5][55].fg, 11)
             self.assertEqual(cells[23][70].bg, 7)  # the form
+            self.assertEqual((cells[18][3].fg, cells[18][3].bg), (4, 14))  # a bright background
+            self.assertFalse(cells[18][3].blink)
 
             # Keys: Tab order, access keys, Space, typing.
             term.send_keys("Tab")

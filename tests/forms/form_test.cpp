@@ -53,6 +53,19 @@ TEST_F(FormTest, AMaximizedFormFillsTheScreenWithItsCaptionInTheBorder) {
     EXPECT_EQ(test::AttributeAt(platform.Screen(), 23, 6), 0x7F);
 }
 
+TEST_F(FormTest, BackgroundsEightToFifteenStayBrightAndNothingBlinks) {
+    Form form(app, "FrmSetUp");
+    TextBox title(form, "TxtEventTitle");
+    title.BackColor = 14;
+    title.ForeColor = 4;
+    title.SetText("    NO EVENTS TO BE REMINDED OF TODAY");
+    form.Show();
+    app.Refresh();
+    const CellRect rect = title.ScreenRect();
+    EXPECT_EQ(test::AttributeAt(platform.Screen(), rect.top + 1, rect.left + 5), 0xE4);
+    EXPECT_FALSE(platform.Screen().BlinkEnabled());
+}
+
 TEST_F(FormTest, GlobalDisplaySettingsColourDesktopAccessKeysAndMinimizedForms) {
     Form back(app, "frmBack");
     back.Width = 30;

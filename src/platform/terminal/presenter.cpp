@@ -32,11 +32,16 @@ int LibraryColour(int pcColour) {
     return kLow[pcColour & 7] + (pcColour & 8);
 }
 
-CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode) {
+CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode, bool blinkOff,
+                            bool brightPairs) {
     const int foreground = attribute & 0x0F;
-    const int background = (attribute >> 4) & 0x07;
+    int background = (attribute >> 4) & 0x07;
     CellStyle style;
-    if (attribute & kBlinkBit) {
+    if (blinkOff) {
+        if (mode == ColourMode::Sixteen && brightPairs) {
+            background = (attribute >> 4) & 0x0F;
+        }
+    } else if (attribute & kBlinkBit) {
         style.attributes |= A_BLINK;
     }
     switch (mode) {
@@ -75,7 +80,9 @@ void Presenter::SetUpColours() {
             // Every cell names its pair; pair 0 as the terminal's own colours saves the
             // library re-sending white on black after each update.
             use_default_colors();
-            for (int background = 0; background < 8; ++background) {
+            // Backgrounds 8-15 (for screens with blinking off) need pairs up to 256.
+            brightPairs_ = COLOR_PAIRS > 256;
+            for (int background = 0; background < (brightPairs_ ? 16 : 8); ++background) {
                 for (int foreground = 0; foreground < 16; ++foreground) {
                     init_pair(static_cast<short>(1 + background * 16 + foreground),
                               static_cast<short>(LibraryColour(foreground)),
@@ -108,8 +115,8 @@ void Presenter::Invalidate() {
     clearok(curscr, TRUE);
 }
 
-void Presenter::DrawCell(int row, int column, Cell cell) {
-    const CellStyle style = StyleForAttribute(cell.attribute, mode_);
+void Presenter::DrawCell(int row, int column, Cell cell, bool blinkOff) {
+    const CellStyle style = StyleForAttribute(cell.attribute, mode_, blinkOff, brightPairs_);
     const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.character)), L'\0'};
     cchar_t drawn;
     setcchar(&drawn, glyph, static_cast<attr_t>(style.attributes), static_cast<short>(style.pair),
@@ -154,13 +161,18 @@ void Presenter::Present(const TextScreen& screen) {
         werase(stdscr);
         Invalidate();
     }
+    const bool blinkOff = !screen.BlinkEnabled();
+    if (blinkOff != lastBlinkOff_) {
+        lastValid_ = false;
+        lastBlinkOff_ = blinkOff;
+    }
     const auto& cells = screen.Cells();
     bool changed = !lastValid_;
     for (int row = 0; row < TextScreen::kRows; ++row) {
         for (int column = 0; column < TextScreen::kColumns; ++column) {
             const std::size_t index = static_cast<std::size_t>(row * TextScreen::kColumns + column);
             if (!lastValid_ || cells[index] != last_[index]) {
-                DrawCell(row, column, cells[index]);
+                DrawCell(row, column, cells[index], blinkOff);
                 changed = true;
             }
         }

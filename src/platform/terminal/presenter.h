@@ -21,7 +21,11 @@ struct CellStyle {
     int pair = 0;
     friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
-CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode);
+// With blinkOff (a screen with blinking off), bit 7 never blinks but selects backgrounds
+// 8-15, shown bright in sixteen colours when the pairs for them exist (brightPairs) and as
+// backgrounds 0-7 otherwise.
+CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode, bool blinkOff = false,
+                            bool brightPairs = true);
 
 // The library's colour number for a PC colour 0-15 (PC order blue, green, cyan, red ...).
 int LibraryColour(int pcColour);
@@ -43,7 +47,7 @@ class Presenter {
     void ResetCursorShape();
 
   private:
-    void DrawCell(int row, int column, Cell cell);
+    void DrawCell(int row, int column, Cell cell, bool blinkOff);
     void ShowEnlargeRequest(int rows, int columns);
     void PlaceCursor(const TextScreen& screen);
 
@@ -59,6 +63,10 @@ class Presenter {
     std::function<void(std::string_view)> writeRaw_;
     std::array<Cell, TextScreen::kRows * TextScreen::kColumns> last_{};
     bool lastValid_ = false;
+    // Whether the pairs for backgrounds 8-15 exist, and whether the last frame had blinking
+    // off.
+    bool brightPairs_ = false;
+    bool lastBlinkOff_ = false;
     bool tooSmall_ = false;
     int tooSmallRows_ = 0;
     int tooSmallColumns_ = 0;

@@ -37,6 +37,30 @@ TEST(StyleForAttribute, MapsEachAttributeToItsPairAndFlags) {
     }
 }
 
+TEST(StyleForAttribute, WithBlinkingOffBitSevenMakesTheBackgroundBright) {
+    struct Case {
+        unsigned char attribute;
+        ColourMode mode;
+        bool brightPairs;
+        CellStyle expected;
+    };
+    const std::vector<Case> cases = {
+        {0xE4, ColourMode::Sixteen, true, {0, 1 + 14 * 16 + 4}},  // red on yellow
+        {0xF0, ColourMode::Sixteen, true, {0, 1 + 15 * 16}},      // black on bright white
+        {0x70, ColourMode::Sixteen, true, {0, 1 + 7 * 16}},
+        {0xE4, ColourMode::Sixteen, false, {0, 1 + 6 * 16 + 4}},  // no pairs: brown, no blink
+        {0x9E, ColourMode::Eight, true, {A_BOLD, 1 * 8 + 6}},
+        {0xF0, ColourMode::Monochrome, true, {A_REVERSE, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "attribute " << int(c.attribute) << " mode " << int(c.mode));
+        const CellStyle got = StyleForAttribute(c.attribute, c.mode, true, c.brightPairs);
+        EXPECT_EQ(got.attributes, c.expected.attributes);
+        EXPECT_EQ(got.pair, c.expected.pair);
+    }
+}
+
 TEST(LibraryColour, PcOrderBecomesTheLibrarysOrder) {
     const std::vector<std::pair<int, int>> cases = {
         {0, COLOR_BLACK},    {1, COLOR_BLUE},        {2, COLOR_GREEN},      {3, COLOR_CYAN},
