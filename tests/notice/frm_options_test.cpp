@@ -147,6 +147,23 @@ TEST_F(OptionsWindowTest, HelpInACommandWordRunReturnsToTheOptionsWindow) {
     EXPECT_TRUE(OnScreen("OPTIONS SCREEN"));
 }
 
+TEST_F(OptionsWindowTest, TabOrderVisitsTheChosenButtonOfEachGroup) {
+    options_.commandWord = "OPTIONS";
+    ASSERT_EQ(Run(), Ending::Waiting);
+    FrmOptions& window = OptionsWindow();
+    ASSERT_EQ(window.form.ActiveControl(), &window.OptAsEntered);
+    // Long and Short Format and Display Time are greyed while Display Date is unchecked.
+    const std::vector<forms::Control*> expected = {
+        &window.OptSoundOff,      &window.ChkSoundTodayEvent, &window.CmdSave,
+        &window.CmdOptionsHelp,   &window.ChkDisplayDate,     &window.OptDisplayBootUp,
+        &window.OptExitBannerYes, &window.OptAsEntered};
+    for (forms::Control* control : expected) {
+        platform_.PushKey(Key::Tab());
+        ASSERT_EQ(Continue(), Ending::Waiting);
+        EXPECT_EQ(window.form.ActiveControl(), control) << control->Name();
+    }
+}
+
 TEST_F(OptionsWindowTest, OneChoicePerGroup) {
     options_.commandWord = "OPTIONS";
     Build();
