@@ -2,6 +2,7 @@
 // global display settings and ending the program from a handler.
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,123 @@ TEST_F(FormTest, AModalFormRunsUntilHiddenAndOnlyItAnswers) {
     EXPECT_EQ(log,
               (std::vector<std::string>{"click behind", "returned with Contents", "click behind"}));
     EXPECT_FALSE(dialog.Loaded());
+}
+
+// A dialog built anew for every use, as the help viewer's search dialog is.
+struct SearchDialog {
+    explicit SearchDialog(Application& app) : form(app, "frmHelpUtils") {
+        form.Width = 55;
+        form.Height = 18;
+        form.Centre();
+        lstSearch.Top = 2;
+        lstSearch.Left = 1;
+        lstSearch.Height = 14;
+        lstSearch.Width = 37;
+        lstSearch.Sorted = true;
+        cmdOK.Top = 2;
+        cmdOK.Left = 40;
+        cmdOK.Default = true;
+        cmdCancel.Top = 5;
+        cmdCancel.Left = 40;
+        cmdCancel.Cancel = true;
+        cmdOK.Click = [this] {
+            form.Tag = lstSearch.Text();
+            form.Hide();
+        };
+        cmdCancel.Click = [this] {
+            form.Tag = "";
+            form.Hide();
+        };
+        lstSearch.DblClick = [this] { cmdOK.Press(); };
+    }
+    Form form;
+    ListBox lstSearch{form, "lstSearch"};
+    CommandButton cmdOK{form, "cmdOK", "OK"};
+    CommandButton cmdCancel{form, "cmdCancel", "Cancel"};
+};
+
+TEST_F(FormTest, ADialogBuiltAndDestroyedForEachUseFromAHandler) {
+    Form main(app, "frmHelpMain");
+    main.Width = 60;
+    CommandButton search(main, "cmdButtonBar", "&Search");
+    std::optional<SearchDialog> dialog;
+    std::vector<std::string> results;
+    search.Click = [&] {
+        dialog.emplace(app);
+        for (const char* topic : {"Options", "Contents", "Calendar"}) {
+            dialog->lstSearch.AddItem(topic);
+        }
+        dialog->lstSearch.SetListIndex(0);
+        dialog->form.ShowModal();
+        results.push_back(dialog->form.Tag);
+        Unload(dialog->form);
+        dialog.reset();
+    };
+    main.Show();
+    Push(Key::Alt('s'));
+    Push(Key::Enter());  // OK on the first entry
+    Push(Key::Alt('s'));
+    Push(Key::Down());
+    const CellRect list{6, 14, 14, 37};  // where the centred dialog puts its list
+    Click(list.top, list.left);          // press on the border: no item, the list takes focus
+    Click(list.top + 3, list.left + 2);  // Options, double-clicked
+    Click(list.top + 3, list.left + 2);
+    Push(Key::Alt('s'));
+    Push(Key::Esc());
+    RunScript();
+    EXPECT_EQ(results, (std::vector<std::string>{"Calendar", "Options", ""}));
+    EXPECT_FALSE(dialog.has_value());
+    EXPECT_EQ(app.Forms().size(), 1u);
+}
+
+TEST_F(FormTest, HidingAFormReturnsToTheOneBelowWithItsFocus) {
+    Form setUp(app, "FrmSetUp");
+    setUp.SetWindowState(WindowState::Maximized);
+    CommandButton ok(setUp, "CmdOK", "&Ok");
+    CommandButton options(setUp, "CmdOptionsButton", "O&ptions");
+    options.Left = 20;
+    Form frmOptions(app, "FrmOptions");
+    frmOptions.SetWindowState(WindowState::Maximized);
+    CommandButton save(frmOptions, "CmdSave", "&Save and Exit");
+    int focusEvents = 0;
+    ok.GotFocus = [&] { ++focusEvents; };
+    options.Click = [&] {
+        setUp.Hide();
+        frmOptions.Show();
+    };
+    save.Click = [&] {
+        frmOptions.Hide();
+        setUp.Show();
+    };
+    setUp.Show();
+    options.SetFocus();
+    focusEvents = 0;
+    Push(Key::Alt('p'));
+    Push(Key::Alt('s'));
+    RunScript();
+    EXPECT_EQ(app.ActiveForm(), &setUp);
+    EXPECT_EQ(setUp.ActiveControl(), &options);
+    EXPECT_EQ(focusEvents, 0);
+}
+
+TEST_F(FormTest, AClickOnAFormBehindBringsItToTheFront) {
+    Form left(app, "frmLeft");
+    left.Width = 30;
+    CommandButton a(left, "a", "A");
+    Form right(app, "frmRight");
+    right.Left = 20;
+    right.Width = 30;
+    CommandButton b(right, "b", "B");
+    int clicks = 0;
+    a.Click = [&] { ++clicks; };
+    left.Show();
+    right.Show();
+    EXPECT_EQ(app.ActiveForm(), &right);
+    const CellRect rect = a.ScreenRect();
+    Click(rect.top, rect.left + 1);
+    RunScript();
+    EXPECT_EQ(app.ActiveForm(), &left);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(FormTest, UnloadRaisesUnloadWhichMayCancel) {
