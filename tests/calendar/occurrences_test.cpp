@@ -317,7 +317,13 @@ const std::string kEventFile =
     "1\xAD"
     "Once\xAD\"\r\n"
     "2450000,7,20,1995,4,\"Team\",\"Work\xAD 2 \xAD"
-    "weekly\xAD\"\n";
+    "weekly\xAD\"\n"
+    "2450100,8,1,1995,5,\"Gym\",\"Misc.\xAD"
+    "1\xAD"
+    "Daily\xAD\"\r\n"
+    "2450101,8,2,1995,6,\"Blank\",\"Misc.\xAD"
+    "1\xAD"
+    "Weekly \xAD\"\r\n";
 
 TEST(ExpandOccurrencesTest, ReadsTheEventFileIntoTheTables) {
     tallimo::testing::TempDirectory data;
@@ -346,6 +352,9 @@ TEST(ExpandOccurrencesTest, ReadsTheEventFileIntoTheTables) {
               "weekly\xAD"
               "4\xAD");
     EXPECT_THAT(DatesOf(tables, 3), IsEmpty());  // the year 95, outside the window
+    // Words other than the three repeat words, trailing blanks included, mean once.
+    EXPECT_THAT(DatesOf(tables, 5), ElementsAre("1995-08-01"));
+    EXPECT_THAT(DatesOf(tables, 6), ElementsAre("1995-08-02"));
     EXPECT_EQ(tables.source,
               (EventFileSnapshot{true, kEventFile.size(), EventFileDigest(kEventFile)}));
 }
