@@ -467,7 +467,8 @@ void Application::DispatchKey(KeyEvent key) {
             }
         }
     }
-    if (focused->KeyUp) {
+    // A handler that hid or unloaded the form has taken the key elsewhere.
+    if (focused->KeyUp && form->IsVisible() && form->Loaded()) {
         auto handler = focused->KeyUp;
         handler(key);
     }

@@ -82,11 +82,11 @@ Cell PictureBox::CellAt(int row, int column) const {
 }
 
 void PictureBox::Draw(Painter& painter, bool focused) {
-    (void)focused;
     Fit();
     const CellRect rect = ScreenRect();
     const unsigned char attribute = Attribute(EffectiveForeColor(), EffectiveBackColor());
-    painter.Box(rect, Border, attribute);
+    painter.Box(rect, Border != BorderStyle::None && focused ? BorderStyle::Double : Border,
+                attribute);
     const int top = rect.top + MouseOriginRow();
     const int left = rect.left + MouseOriginColumn();
     for (int r = 0; r < cellsHeight_; ++r) {

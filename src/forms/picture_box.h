@@ -3,6 +3,8 @@
 // page. Printing uses the box's ForeColor and BackColor at the time of printing and the
 // print position CurrentX (column) and CurrentY (row), from 0. It takes every key (so
 // plain letters reach KeyPress) and reports mouse releases through MouseUp in its cells.
+// A box with a border shows the focus with a double border; one without shows nothing of
+// it (the window draws its own marks, such as a selected link).
 
 #include <string>
 #include <string_view>

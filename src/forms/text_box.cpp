@@ -523,7 +523,11 @@ bool TextBox::CursorCell(int& row, int& column) const {
     const std::vector<Line> lines = Lines();
     const int line = LineOf(cursor_, lines);
     const int shownRow = line - topLine_;
-    const int shownColumn = cursor_ - lines[static_cast<std::size_t>(line)].start - leftColumn_;
+    int shownColumn = cursor_ - lines[static_cast<std::size_t>(line)].start - leftColumn_;
+    // On the blank that a wrapped line drops, the cursor stays at that line's edge.
+    if (Wraps() && shownColumn == TextWidth()) {
+        shownColumn = TextWidth() - 1;
+    }
     if (shownRow < 0 || shownRow >= TextHeight() || shownColumn < 0 || shownColumn >= TextWidth()) {
         return false;
     }
