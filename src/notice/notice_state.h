@@ -29,7 +29,6 @@ struct NoticeState {
     bool helpFromOptions = false;
 
     // The scan's result and the window's place in it.
-    std::int32_t today = 0;
     int heldCount = 0;
     int total = 0;
     int current = 0;

@@ -29,7 +29,6 @@ void RunScan(NoticeProgram& program) {
         // A clock outside the years the dates cover: nothing can be due.
         return;
     }
-    state.today = *today;
     std::optional<ScanResult> result;
     try {
         result.emplace(ScanDueEvents(state.dataDirectory, *today));
