@@ -123,13 +123,7 @@ void ShowBigCalendar(CalendarProgram& program) {
             break;
         }
         ctx.month = static_cast<std::int16_t>(ctx.month + result.monthStep);
-        if (ctx.month > 12) {
-            ctx.month = 1;
-            ++ctx.year;
-        } else if (ctx.month < 1) {
-            ctx.month = 12;
-            --ctx.year;
-        }
+        WrapMonth(ctx);
     }
     // The month view brings the day into the month's range when it starts again.
     DrawDesktop(ctx, false);

@@ -54,15 +54,6 @@ std::string Joint(char leftEnd, char middle, char rightEnd) {
     return leftEnd + std::string(22, middle) + rightEnd;
 }
 
-void WrapMonth(ScreenContext& ctx) {
-    if (ctx.month > 12) {
-        ctx.month = 1;
-        ++ctx.year;
-    } else if (ctx.month < 1) {
-        ctx.month = 12;
-        --ctx.year;
-    }
-}
 
 class MonthViewRun {
   public:
@@ -438,6 +429,16 @@ void MonthViewRun::AfterCommand(CommandOutcome outcome) {
 }
 
 }  // namespace
+
+void WrapMonth(ScreenContext& ctx) {
+    if (ctx.month > 12) {
+        ctx.month = 1;
+        ++ctx.year;
+    } else if (ctx.month < 1) {
+        ctx.month = 12;
+        --ctx.year;
+    }
+}
 
 std::string MonthTitle(int month) {
     if (month < 1 || month > 12) {

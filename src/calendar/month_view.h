@@ -56,6 +56,9 @@ using CommandHandler = std::function<CommandOutcome(MenuCommand command)>;
 void MonthView(ScreenContext& ctx, const OccurrenceTables& tables, editing::EventPanelState& panel,
                MonthViewState& view, const CommandHandler& handleCommand);
 
+// A month stepped to 0 or 13 becomes December of the year before or January of the next.
+void WrapMonth(ScreenContext& ctx);
+
 // The 9-character month name of the title row ("September", "May      ").
 std::string MonthTitle(int month);
 

@@ -1,8 +1,6 @@
 """End-to-end tests of the calendar program in tmux: started through the launcher on a
 fixture data directory with the clock fixed, browsed by keys and by mouse, and quit."""
 
-import argparse
-import datetime
 import os
 import shutil
 import subprocess
@@ -26,16 +24,11 @@ def day_cell(day, first_weekday=6):
     return 7 + position // 7, 29 + 3 * (position % 7)
 
 
-def event_line(month, day, year, number, title, detail):
-    day_number = datetime.date(year, month, day).toordinal() + 1721425
-    return f'{day_number},{month},{day},{year},{number},"{title}","{detail}"\r\n'.encode("cp437")
-
-
 def make_data_directory():
     directory = tempfile.mkdtemp(prefix="tallimo-calendar-e2e-")
     with open(os.path.join(directory, "Tal_Evnt.dat"), "wb") as f:
-        f.write(event_line(5, 10, 1960, 1, "Aunt Mary", "Birthday\u00a17\u00a1Yearly\u00a1"))
-        f.write(event_line(5, 12, 2026, 2, "Dentist", "Personal\u00a11\u00a1Once\u00a1"))
+        f.write(th.event_line(5, 10, 1960, 1, "Aunt Mary", "Birthday\u00a17\u00a1Yearly\u00a1"))
+        f.write(th.event_line(5, 12, 2026, 2, "Dentist", "Personal\u00a11\u00a1Once\u00a1"))
     return directory
 
 
@@ -128,17 +121,5 @@ class VersionRequest(unittest.TestCase):
             shutil.rmtree(directory, ignore_errors=True)
 
 
-def main():
-    global TALLIMO, TAL_CAL
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tallimo", required=True)
-    parser.add_argument("--tal-cal", required=True)
-    args, rest = parser.parse_known_args()
-    TALLIMO = os.path.abspath(args.tallimo)
-    TAL_CAL = os.path.abspath(args.tal_cal)
-    th.require_tmux()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    th.run_tests(globals(), {"--tallimo": "TALLIMO", "--tal-cal": "TAL_CAL"})

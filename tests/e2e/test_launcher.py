@@ -4,7 +4,6 @@ over to the notice program through Tal_Temp.bat and come back; Quit ends the cyc
 The programs are copied into a private bin directory, beside a stand-in notice program
 that records how it was started and clears the command word as the real one does."""
 
-import argparse
 import os
 import shutil
 import stat
@@ -100,17 +99,5 @@ class Cycle(unittest.TestCase):
         self.assertEqual(lines[1], b"")
 
 
-def main():
-    global TALLIMO, TAL_CAL
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tallimo", required=True)
-    parser.add_argument("--tal-cal", required=True)
-    args, rest = parser.parse_known_args()
-    TALLIMO = os.path.abspath(args.tallimo)
-    TAL_CAL = os.path.abspath(args.tal_cal)
-    th.require_tmux()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    th.run_tests(globals(), {"--tallimo": "TALLIMO", "--tal-cal": "TAL_CAL"})

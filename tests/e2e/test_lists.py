@@ -2,7 +2,6 @@
 on a fixture data directory with the clock fixed: moving by keys and by mouse, choosing an
 event or a day, and the month view opening on the chosen date."""
 
-import argparse
 import os
 import shutil
 import sys
@@ -14,23 +13,9 @@ import tmux_harness as th  # noqa: E402
 
 BIN_DIR = None
 TODAY = "2026-05-07 09:00:00"  # a Thursday; 1 May 2026 is a Friday
-SEP = b"\xad"
 
 # PC colours.
 WHITE, BLACK, LIGHT_GREY = 15, 0, 7
-
-
-def julian_day_number(year, month, day):
-    a = (14 - month) // 12
-    y = year + 4800 - a
-    m = month + 12 * a - 3
-    return day + (153 * m + 2) // 5 + 365 * y + y // 4 - y // 100 + y // 400 - 32045
-
-
-def event_line(number, year, month, day, title, kind, days, notify):
-    detail = kind.encode() + SEP + days.encode() + SEP + notify.encode() + SEP
-    return (f"{julian_day_number(year, month, day)},{month},{day},{year},{number},".encode()
-            + b'"' + title.encode() + b'","' + detail + b'"\r\n')
 
 
 EVENTS = [
@@ -52,7 +37,9 @@ def make_data_directory(root):
         f.write("".join(line + "\r\n" for line in options).encode())
     with open(os.path.join(directory, "Tal_Evnt.dat"), "wb") as f:
         for number, event in enumerate(EVENTS, start=1):
-            f.write(event_line(number, *event))
+            year, month, day, title, kind, days, notify = event
+            detail = "\u00a1".join([kind, days, notify]) + "\u00a1"
+            f.write(th.event_line(month, day, year, number, title, detail))
     return directory
 
 
@@ -153,18 +140,5 @@ class BigCalendar(CalendarTest):
         term.wait_for("for: Friday, June 12, 2026")
 
 
-def main():
-    global BIN_DIR
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin-dir", required=True)
-    args, rest = parser.parse_known_args()
-    BIN_DIR = os.path.abspath(args.bin_dir)
-    th.require_tmux()
-    if shutil.which("faketime") is None:
-        print("faketime is not installed: skipping", file=sys.stderr)
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    th.run_tests(globals(), {"--bin-dir": "BIN_DIR"}, needs_faketime=True)

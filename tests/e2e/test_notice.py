@@ -3,8 +3,6 @@ the clock fixed shows the due events, pages, lists, opens the Options window and
 missing options file ends with the usage text; and the calendar's Options command reaches
 the Options window through the launcher and comes back."""
 
-import argparse
-import datetime
 import os
 import shutil
 import sys
@@ -26,16 +24,11 @@ TODAY = "2026-05-07 09:00:00"
 SETTINGS = [-1, 0, 0, -1, 0, 1, 0, -1, 0, 0, -1, 0, -1, 0]
 
 
-def event_line(month, day, year, number, title, detail):
-    day_number = datetime.date(year, month, day).toordinal() + 1721425
-    return f'{day_number},{month},{day},{year},{number},"{title}","{detail}"\r\n'.encode("cp437")
-
-
 def make_data_directory(with_options=True):
     directory = tempfile.mkdtemp(prefix="tallimo-notice-e2e-")
     with open(os.path.join(directory, "Tal_Evnt.dat"), "wb") as f:
-        f.write(event_line(5, 10, 1960, 1, "Aunt Mary", "Birthday\u00a17\u00a1Yearly\u00a1"))
-        f.write(event_line(5, 7, 2026, 2, "Dentist", "Personal\u00a11\u00a1Once\u00a1"))
+        f.write(th.event_line(5, 10, 1960, 1, "Aunt Mary", "Birthday\u00a17\u00a1Yearly\u00a1"))
+        f.write(th.event_line(5, 7, 2026, 2, "Dentist", "Personal\u00a11\u00a1Once\u00a1"))
     if with_options:
         lines = [directory + "/", "", "", ""] + [f"{value} " if value < 0 else f" {value} "
                                                 for value in SETTINGS]
@@ -202,20 +195,6 @@ class OptionsThroughTheLauncher(unittest.TestCase):
         self.assertEqual(hold_files(self.directory), [])
 
 
-def main():
-    global TAL_SYS, TALLIMO
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tal-sys", required=True)
-    parser.add_argument("--tallimo", required=True)
-    args, rest = parser.parse_known_args()
-    TAL_SYS = os.path.abspath(args.tal_sys)
-    TALLIMO = os.path.abspath(args.tallimo)
-    th.require_tmux()
-    if shutil.which("faketime") is None:
-        print("faketime is not installed: skipping", file=sys.stderr)
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    th.run_tests(globals(), {"--tal-sys": "TAL_SYS", "--tallimo": "TALLIMO"},
+                 needs_faketime=True)

@@ -1,6 +1,5 @@
 """End-to-end tests of the terminal backend, through term_probe in tmux."""
 
-import argparse
 import os
 import re
 import shutil
@@ -592,17 +591,5 @@ class Performance(unittest.TestCase):
                 self.assertLessEqual(sent, 40)
 
 
-def main():
-    global PROBE, REFERENCE
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--reference", required=True)
-    args, rest = parser.parse_known_args()
-    PROBE = os.path.abspath(args.probe)
-    REFERENCE = args.reference
-    th.require_tmux()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    th.run_tests(globals(), {"--probe": "PROBE", "--reference": "REFERENCE"})

@@ -71,6 +71,41 @@ def require_tmux():
         sys.exit(77)
 
 
+def run_tests(module_globals, paths, needs_faketime=False):
+    """The main() of a test file: reads the command-line options in `paths` (option name ->
+    name of the module global that receives the path, made absolute), then runs the file's
+    unittest cases; any other arguments go to unittest. Exits with 77 (ctest's "skipped")
+    when tmux, or faketime where the tests need it, is missing."""
+    import argparse
+    import unittest
+
+    parser = argparse.ArgumentParser()
+    for option in paths:
+        parser.add_argument(option, required=True)
+    args, rest = parser.parse_known_args()
+    for option, name in paths.items():
+        module_globals[name] = os.path.abspath(getattr(args, option.lstrip("-").replace("-", "_")))
+    require_tmux()
+    if needs_faketime and shutil.which("faketime") is None:
+        print("faketime is not installed: skipping", file=sys.stderr)
+        sys.exit(77)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+def julian_day_number(year, month, day):
+    """The day number the event file's first field holds (Gregorian, full year)."""
+    a = (14 - month) // 12
+    y = year + 4800 - a
+    m = month + 12 * a - 3
+    return day + (153 * m + 2) // 5 + 365 * y + y // 4 - y // 100 + y // 400 - 32045
+
+
+def event_line(month, day, year, number, title, detail):
+    """One event file line in CP437 with CR LF; `detail` uses "\u00a1" for the separator."""
+    return (f'{julian_day_number(year, month, day)},{month},{day},{year},{number},'
+            f'"{title}","{detail}"\r\n').encode("cp437")
+
+
 def _check_key_name(name):
     if name in KEY_NAMES or len(name) == 1:
         return
