@@ -8,21 +8,7 @@ cd "$(dirname "$0")/.."
 build_dir=${TALLIMO_BUILD_DIR:-build}
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev)
-
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})) && command -v dpkg-query >/dev/null; then
-    if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
-        echo "== installing: ${missing[*]}" >&2
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-    else
-        echo "error: missing packages: ${missing[*]} (install them, or run this as root)" >&2
-        exit 1
-    fi
-fi
+tools/install-packages.sh "${packages[@]}"
 
 # An existing build directory keeps its configuration (tools/test.sh shares it).
 if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then

@@ -6,22 +6,8 @@ cd "$(dirname "$0")/.."
 
 build_dir=${TALLIMO_BUILD_DIR:-build}
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux faketime)
-
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
-        echo "== installing: ${missing[*]}"
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-    else
-        echo "error: missing packages: ${missing[*]} (install them, or run this as root)" >&2
-        exit 1
-    fi
-fi
+          libbenchmark-dev tmux faketime python3)
+tools/install-packages.sh "${packages[@]}"
 
 echo "== configure"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
