@@ -163,6 +163,21 @@ TEST_F(ControlsTest, OptionAndCheckDrawTheirState) {
     EXPECT_EQ(Row(frame.top, frame.left, frame.left + 15), "┌ Display Text ─");
 }
 
+TEST_F(ControlsTest, TheFocusedCaptionIsHighlightedAndDisabledOnesGreyed) {
+    OptionsLike window(app);
+    window.OptLowerCase.Enabled = false;
+    window.form.Show();
+    app.Refresh();
+    const TextScreen& screen = platform.Screen();
+    ASSERT_EQ(window.form.ActiveControl(), &window.OptAsEntered);
+    const CellRect entered = window.OptAsEntered.ScreenRect();
+    const CellRect upper = window.OptUpperCase.ScreenRect();
+    const CellRect lower = window.OptLowerCase.ScreenRect();
+    EXPECT_EQ(test::AttributeAt(screen, entered.top, entered.left + 5), 0x07);  // swapped
+    EXPECT_EQ(test::AttributeAt(screen, upper.top, upper.left + 5), 0x70);
+    EXPECT_EQ(test::AttributeAt(screen, lower.top, lower.left + 5), 0x78);  // dark grey
+}
+
 struct BarWindow {
     explicit BarWindow(Application& app) : form(app, "frmBars") {
         form.Width = 40;

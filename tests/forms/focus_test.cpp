@@ -172,6 +172,12 @@ struct AccessWindow {
         check.Top = 4;
         option1.Top = 5;
         option2.Top = 6;
+        name.Top = 2;
+        name.Left = 40;
+        text.Left = 47;
+        frame.Top = 4;
+        frame.Left = 40;
+        frame.Height = 4;
         for (CommandButton* button : {&next, &ok, &previous, &help}) {
             button->Click = [this, button] { clicked += button->Name() + " "; };
         }
@@ -181,10 +187,14 @@ struct AccessWindow {
     CommandButton ok{form, "CmdOK", "&Ok"};
     CommandButton previous{form, "CmdPrevious", "&Previous"};
     CommandButton help{form, "CmdHelp", "&Help"};
+    Label name{form, "lblName", "N&ame:"};
     TextBox text{form, "Txt"};
     CheckBox check{form, "Chk", "&Display Date"};
     OptionButton option1{form, "Opt1", "&Upper Case"};
     OptionButton option2{form, "Opt2", "&Lower Case"};
+    Frame frame{form, "fraSound", "&Sound && More"};
+    OptionButton soundOn{frame, "OptSoundOn", "On"};
+    OptionButton soundOff{frame, "OptSoundOff", "&Off"};
     std::string clicked;
 };
 
@@ -224,7 +234,12 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"DisabledButtonIgnored", "CmdOK", Key::Alt('h'), "", "CmdOK", ""},
         AccessCase{"UnknownLetterChangesNothing", "CmdOK", Key::Alt('z'), "", "CmdOK", ""},
         AccessCase{"CheckBoxToggles", "CmdOK", Key::Alt('d'), "", "Chk", ""},
-        AccessCase{"OptionButtonChosen", "CmdOK", Key::Alt('l'), "", "Opt2", ""}),
+        AccessCase{"OptionButtonChosen", "CmdOK", Key::Alt('l'), "", "Opt2", ""},
+        AccessCase{"LabelFocusesTheControlAfterIt", "CmdOK", Key::Alt('a'), "", "Txt", ""},
+        AccessCase{"FrameFocusesItsFirstControl", "CmdNext", Key::Alt('s'), "", "OptSoundOn", ""},
+        // "&Ok" and "&Off" share a letter: the first after the focus in Tab order wins.
+        AccessCase{"SameLetterAfterTheFocus", "CmdOK", Key::Alt('o'), "", "OptSoundOff", ""},
+        AccessCase{"SameLetterWrapsAround", "OptSoundOff", Key::Alt('o'), "CmdOK ", "CmdOK", ""}),
     [](const ::testing::TestParamInfo<AccessCase>& info) { return info.param.name; });
 
 TEST_F(FocusTest, AccessKeysSetCheckBoxesAndOptionButtons) {
