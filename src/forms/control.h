@@ -124,7 +124,8 @@ class Control {
     // key.ascii to 0 swallows the key (the control then does nothing with it).
     std::function<void(KeyEvent& key)> KeyPress;
     // Every key that reaches the focused control, right after KeyPress and the control's
-    // own handling (terminals report no key releases).
+    // own handling (terminals report no key releases); not when a handler has hidden the
+    // form meanwhile. Tab reaches it only on a form's only Tab stop.
     std::function<void(const KeyEvent& key)> KeyUp;
     // A mouse button released after it was pressed on this control.
     std::function<void(const MouseArgs& mouse)> MouseUp;
