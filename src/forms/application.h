@@ -20,6 +20,8 @@ namespace tallimo::forms {
 
 class Application {
   public:
+    // Must outlive every form made on it (declare it before the windows). Turns the screen's
+    // blinking off: forms use backgrounds 8 to 15.
     explicit Application(Platform& platform);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
