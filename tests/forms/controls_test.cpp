@@ -369,6 +369,27 @@ TEST_F(ControlsTest, ListKeysMoveTheSelectionAndScroll) {
     EXPECT_EQ(window.lstSearch.TopIndex(), 4);
 }
 
+TEST_F(ControlsTest, TheListsScrollBarScrollsWithoutChangingTheSelection) {
+    ListWindow window(app);  // six rows high: four items show
+    for (const char* item : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) {
+        window.lstSearch.AddItem(item);
+    }
+    window.lstSearch.SetListIndex(0);
+    window.form.Show();
+    const CellRect rect = window.lstSearch.ScreenRect();
+    Click(rect.top + 4, rect.Right());  // the down arrow
+    Click(rect.top + 3, rect.Right());  // the track below the thumb: a page
+    RunScript();
+    EXPECT_EQ(window.lstSearch.TopIndex(), 5);
+    EXPECT_EQ(window.lstSearch.ListIndex(), 0);
+    EXPECT_EQ(Row(rect.top + 1, rect.left + 1, rect.left + 1), "f");
+    Click(rect.top + 1, rect.Right());   // the up arrow
+    Click(rect.top + 1, rect.left + 3);  // an item: selected
+    RunScript();
+    EXPECT_EQ(window.lstSearch.TopIndex(), 4);
+    EXPECT_EQ(window.lstSearch.ListIndex(), 4);
+}
+
 TEST_F(ControlsTest, PictureBoxKeepsWhatIsPrinted) {
     Form form(app, "frmHelpMain");
     form.Width = 30;

@@ -286,6 +286,30 @@ TEST_F(TextTest, TheVerticalBarScrollsTheView) {
     EXPECT_EQ(Row(rect.top + 4, rect.left + 1, rect.left + 1), "7");
 }
 
+TEST_F(TextTest, TheHorizontalBarScrollsSideways) {
+    Form form(app, "frm");
+    form.Width = 30;
+    form.Height = 12;
+    TextBox box(form, "txtCopyArea");
+    box.MultiLine = true;
+    box.Bars = ScrollBars::Both;
+    box.Width = 12;  // nine columns of text beside the vertical bar
+    box.Height = 6;
+    box.SetText("0123456789abcdefghij\rshort");
+    form.Show();
+    const CellRect rect = box.ScreenRect();
+    const int barRow = rect.top + 1 + box.TextHeight();
+    Click(barRow, rect.left + 1 + box.TextWidth() - 1);  // the right arrow
+    Click(barRow, rect.left + 1 + box.TextWidth() - 1);
+    RunScript();
+    EXPECT_EQ(box.LeftColumn(), 2);
+    EXPECT_EQ(Row(rect.top + 1, rect.left + 1, rect.left + 9), "23456789a");
+    EXPECT_EQ(Row(rect.top + 2, rect.left + 1, rect.left + 9), "ort      ");
+    Click(barRow, rect.left + 1);  // the left arrow
+    RunScript();
+    EXPECT_EQ(box.LeftColumn(), 1);
+}
+
 struct LabelCase {
     const char* name;
     Alignment align;
