@@ -1,7 +1,7 @@
 // Direct cell writes over the context's window, for the month view.
 
-#include <array>
 
+#include "calendar/screen/frame_characters.h"
 #include "calendar/screen/screen.h"
 
 namespace tallimo::calendar {
@@ -19,29 +19,6 @@ void PutCell(TextScreen& screen, int row, int column, unsigned char character,
 void ShadeCell(TextScreen& screen, int row, int column, unsigned char attribute) {
     if (row >= 1 && row <= TextScreen::kRows && column >= 1 && column <= TextScreen::kColumns) {
         screen.PutAttribute(row - 1, column - 1, attribute);
-    }
-}
-
-struct FrameSet {
-    unsigned char topLeft, topRight, bottomLeft, bottomRight, vertical, horizontal;
-};
-
-FrameSet FrameSetFor(int style) {
-    switch (style) {
-        case 2:
-            return {201, 187, 200, 188, 186, 205};
-        case 3:
-            return {218, 191, 193, 193, 179, 196};
-        case 4:
-            return {201, 187, 202, 202, 186, 205};
-        case 5:
-            return {' ', ' ', ' ', ' ', ' ', ' '};
-        default:
-            if (style >= 6) {
-                const auto c = static_cast<unsigned char>(style);
-                return {c, c, c, c, c, c};
-            }
-            return {218, 191, 192, 217, 179, 196};
     }
 }
 
@@ -94,7 +71,7 @@ void FillWindow(ScreenContext& ctx) {
 
 void FrameWindow(ScreenContext& ctx) {
     TextScreen& screen = ctx.platform->Screen();
-    const FrameSet frame = FrameSetFor(ctx.frameStyle);
+    const FrameCharacters frame = FrameCharactersFor(ctx.frameStyle);
     const unsigned char colour = ctx.frameColour;
     for (int column = ctx.left + 1; column < ctx.right; ++column) {
         PutCell(screen, ctx.top, column, frame.horizontal, colour);

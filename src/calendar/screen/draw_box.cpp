@@ -1,36 +1,14 @@
 // The general box routine of the console-style output.
 
-#include <array>
 #include <string>
 
+#include "calendar/screen/frame_characters.h"
 #include "calendar/screen/screen.h"
 #include "platform/program_exit.h"
 
 namespace tallimo::calendar {
 
 namespace {
-
-// Top-left, top-right, bottom-left, bottom-right, vertical, horizontal.
-using FrameCharacters = std::array<unsigned char, 6>;
-
-FrameCharacters FrameCharactersFor(int lineType) {
-    switch (lineType) {
-        case 1:
-            return {218, 191, 192, 217, 179, 196};
-        case 2:
-            return {201, 187, 200, 188, 186, 205};
-        case 3:
-            return {218, 191, 193, 193, 179, 196};
-        case 4:
-            return {201, 187, 202, 202, 186, 205};
-        case 5:
-            return {' ', ' ', ' ', ' ', ' ', ' '};
-        default: {
-            const auto character = static_cast<unsigned char>(lineType);
-            return {character, character, character, character, character, character};
-        }
-    }
-}
 
 std::string Repeat(unsigned char character, int count) {
     return count > 0 ? std::string(static_cast<std::size_t>(count), static_cast<char>(character))
@@ -82,19 +60,19 @@ void DrawBox(ScreenContext& ctx, int row1, int col1, int row2, int col2, int lin
         screen.Print(text);
     };
 
-    at(row1, col1, Repeat(frame[0], 1) + Repeat(frame[5], innerWidth) + Repeat(frame[1], 1));
+    at(row1, col1, Repeat(frame.topLeft, 1) + Repeat(frame.horizontal, innerWidth) + Repeat(frame.topRight, 1));
     const unsigned char fillCharacter = lineType <= 5 ? ' ' : static_cast<unsigned char>(lineType);
     for (int row = row1 + 1; row <= row2 - 1; ++row) {
-        at(row, col1, Repeat(frame[4], 1));
+        at(row, col1, Repeat(frame.vertical, 1));
         if (fill == 1) {
             at(row, col1 + 1, Repeat(fillCharacter, col2 - col1));
         }
-        at(row, col2, Repeat(frame[4], 1));
+        at(row, col2, Repeat(frame.vertical, 1));
         if (shadow >= 1) {
             PutShadowCell(screen, row, col2 + 1, shadowCharacter);
         }
     }
-    at(row2, col1, Repeat(frame[2], 1) + Repeat(frame[5], innerWidth) + Repeat(frame[3], 1));
+    at(row2, col1, Repeat(frame.bottomLeft, 1) + Repeat(frame.horizontal, innerWidth) + Repeat(frame.bottomRight, 1));
     if (shadow >= 1) {
         PutShadowCell(screen, row2, col2 + 1, shadowCharacter);
         for (int column = col1 + 2; column <= col2 + 1; ++column) {
