@@ -19,12 +19,14 @@ TAL_CAL = None
 TODAY = "2026-05-07 09:00:00"
 
 # Records its argument and directory, serves the command word by clearing it (line 2),
-# and shows a marker until a key is pressed, as the Options window would.
+# and shows a marker with the run's number until a key is pressed, as the Options window
+# would. The number keeps a test from taking an earlier run's marker, still on the screen
+# the calendar gives back, for this run's.
 NOTICE_STAND_IN = r"""#!/bin/sh
 printf '%s|%s\n' "$1" "$(pwd)" >> "$1/notice-runs"
 sed -n 2p "$1/Tal_Opt.dat" | tr -d '\r' >> "$1/notice-words"
 sed -i '2s/.*/\r/' "$1/Tal_Opt.dat"
-printf 'NOTICE PROGRAM RUNNING\n'
+printf 'NOTICE PROGRAM RUNNING %s\n' "$(wc -l < "$1/notice-runs")"
 read -r line
 """
 
@@ -66,9 +68,9 @@ class Cycle(unittest.TestCase):
             options = read_bytes(os.path.join(self.data, "Tal_Opt.dat"))
             self.assertTrue(options.startswith(prefix.encode() + b"\r\n\r\n"), options)
 
-            for key, word in (("M-o", "OPTIONS"), ("M-h", "HELP")):
+            for run, key in ((1, "M-o"), (2, "M-h")):
                 term.send_keys(key)
-                term.wait_for("NOTICE PROGRAM RUNNING")
+                term.wait_for(f"NOTICE PROGRAM RUNNING {run}")
                 self.assertEqual(
                     read_bytes(os.path.join(self.data, "Tal_Temp.bat")),
                     b"echo off\r\nTal_Sys.exe " + prefix.encode() + b"\r\nTallimo.bat\r\n")
