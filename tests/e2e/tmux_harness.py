@@ -25,6 +25,7 @@ when tmux is missing).
 """
 
 import atexit
+import glob
 import itertools
 import os
 import re
@@ -69,6 +70,16 @@ def require_tmux():
     if shutil.which("tmux") is None:
         print("tmux is not installed: skipping", file=sys.stderr)
         sys.exit(77)
+
+
+def _libfaketime():
+    """Path of the faketime preload library, or None."""
+    for pattern in ("/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
+                    "/usr/local/lib/faketime/libfaketime.so.1"):
+        found = sorted(glob.glob(pattern))
+        if found:
+            return found[0]
+    return None
 
 
 def run_tests(module_globals, paths, needs_faketime=False):
@@ -248,9 +259,16 @@ class Terminal:
         directory), with extra environment `env`, and the clock fixed by `faketime` (a
         faketime date text such as "2026-05-07 09:00:00")."""
         if faketime is not None:
-            if shutil.which("faketime") is None:
+            # The library itself, not the faketime wrapper: the wrapper keeps a semaphore
+            # and shared memory named by its process id, which a killed tmux server leaves
+            # behind, and a later wrapper given the same id then refuses to start.
+            library = _libfaketime()
+            if library is not None:
+                env = {**(env or {}), "LD_PRELOAD": library, "FAKETIME": "@" + faketime}
+            elif shutil.which("faketime") is not None:
+                argv = ["faketime", faketime, *argv]
+            else:
                 raise RuntimeError("faketime is not installed")
-            argv = ["faketime", faketime, *argv]
         if env:
             # Through env(1): tmux sets TERM in the pane itself, whatever -e says.
             argv = ["env", *[f"{k}={v}" for k, v in env.items()], *argv]
