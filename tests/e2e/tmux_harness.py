@@ -82,6 +82,19 @@ def _libfaketime():
     return None
 
 
+def _remove_stale_faketime_files():
+    """libfaketime keeps a semaphore and shared memory named after the process id, and a
+    process killed with its tmux server leaves them behind; a later process that gets the
+    same id would then fail to start. Removes those of processes that no longer run."""
+    for path in glob.glob("/dev/shm/faketime_shm_*") + glob.glob("/dev/shm/sem.faketime_sem_*"):
+        pid = path.rsplit("_", 1)[1]
+        if pid.isdigit() and not os.path.exists(f"/proc/{pid}"):
+            try:
+                os.unlink(path)
+            except OSError:
+                pass
+
+
 def run_tests(module_globals, paths, needs_faketime=False):
     """The main() of a test file: reads the command-line options in `paths` (option name ->
     name of the module global that receives the path, made absolute), then runs the file's
@@ -262,6 +275,7 @@ class Terminal:
             # The library itself, not the faketime wrapper: the wrapper keeps a semaphore
             # and shared memory named by its process id, which a killed tmux server leaves
             # behind, and a later wrapper given the same id then refuses to start.
+            _remove_stale_faketime_files()
             library = _libfaketime()
             if library is not None:
                 env = {**(env or {}), "LD_PRELOAD": library, "FAKETIME": "@" + faketime}
