@@ -202,6 +202,10 @@ struct BarCase {
     std::vector<KeyEvent> keys;
     std::vector<int> changes;
 };
+// Test output names the case instead of dumping its bytes.
+void PrintTo(const BarCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ScrollBarKeyTest : public ControlsTest, public ::testing::WithParamInterface<BarCase> {};
 

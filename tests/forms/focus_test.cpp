@@ -206,6 +206,10 @@ struct AccessCase {
     const char* focusAfter;
     const char* text;  // what the text box holds afterwards
 };
+// Test output names the case instead of dumping its bytes.
+void PrintTo(const AccessCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AccessKeyTest : public FocusTest, public ::testing::WithParamInterface<AccessCase> {};
 
@@ -311,6 +315,10 @@ struct EnterCase {
     KeyEvent key;
     const char* log;
 };
+// Test output names the case instead of dumping its bytes.
+void PrintTo(const EnterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DefaultButtonTest : public FocusTest, public ::testing::WithParamInterface<EnterCase> {};
 

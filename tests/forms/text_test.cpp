@@ -18,6 +18,10 @@ struct LayoutCase {
     bool wrap;
     std::vector<std::string> lines;
 };
+// Test output names the case instead of dumping its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -108,6 +112,10 @@ struct EditCase {
     int selStart;
     int selLength;
 };
+// Test output names the case instead of dumping its bytes.
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TextEditTest : public TextTest, public ::testing::WithParamInterface<EditCase> {};
 
@@ -318,6 +326,10 @@ struct LabelCase {
     const char* caption;
     std::vector<std::string> rows;
 };
+// Test output names the case instead of dumping its bytes.
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LabelTest : public TextTest, public ::testing::WithParamInterface<LabelCase> {};
 
