@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 
 namespace tallimo::calendar {
 namespace {
@@ -13,6 +14,8 @@ struct MonthCase {
     int firstWeekday;
     int days;
 };
+
+void PrintTo(const MonthCase& c, std::ostream* os) { *os << c.year << "-" << c.month; }
 
 class MonthRulesTest : public ::testing::TestWithParam<MonthCase> {};
 
