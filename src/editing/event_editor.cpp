@@ -197,7 +197,8 @@ class Editor {
         std::string keyString;
         for (;;) {
             WaitForKey(ctx_, keyString);
-            const bool click = ctx_.leftButton != 0;
+            // While a button is down the scan field holds the pointer's column, not a key.
+            const bool click = ctx_.leftButton != 0 || ctx_.rightButton != 0;
             if (click ? ctx_.ascii == kKeyLineRow && ctx_.scan >= 53 && ctx_.scan <= 57
                       : ctx_.scan == 21) {
                 ClearKeyLine(ctx_);

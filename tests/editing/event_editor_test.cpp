@@ -294,6 +294,24 @@ TEST_F(EventEditorTest, ClicksOnTheQuestionsYesAndNo) {
     }
 }
 
+// A click's column shares the scan field with the Y and N keys' scan codes: a right click
+// at column 21 or 49 is a click, not a Y or N.
+TEST_F(EventEditorTest, RightClickInTheQuestionIsNotTakenForYesOrNo) {
+    for (int column : {21, 49}) {
+        platform.ClearTones();
+        WriteEventFile(kMay9);
+        Start(kMay9);
+        LastInputEnter();
+        PushText(platform, "Lunch");
+        Push(platform, {Key::kEsc});
+        Click(platform, 10, column, kButtonRight);
+        PushText(platform, "n");
+        Edit();
+        EXPECT_EQ(EventFile(), kMay9) << column;
+        EXPECT_EQ(Beeps(), 2) << column;  // the question, then the click in it
+    }
+}
+
 TEST_F(EventEditorTest, PageDownAfterTypingLeavesWithoutAskingOrSaving) {
     Start(kMay9);
     LastInputEnter();
