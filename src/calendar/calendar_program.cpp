@@ -2,10 +2,12 @@
 
 #include "calendar/calendar_program.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
 #include "calendar/big_calendar.h"
+#include "calendar/calendar_rules.h"
 #include "common/event_file.h"
 #include "editing/event_editor.h"
 #include "editing/event_list.h"
@@ -124,8 +126,14 @@ void ShowBigCalendar(CalendarProgram& program) {
         }
         ctx.month = static_cast<std::int16_t>(ctx.month + result.monthStep);
         WrapMonth(ctx);
+        // As Page Up and Page Down do: no year before 1, and the day brought into each
+        // month stepped to, so 31 January stays the 28th through February into March.
+        if (ctx.year < 1) {
+            ctx.year = 1;
+        }
+        ctx.day =
+            static_cast<std::int16_t>(std::min<int>(ctx.day, DaysInMonth(ctx.month, ctx.year)));
     }
-    // The month view brings the day into the month's range when it starts again.
     DrawDesktop(ctx, false);
 }
 

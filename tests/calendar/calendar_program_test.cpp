@@ -389,5 +389,27 @@ TEST_F(CalendarProgramTest, BigCalendarStepsMonthsAndPicksADay) {
     EXPECT_EQ(Text(19, 10, 28), "for: Sunday, March 15, 2015 ");
 }
 
+TEST_F(CalendarProgramTest, BigCalendarStepsBringTheDayIntoEachMonthShown) {
+    // Each step is a Page Down of the month view: 31 January becomes 28 February, and
+    // stepping on from there keeps the 28th.
+    WriteOptions("1-31-2027");
+    platform.PushKey(Key::Alt('b'));
+    platform.PushKey(Key::PageDown());
+    platform.PushKey(Key::PageDown());
+    platform.PushKey(Key::Esc());
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_EQ(Text(4, 31, 9), "March    ");
+    EXPECT_EQ(Text(19, 10, 28), "for: Sunday, March 28, 2027 ");
+
+    // Page Up from January of year 1 keeps year 1, as in the month view.
+    platform = HeadlessPlatform();
+    platform.SetNow({2026, 12, 22, 9, 0, 0});
+    WriteOptions("1-15-1");
+    platform.PushKey(Key::Alt('b'));
+    platform.PushKey(Key::PageUp());
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_NE(Text(25, 1, 80).find("   December 1   "), std::string::npos) << Text(25, 1, 80);
+}
+
 }  // namespace
 }  // namespace tallimo::calendar
