@@ -24,8 +24,9 @@ Result<std::string> DefaultDataDirectory(const std::map<std::string, std::string
 Result<std::string> PrepareDataDirectory(const std::optional<std::string>& argument,
                                          const std::map<std::string, std::string>& environment);
 
-// Where the shipped data files are looked for, in order: <prefix>/share/tallimo for an
-// executable in <prefix>/bin, then the source tree's data/ for a run from the build tree.
+// Where the shipped data files are looked for, in order: <prefix>/share/tallimo/defaults for
+// an executable in <prefix>/bin, then the source tree's data/ for a run from the build tree.
+// Not <prefix>/share/tallimo itself: that is the default data directory for ~/.local.
 std::vector<std::string> ShippedDataDirectories(const std::string& executableDirectory,
                                                 const std::string& sourceDataDirectory);
 

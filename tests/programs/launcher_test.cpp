@@ -284,8 +284,9 @@ TEST(KeepDirectoryLineInStepTest, RewritesOnlyALineThatNamesAnotherDirectory) {
 
 TEST(ShippedDataDirectoriesTest, PrefixShareFirstThenTheSourceTree) {
     EXPECT_THAT(ShippedDataDirectories("/usr/local/bin", "/src/tallimo/data"),
-                ElementsAre("/usr/local/share/tallimo", "/src/tallimo/data"));
-    EXPECT_THAT(ShippedDataDirectories("/opt/t/bin", ""), ElementsAre("/opt/t/share/tallimo"));
+                ElementsAre("/usr/local/share/tallimo/defaults", "/src/tallimo/data"));
+    EXPECT_THAT(ShippedDataDirectories("/opt/t/bin", ""),
+                ElementsAre("/opt/t/share/tallimo/defaults"));
 }
 
 // The programs beside the launcher are fakes: each run of "TAL_CAL" writes the next

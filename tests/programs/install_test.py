@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Installs the build with cmake --install into a scratch prefix, as the README does, and
+checks what the install and the installed launcher do with data directories."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+
+def snapshot(directory):
+    """Every file under directory, by relative path, with its bytes."""
+    files = {}
+    for root, _dirs, names in os.walk(directory):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as handle:
+                files[os.path.relpath(path, directory)] = handle.read()
+    return files
+
+
+class InstallTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="tallimo-install-")
+        self.home = os.path.join(self.scratch, "home")
+        self.prefix = os.path.join(self.home, ".local")
+        # The default data directory for this home, and the install's own share folder.
+        self.data = os.path.join(self.prefix, "share", "tallimo")
+        with open(os.path.join(ARGS.source_data, "Tal_Opt.dat"), "rb") as handle:
+            self.shipped_options = handle.read()
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def install(self):
+        done = subprocess.run(
+            [ARGS.cmake, "--install", ARGS.build_dir, "--prefix", self.prefix],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout)
+
+    def run_launcher(self, *arguments):
+        environment = {"PATH": "/usr/bin:/bin", "HOME": self.home, "TERM": "xterm-256color"}
+        # No terminal: the calendar refuses to start, after the launcher set the directory up.
+        return subprocess.run([os.path.join(self.prefix, "bin", "tallimo"), *arguments],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=environment, timeout=30)
+
+    def test_install_over_a_data_directory_keeps_every_file_of_it(self):
+        os.makedirs(self.data)
+        lines = self.shipped_options.split(b"\r\n")
+        lines[0] = (self.data + "/").encode()
+        lines[4] = b" 0 " if lines[4] != b" 0 " else b"-1 "  # an option the user changed
+        files = {
+            "Tal_Opt.dat": b"\r\n".join(lines),
+            "Tal_Evnt.dat": b"2449719,1,1,1995,1,\"New Year's Day\",\"Holiday\xad1\xadYearly\xad\"\r\n",
+        }
+        for name, content in files.items():
+            with open(os.path.join(self.data, name), "wb") as handle:
+                handle.write(content)
+        before = snapshot(self.data)
+
+        for _ in range(2):  # an install and a reinstall
+            self.install()
+            after = snapshot(self.data)
+            kept = {name: content for name, content in after.items()
+                    if not name.startswith("defaults" + os.sep)}
+            self.assertEqual(kept, before)
+            self.assertEqual(after[os.path.join("defaults", "Tal_Opt.dat")],
+                             self.shipped_options)
+            for program in ("tallimo", "TAL_CAL", "Tal_Sys"):
+                self.assertTrue(os.access(os.path.join(self.prefix, "bin", program), os.X_OK))
+
+        # Its first start on the directory is no first run either.
+        self.run_launcher()
+        self.assertEqual(snapshot(self.data), after)
+
+    def test_first_run_copies_the_installed_defaults_into_a_new_directory(self):
+        self.install()
+        defaults = os.path.join(self.data, "defaults", "Tal_Opt.dat")
+        # Changed after the install, so the copy shows where the launcher took it from
+        # (the source tree's data/ would give the unchanged file).
+        lines = self.shipped_options.split(b"\r\n")
+        lines[5] = b" 7 "
+        with open(defaults, "wb") as handle:
+            handle.write(b"\r\n".join(lines))
+
+        fresh = os.path.join(self.scratch, "fresh")
+        self.run_launcher(fresh)
+        with open(os.path.join(fresh, "Tal_Opt.dat"), "rb") as handle:
+            installed = handle.read().split(b"\r\n")
+        self.assertEqual(installed[0], (fresh + "/").encode())
+        self.assertEqual(installed[1:], lines[1:])
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--source-data", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
