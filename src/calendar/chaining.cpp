@@ -51,8 +51,12 @@ void EndNotInDataDirectory(ScreenContext& ctx) {
 }
 
 void ChainToNoticeProgram(ScreenContext& ctx, OptionsHead& options, std::string_view commandWord) {
-    const std::string previousWord = options.commandWord;
+    const OptionsHead before = options;
     options.commandWord = std::string(commandWord);
+    // The calendar started again after the notice program opens on this, so the user comes
+    // back to the day they were on.
+    options.selectedDate =
+        std::to_string(ctx.month) + "-" + std::to_string(ctx.day) + "-" + std::to_string(ctx.year);
     if (Status saved = SaveOptions(options); !saved) {
         if (ProblemOf(saved.GetFailure()) == OptionsProblem::NotFound) {
             EndNotInDataDirectory(ctx);
@@ -62,7 +66,7 @@ void ChainToNoticeProgram(ScreenContext& ctx, OptionsHead& options, std::string_
     if (Status written = WriteChainBatch(ChainForm::Chain, options.dataDirectory); !written) {
         // Without the batch file nobody serves the word: take it back so the notice
         // program's next start is a normal one.
-        options.commandWord = previousWord;
+        options = before;
         SaveOptions(options);
         EndWithFailure("cannot hand over to the notice program", written.GetFailure());
     }

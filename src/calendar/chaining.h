@@ -41,7 +41,8 @@ Status SaveOptions(const OptionsHead& options);
 // readable after the terminal is restored).
 [[noreturn]] void EndNotInDataDirectory(ScreenContext& ctx);
 
-// The Options and Help commands: commandWord set to "OPTIONS" or "HELP", SaveOptions,
+// The Options and Help commands: commandWord set to "OPTIONS" or "HELP" and selectedDate to
+// the selected day (m-d-yyyy), SaveOptions,
 // Tal_Temp.bat in the chaining form, the desktop pattern alone on the screen, then
 // ProgramExit. A missing options file ends as EndNotInDataDirectory and writes no batch
 // file; any other failure ends with ProgramExit carrying the reason, without chaining.

@@ -165,6 +165,27 @@ TEST_F(ChainCommandTest, OptionsAndHelpLeaveTheWordAndTheChainingBatchAndShowOnl
     }
 }
 
+// The restarted calendar opens on selectedDate, so the hand-over leaves the day the user is
+// on there, in the notice program's m-d-yyyy form, in place of the one read at start.
+TEST_F(ChainCommandTest, OptionsAndHelpHandOverTheSelectedDate) {
+    struct Case {
+        int month, day, year;
+        std::string text;
+    };
+    for (const Case& c : {Case{5, 30, 2027, "5-30-2027"}, Case{12, 1, 1995, "12-1-1995"}}) {
+        SCOPED_TRACE(c.text);
+        data.Write("Tal_Opt.dat", NoticeOptions(data.Prefix(), ""));
+        ctx.month = static_cast<std::int16_t>(c.month);
+        ctx.day = static_cast<std::int16_t>(c.day);
+        ctx.year = static_cast<std::int16_t>(c.year);
+        Ending([&] { ChainToNoticeProgram(ctx, head, kOptionsCommandWord); });
+        const std::vector<std::string> lines = Lines(data.Read("Tal_Opt.dat"));
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[3], c.text);
+        EXPECT_EQ(lines[2], "12-21-2026");  // lastShownDate untouched
+    }
+}
+
 TEST_F(ChainCommandTest, WithoutAnOptionsFileTheProgramEndsWithTheRunFromMessage) {
     const ProgramExit exit = Ending([&] { ChainToNoticeProgram(ctx, head, kOptionsCommandWord); });
     EXPECT_THAT(exit.message,
