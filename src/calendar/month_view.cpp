@@ -54,7 +54,6 @@ std::string Joint(char leftEnd, char middle, char rightEnd) {
     return leftEnd + std::string(22, middle) + rightEnd;
 }
 
-
 class MonthViewRun {
   public:
     MonthViewRun(ScreenContext& ctx, const OccurrenceTables& tables,

@@ -33,7 +33,7 @@ inline constexpr double kTickSeconds = 1.0 / 18.2;
 inline constexpr int kTickMilliseconds = 55;
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     virtual TextScreen& Screen() = 0;
@@ -84,7 +84,8 @@ public:
 
     // --- Child programs: started directly (no shell) with the terminal handed over, then
     // the terminal is restored and the screen repainted.
-    virtual ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+    virtual ChildResult RunChild(const std::string& program,
+                                 const std::vector<std::string>& arguments,
                                  const std::string& workingDirectory) = 0;
 
     // --- Clipboard: hand text (CP437) to the terminal's clipboard where it allows it.

@@ -24,7 +24,7 @@ enum class CursorShape : std::uint8_t { Underline, Block };
 unsigned char MakeAttribute(int foreground, int background);
 
 class TextScreen {
-public:
+  public:
     static constexpr int kRows = 25;
     static constexpr int kColumns = 80;
 
@@ -70,7 +70,7 @@ public:
 
     const std::array<Cell, kRows * kColumns>& Cells() const { return cells_; }
 
-private:
+  private:
     void ScrollWindowUp();
 
     std::array<Cell, kRows * kColumns> cells_{};

@@ -15,7 +15,9 @@ struct MonthCase {
     int days;
 };
 
-void PrintTo(const MonthCase& c, std::ostream* os) { *os << c.year << "-" << c.month; }
+void PrintTo(const MonthCase& c, std::ostream* os) {
+    *os << c.year << "-" << c.month;
+}
 
 class MonthRulesTest : public ::testing::TestWithParam<MonthCase> {};
 

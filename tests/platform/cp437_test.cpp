@@ -44,8 +44,8 @@ TEST(Cp437, ControlCharactersAndForeignLettersHaveNoByte) {
     EXPECT_FALSE(UnicodeToCp437(U'\x1b').has_value());
     EXPECT_FALSE(UnicodeToCp437(U'\n').has_value());
     EXPECT_FALSE(UnicodeToCp437(U'\u0141').has_value());  // Ł is not in CP437
-    EXPECT_EQ(UnicodeToCp437(U'\u00A1'), 173);           // the detail separator
-    EXPECT_EQ(UnicodeToCp437(U'\u2592'), 177);           // the desktop pattern
+    EXPECT_EQ(UnicodeToCp437(U'\u00A1'), 173);            // the detail separator
+    EXPECT_EQ(UnicodeToCp437(U'\u2592'), 177);            // the desktop pattern
 }
 
 TEST(Cp437, Utf8OfGlyphs) {

@@ -1,6 +1,5 @@
 // Direct cell writes over the context's window, for the month view.
 
-
 #include "calendar/screen/frame_characters.h"
 #include "calendar/screen/screen.h"
 

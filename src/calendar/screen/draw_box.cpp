@@ -60,7 +60,8 @@ void DrawBox(ScreenContext& ctx, int row1, int col1, int row2, int col2, int lin
         screen.Print(text);
     };
 
-    at(row1, col1, Repeat(frame.topLeft, 1) + Repeat(frame.horizontal, innerWidth) + Repeat(frame.topRight, 1));
+    at(row1, col1,
+       Repeat(frame.topLeft, 1) + Repeat(frame.horizontal, innerWidth) + Repeat(frame.topRight, 1));
     const unsigned char fillCharacter = lineType <= 5 ? ' ' : static_cast<unsigned char>(lineType);
     for (int row = row1 + 1; row <= row2 - 1; ++row) {
         at(row, col1, Repeat(frame.vertical, 1));
@@ -72,7 +73,9 @@ void DrawBox(ScreenContext& ctx, int row1, int col1, int row2, int col2, int lin
             PutShadowCell(screen, row, col2 + 1, shadowCharacter);
         }
     }
-    at(row2, col1, Repeat(frame.bottomLeft, 1) + Repeat(frame.horizontal, innerWidth) + Repeat(frame.bottomRight, 1));
+    at(row2, col1,
+       Repeat(frame.bottomLeft, 1) + Repeat(frame.horizontal, innerWidth) +
+           Repeat(frame.bottomRight, 1));
     if (shadow >= 1) {
         PutShadowCell(screen, row2, col2 + 1, shadowCharacter);
         for (int column = col1 + 2; column <= col2 + 1; ++column) {
