@@ -195,6 +195,12 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
         EndNotInDataDirectory(ctx);
     }
     program.options = std::move(*options);
+    if (!DirectoryNameProblem(program.options.dataDirectory).empty()) {
+        // Every file name is made from line 1; with a NUL or a line break in it the saves
+        // would write somewhere else.
+        throw ProgramExit{1, "TAL_CAL: Tal_Opt.dat line 1: " +
+                                 RefusedDirectoryMessage(program.options.dataDirectory)};
+    }
     const CivilDate today = Today(platform);
     SelectDate(ctx, ParseSelectedDate(program.options.selectedDate).value_or(today));
 

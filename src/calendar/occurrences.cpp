@@ -12,6 +12,7 @@
 #include "calendar/calendar_rules.h"
 #include "common/event_file.h"
 #include "platform/files.h"
+#include "platform/message_text.h"
 
 namespace tallimo::calendar {
 
@@ -247,8 +248,8 @@ LeftoverReport RecoverInterruptedSave(const std::string& dataDirectory) {
     }
     const std::string target = dataDirectory + kEventFileName;
     if (::rename(temporary->c_str(), target.c_str()) != 0) {
-        return {LeftoverOutcome::Failed,
-                "cannot rename " + *temporary + " to " + target + ": " + std::strerror(errno)};
+        return {LeftoverOutcome::Failed, "cannot rename " + MessageText(*temporary) + " to " +
+                                             MessageText(target) + ": " + std::strerror(errno)};
     }
     const int directoryDescriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directoryDescriptor >= 0) {

@@ -6,6 +6,7 @@
 #include "common/list_input.h"
 #include "common/number_text.h"
 #include "platform/files.h"
+#include "platform/message_text.h"
 
 namespace tallimo {
 namespace {
@@ -23,11 +24,12 @@ Result<Integer> ReadNumberField(const ListItem& item, int index) {
     }
     const auto value = ParseWholeNumber(item.text);
     if (!value) {
-        return Failure{"the " + name + " \"" + item.text + "\" is not a whole number"};
+        return Failure{"the " + name + " \"" + MessageText(item.text, 40) +
+                       "\" is not a whole number"};
     }
     if (*value < std::numeric_limits<Integer>::min() ||
         *value > std::numeric_limits<Integer>::max()) {
-        return Failure{"the " + name + " " + item.text + " is out of range"};
+        return Failure{"the " + name + " " + MessageText(item.text, 40) + " is out of range"};
     }
     return static_cast<Integer>(*value);
 }

@@ -7,6 +7,7 @@
 #include "common/list_input.h"
 #include "common/number_text.h"
 #include "platform/files.h"
+#include "platform/message_text.h"
 
 namespace tallimo {
 namespace {
@@ -57,8 +58,9 @@ bool FileExists(const std::string& path) {
 Failure MissingLine(const std::string& fileName, const std::vector<ListItem>& items,
                     const std::string& what) {
     const int line = items.empty() ? 1 : items.back().lineNumber + 1;
-    return Failure{fileName + ": line " + std::to_string(line) + ": the file ends before the " +
-                   what + " (" + std::to_string(kOptionsLineCount) + " lines expected)"};
+    return Failure{MessageText(fileName) + ": line " + std::to_string(line) +
+                   ": the file ends before the " + what + " (" + std::to_string(kOptionsLineCount) +
+                   " lines expected)"};
 }
 
 std::string WhatIsItem(std::size_t index) {
@@ -150,8 +152,9 @@ Result<OptionsFile> ParseOptions(std::string_view bytes, const std::string& file
         const ListItem& item = items[static_cast<std::size_t>(kFirstSettingLine - 1 + i)];
         const auto value = ParseWholeNumber(item.text);
         if (!value) {
-            return Failure{fileName + ": line " + std::to_string(item.lineNumber) + ": \"" +
-                           item.text + "\" is not a whole number (" + kNames[i] + " value)"};
+            return Failure{MessageText(fileName) + ": line " + std::to_string(item.lineNumber) +
+                           ": \"" + MessageText(item.text, 40) + "\" is not a whole number (" +
+                           kNames[i] + " value)"};
         }
         SetSetting(options.settings, i, *value);
     }
@@ -195,6 +198,21 @@ Status SaveOptions(const OptionsFile& options) {
     written.dataDirectory = prefix;
     return ReplaceFileAtomically(path, FormatOptions(written),
                                  directory + "/" + kOptionsTemporaryName);
+}
+
+std::string DirectoryNameProblem(std::string_view directory) {
+    if (directory.find('\0') != std::string_view::npos) {
+        return "its name holds a NUL byte, which no file name can hold";
+    }
+    if (directory.find_first_of("\r\n") != std::string_view::npos) {
+        return "its name holds a line break, which the options file cannot hold";
+    }
+    return "";
+}
+
+std::string RefusedDirectoryMessage(std::string_view directory) {
+    return "cannot use the data directory \"" + MessageText(directory) +
+           "\": " + DirectoryNameProblem(directory);
 }
 
 Result<OptionsHead> ParseOptionsHead(std::string_view bytes, const std::string& fileName) {

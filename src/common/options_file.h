@@ -95,6 +95,12 @@ Result<OptionsFile> LoadOptions(const std::string& dataDirectory);
 // data directory's lock is held.
 Status SaveOptions(const OptionsFile& options);
 
+// Why line 1 of the options file cannot hold `directory` (its name has a CR, LF or NUL, which
+// would split the file or cut every file name made from it), or empty when it can.
+std::string DirectoryNameProblem(std::string_view directory);
+// The one line that refuses such a directory, naming it.
+std::string RefusedDirectoryMessage(std::string_view directory);
+
 // The calendar program's share: items 1 to 4.
 struct OptionsHead {
     std::string dataDirectory;

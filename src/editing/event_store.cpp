@@ -9,6 +9,7 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "platform/files.h"
+#include "platform/message_text.h"
 
 namespace tallimo::editing {
 namespace {
@@ -127,7 +128,7 @@ Result<CurrentFile> ReadCurrentFile(const std::string& path) {
 }
 
 Failure RemoveFailure(const std::string& path, const std::error_code& error) {
-    return Failure{"cannot delete " + path + ": " + error.message(), error.value()};
+    return Failure{"cannot delete " + MessageText(path) + ": " + error.message(), error.value()};
 }
 
 }  // namespace

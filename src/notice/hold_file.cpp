@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/message_text.h"
+
 namespace tallimo::notice {
 namespace {
 
@@ -51,7 +53,7 @@ std::int16_t GetInteger(const HeldEventBytes& bytes, std::size_t offset) {
 }
 
 HoldFileError Failure(const std::string& what, const std::string& path, int error) {
-    return HoldFileError(what + " " + path + ": " + std::strerror(error));
+    return HoldFileError(what + " " + MessageText(path) + ": " + std::strerror(error));
 }
 
 }  // namespace
@@ -136,7 +138,7 @@ void HoldFile::Close() {
 
 void HoldFile::Append(const HeldEvent& held) {
     if (descriptor_ < 0) {
-        throw HoldFileError("The hold file " + path_ + " is not open");
+        throw HoldFileError("The hold file " + MessageText(path_) + " is not open");
     }
     const HeldEventBytes bytes = EncodeHeldEvent(held);
     pending_.append(bytes.data(), bytes.size());
@@ -174,10 +176,11 @@ void HoldFile::Flush() {
 HeldEvent HoldFile::Read(int number) {
     Flush();
     if (descriptor_ < 0) {
-        throw HoldFileError("The hold file " + path_ + " is not open");
+        throw HoldFileError("The hold file " + MessageText(path_) + " is not open");
     }
     if (number < 1 || number > count_) {
-        throw HoldFileError("The hold file " + path_ + " has no record " + std::to_string(number));
+        throw HoldFileError("The hold file " + MessageText(path_) + " has no record " +
+                            std::to_string(number));
     }
     HeldEventBytes bytes{};
     const off_t start = static_cast<off_t>(number - 1) * static_cast<off_t>(kHeldEventSize);
@@ -192,7 +195,7 @@ HeldEvent HoldFile::Read(int number) {
             throw Failure("Cannot read the hold file", path_, errno);
         }
         if (result == 0) {
-            throw HoldFileError("The hold file " + path_ + " was cut short");
+            throw HoldFileError("The hold file " + MessageText(path_) + " was cut short");
         }
         done += static_cast<std::size_t>(result);
     }

@@ -33,7 +33,11 @@ void NoticeProgram::Run() {
 void NoticeProgram::SaveLoad(std::string_view word) {
     const std::string command = UpperCaseAscii(word);
     if (command == "LOAD") {
-        Result<OptionsFile> loaded = LoadOptions(DataDirectoryOfTail(state.commandTail));
+        const std::string directory = DataDirectoryOfTail(state.commandTail);
+        if (!DirectoryNameProblem(directory).empty()) {
+            throw ProgramExit{1, "Tal_Sys: " + RefusedDirectoryMessage(directory)};
+        }
+        Result<OptionsFile> loaded = LoadOptions(directory);
         if (!loaded) {
             if (ProblemOf(loaded.GetFailure()) == OptionsProblem::NotFound) {
                 EndWithUsage(*this);

@@ -14,11 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/message_text.h"
+
 namespace tallimo {
 namespace {
 
 Failure SystemFailure(const std::string& what, const std::string& path, int errorNumber) {
-    return Failure{what + " " + path + ": " + std::strerror(errorNumber), errorNumber};
+    return Failure{what + " " + MessageText(path) + ": " + std::strerror(errorNumber), errorNumber};
 }
 
 char UpperAscii(char c) {
@@ -205,7 +207,8 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
     const int fd =
         ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
-        return SystemFailure("cannot create " + temporaryPath + " to replace", path, errno);
+        return SystemFailure("cannot create " + MessageText(temporaryPath) + " to replace", path,
+                             errno);
     }
     return WriteAndRename(path, bytes, fd, temporaryPath);
 }
@@ -231,7 +234,7 @@ Result<DataDirectoryLock> DataDirectoryLock::Acquire(const std::string& director
             return SystemFailure("cannot lock", path, errno);
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            return Failure{"another program keeps " + path + " locked", EWOULDBLOCK};
+            return Failure{"another program keeps " + MessageText(path) + " locked", EWOULDBLOCK};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

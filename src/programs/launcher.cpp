@@ -14,6 +14,7 @@
 
 #include "common/options_file.h"
 #include "platform/files.h"
+#include "platform/message_text.h"
 
 extern char** environ;
 
@@ -116,7 +117,8 @@ Status RemoveChainBatch(const std::string& dataDirectory) {
             return {};
         }
         if (::unlink(path.c_str()) != 0) {
-            return Failure{"cannot remove the old " + path + ": " + std::strerror(errno), errno};
+            return Failure{
+                "cannot remove the old " + MessageText(path) + ": " + std::strerror(errno), errno};
         }
     }
 }
@@ -144,7 +146,8 @@ Result<std::string> PrepareDataDirectory(const std::optional<std::string>& argum
         std::error_code error;
         directory = fs::absolute(*argument, error).lexically_normal().string();
         if (error) {
-            return Failure{"cannot use the data directory " + *argument + ": " + error.message()};
+            return Failure{"cannot use the data directory " + MessageText(*argument) + ": " +
+                           error.message()};
         }
     } else {
         auto fallback = DefaultDataDirectory(environment);
@@ -154,17 +157,22 @@ Result<std::string> PrepareDataDirectory(const std::optional<std::string>& argum
         directory = *fallback;
     }
     directory = WithoutSlash(directory);
+    if (!DirectoryNameProblem(directory).empty()) {
+        return Failure{RefusedDirectoryMessage(directory), EINVAL};
+    }
     std::error_code error;
     if (fs::is_directory(directory, error)) {
         return directory;
     }
     if (fs::exists(directory, error)) {
-        return Failure{"the data directory " + directory + " exists but is not a directory"};
+        return Failure{"the data directory " + MessageText(directory) +
+                       " exists but is not a directory"};
     }
     fs::create_directories(directory, error);
     if (error) {
-        return Failure{"cannot create the data directory " + directory + ": " + error.message(),
-                       error.value()};
+        return Failure{
+            "cannot create the data directory " + MessageText(directory) + ": " + error.message(),
+            error.value()};
     }
     // Personal data: only its owner may look in.
     fs::permissions(directory, fs::perms::owner_all, fs::perm_options::replace, error);
@@ -210,7 +218,7 @@ Result<InstallOutcome> InstallShippedFiles(const std::string& dataDirectory,
             looked += (looked.empty() ? "" : ", ") + directory;
         }
         return Failure{std::string("cannot find the shipped ") + kOptionsFileName + " to set up " +
-                       dataDirectory + " (looked in " + looked + ")"};
+                       MessageText(dataDirectory) + " (looked in " + MessageText(looked) + ")"};
     }
     auto options = ReadWholeFile(shipped + kOptionsFileName);
     if (!options) {
@@ -287,8 +295,8 @@ BatchDecision ParseChainBatch(
         return Refuse("line 2 does not hand the notice program just a directory");
     }
     if (!sameDirectory(directory, dataDirectory)) {
-        return Refuse("line 2 names the directory " + directory + ", not the data directory " +
-                      WithSlash(dataDirectory));
+        return Refuse("line 2 names the directory " + MessageText(directory) +
+                      ", not the data directory " + MessageText(WithSlash(dataDirectory)));
     }
     if (Lower((*lines)[2]) != "tallimo.bat") {
         return Refuse("line 3 is not \"Tallimo.bat\"");
@@ -310,16 +318,16 @@ BatchDecision ReadChainBatch(const std::string& dataDirectory) {
         if (errno == ENOENT) {
             return {BatchRequest::Missing, ""};
         }
-        return {BatchRequest::Refused, path + ": " + std::strerror(errno)};
+        return {BatchRequest::Refused, MessageText(path) + ": " + std::strerror(errno)};
     }
     if (!S_ISREG(facts.st_mode)) {
-        return {BatchRequest::Refused, path + " is not a regular file"};
+        return {BatchRequest::Refused, MessageText(path) + " is not a regular file"};
     }
     if (facts.st_uid != ::geteuid()) {
-        return {BatchRequest::Refused, path + " belongs to another user"};
+        return {BatchRequest::Refused, MessageText(path) + " belongs to another user"};
     }
     if ((facts.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return {BatchRequest::Refused, path + " is writable by other users"};
+        return {BatchRequest::Refused, MessageText(path) + " is writable by other users"};
     }
     auto bytes = ReadWholeFile(path);
     if (!bytes) {
@@ -327,7 +335,7 @@ BatchDecision ReadChainBatch(const std::string& dataDirectory) {
     }
     BatchDecision decision = ParseChainBatch(*bytes, dataDirectory, SameDirectory);
     if (decision.request == BatchRequest::Refused) {
-        decision.reason = path + ": " + decision.reason;
+        decision.reason = MessageText(path) + ": " + decision.reason;
     }
     return decision;
 }
@@ -367,7 +375,7 @@ ChildOutcome RunChildAndWait(const std::string& program, const std::vector<std::
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
-        outcome.error = program + ": " + std::strerror(spawned);
+        outcome.error = MessageText(program) + ": " + std::strerror(spawned);
         return outcome;
     }
     outcome.started = true;
@@ -376,7 +384,7 @@ ChildOutcome RunChildAndWait(const std::string& program, const std::vector<std::
         if (errno != EINTR) {
             outcome.signalled = false;
             outcome.status = -1;
-            outcome.error = std::string("waiting for ") + program + ": " + std::strerror(errno);
+            outcome.error = "waiting for " + MessageText(program) + ": " + std::strerror(errno);
             return outcome;
         }
     }
@@ -395,7 +403,7 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
     const std::string notice = WithSlash(settings.programDirectory) + kNoticeProgram;
     if (::access(calendar.c_str(), X_OK) != 0) {
         result.exitStatus = 1;
-        result.messages.push_back("tallimo: the calendar program " + calendar +
+        result.messages.push_back("tallimo: the calendar program " + MessageText(calendar) +
                                   " is not installed");
         return result;
     }
@@ -430,7 +438,8 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
         if (::access(notice.c_str(), X_OK) != 0) {
             result.messages.push_back(
                 "tallimo: the notice program (Tal_Sys) is not installed beside tallimo in " +
-                settings.programDirectory + ", so Options and Help are not available yet");
+                MessageText(settings.programDirectory) +
+                ", so Options and Help are not available yet");
             // Nobody serves the word now; left in place, a notice program installed later
             // would open the Options window or the help at its next start.
             if (Status cleared = ClearCommandWord(settings.dataDirectory); !cleared) {
@@ -476,8 +485,8 @@ int LauncherMain(const std::vector<std::string>& arguments,
         return 1;
     }
     if (::chdir(directory->c_str()) != 0) {
-        std::cerr << "tallimo: cannot change to " << *directory << ": " << std::strerror(errno)
-                  << "\n";
+        std::cerr << "tallimo: cannot change to " << MessageText(*directory) << ": "
+                  << std::strerror(errno) << "\n";
         return 1;
     }
     LauncherSettings settings;

@@ -220,6 +220,28 @@ TEST_F(CalendarProgramTest, WithoutAnOptionsFileItAsksToBeRunFromTheDataDirector
     }
 }
 
+TEST_F(CalendarProgramTest, ADataDirectoryLineNoFileNameCanHoldIsRefusedWithTheReason) {
+    const std::string rest = OptionsText("").substr(OptionsText("").find("\r\n"));
+    struct Case {
+        std::string line1;
+        const char* reason;
+    };
+    for (const Case& c : {Case{directory.string() + std::string("/\0x/", 4), "NUL byte"},
+                          Case{directory.string() + "/\rx/", "line break"}}) {
+        platform = HeadlessPlatform();
+        WriteFile(directory / "Tal_Opt.dat", c.line1 + rest);
+        platform.PushKey(test::Key::Alt('o'));  // Options: saves and writes the batch
+        const std::optional<ProgramExit> exit = Run();
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(exit->status, 1);
+        EXPECT_NE(exit->message.find(c.reason), std::string::npos) << exit->message;
+        EXPECT_EQ(exit->message.find_first_of(std::string("\0\r", 2)), std::string::npos);
+        EXPECT_EQ(ReadFile(directory / "Tal_Opt.dat"), c.line1 + rest);
+        EXPECT_FALSE(fs::exists(directory / "Tal_Temp.bat"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1);
+    }
+}
+
 TEST_F(CalendarProgramTest, EventDaysOfTheEventFileAreColoured) {
     WriteOptions("10-1-2026");
     WriteFile(directory / "TAL_EVNT.DAT",

@@ -53,6 +53,20 @@ TEST_F(StartUp, WithoutAnArgumentTheCurrentDirectoryIsUsed) {
     EXPECT_TRUE(OnScreen("Today"));
 }
 
+TEST_F(StartUp, ADirectoryNameTheOptionsFileCannotHoldIsRefusedAndNothingWritten) {
+    WriteOptions();
+    const std::string before = ReadFile("Tal_Opt.dat");
+    for (const std::string& tail : {Prefix() + "\n", Prefix() + "x\r\ny/"}) {
+        Build(tail);
+        ASSERT_EQ(Start(), Ending::Exited);
+        EXPECT_EQ(exit_.status, 1);
+        EXPECT_NE(exit_.message.find("line break"), std::string::npos) << exit_.message;
+        EXPECT_EQ(exit_.message.find_first_of("\r\n"), std::string::npos) << exit_.message;
+        EXPECT_EQ(ReadFile("Tal_Opt.dat"), before);
+        EXPECT_FALSE(Exists("HldEvent.Dat"));
+    }
+}
+
 TEST_F(StartUp, AMissingOptionsFileEndsWithTheUsageText) {
     Build(Prefix());
     ASSERT_EQ(Start(), Ending::Usage);

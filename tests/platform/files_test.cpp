@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -67,6 +68,19 @@ TEST(ReadWholeFile, ReadsEveryByteAndNamesAMissingFile) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.ErrorNumber(), ENOENT);
     EXPECT_NE(missing.Error().find(directory.File("none")), std::string::npos) << missing.Error();
+}
+
+// The calendar and the launcher show these messages to the user: a hostile or huge path
+// must neither drive the terminal nor fill the screen.
+TEST(ReadWholeFile, AFailureQuotesThePathEscapedAndCut) {
+    const std::string path = "/nonexistent/\x1b]2;owned\x07\x1b[2J/" + std::string(64 * 1024, 'p');
+    for (const std::string& message :
+         {ReadWholeFile(path).Error(), ReplaceFileAtomically(path, "x").Error(),
+          ReplaceFileAtomically(path, "x", path + ".tmp").Error()}) {
+        EXPECT_THAT(message, ::testing::HasSubstr("\\x1B]2;owned\\x07"));
+        EXPECT_EQ(message.find_first_of("\x1b\x07"), std::string::npos) << message;
+        EXPECT_LT(message.size(), 500u);
+    }
 }
 
 TEST(ReplaceFileAtomically, CreatesAndReplacesLeavingNothingElse) {

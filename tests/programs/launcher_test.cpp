@@ -194,6 +194,24 @@ TEST(PrepareDataDirectoryTest, CreatesAMissingDirectoryAndItsParents) {
     EXPECT_FALSE(PrepareDataDirectory(home.File("file"), {}).Ok());
 }
 
+// Line 1 of the options file names the data directory: a name it cannot hold would split
+// the file and have the calendar write beside the directory.
+TEST(PrepareDataDirectoryTest, RefusesANameTheOptionsFileCannotHoldAndWritesNothing) {
+    TempDirectory home;
+    for (const char* name : {"cal\nline2", "cal\r", "\ncal"}) {
+        const std::string given = home.Prefix() + name;
+        const auto made = PrepareDataDirectory(given, {});
+        ASSERT_FALSE(made.Ok()) << given;
+        EXPECT_THAT(made.Error(), HasSubstr("line break"));
+        EXPECT_EQ(made.Error().find_first_of("\r\n"), std::string::npos) << made.Error();
+        EXPECT_EQ(home.Listing(), "");
+    }
+    const auto fromEnvironment =
+        PrepareDataDirectory(std::nullopt, {{"XDG_DATA_HOME", home.Prefix() + "a\nb"}});
+    EXPECT_FALSE(fromEnvironment.Ok());
+    EXPECT_EQ(home.Listing(), "");
+}
+
 class InstallTest : public ::testing::Test {
   protected:
     TempDirectory data;
@@ -408,6 +426,22 @@ TEST_F(LoopTest, AnythingElseInTheBatchFileIsRefusedAndNothingIsRun) {
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_THAT(result.messages[0], HasSubstr("Tal_Temp.bat"));
     EXPECT_THAT(result.messages[0], HasSubstr("4 lines"));
+}
+
+// A planted batch file must not reach the terminal: the refusal quotes it escaped and cut.
+TEST_F(LoopTest, ARefusedBatchFileIsQuotedWithoutControlBytesAndCut) {
+    Install("Tal_Sys");
+    const std::string planted =
+        "\x1b]52;c;aGVsbG8=\x07\x1b]2;owned\x07\x1b[2J" + std::string(64 * 1024, 'A');
+    batches = {"echo off\r\nTal_Sys.exe " + planted + "\r\nTallimo.bat\r\n"};
+    const LoopResult result = RunLoop();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_THAT(runs, ElementsAre(Calendar()));
+    ASSERT_EQ(result.messages.size(), 1u);
+    const std::string& message = result.messages[0];
+    EXPECT_THAT(message, HasSubstr("\\x1B]52;c;aGVsbG8=\\x07"));
+    EXPECT_EQ(message.find_first_of(std::string("\x1b\x07\r\n", 4)), std::string::npos) << message;
+    EXPECT_LT(message.size(), 600u);
 }
 
 TEST_F(LoopTest, ACalendarThatCrashesOrFailsEndsTheLoopWithAMessage) {
