@@ -64,6 +64,8 @@ class Placer {
             detail += kDetailSeparator;
             tables_.eventDetails.push_back(std::move(detail));
             tables_.eventNumbers.push_back(record_.number);
+            tables_.eventStarts.push_back(CivilDate{record_.year, record_.month, record_.day});
+            tables_.eventKinds.push_back(record_.notifyKind);
         }
         return entry_;
     }
@@ -170,6 +172,8 @@ void ClearTables(OccurrenceTables& tables, int baseYear) {
     tables.eventTitles.assign(1, std::string());
     tables.eventDetails.assign(1, std::string());
     tables.eventNumbers.assign(1, 0);
+    tables.eventStarts.assign(1, CivilDate{});
+    tables.eventKinds.assign(1, NotifyKind::Once);
     tables.source = EventFileSnapshot{};
 }
 

@@ -16,6 +16,8 @@
 //   by which a save or a delete finds the line. An entry is NOT the file's number: entries
 //   are handed out in file order to the events that have an occurrence in the window, so
 //   an event file with repeated or out-of-range numbers still shows every event's own text.
+// - Entry e's start date and notify kind: eventStarts[e] and eventKinds[e]; with the title
+//   they are what the user saw of the event, by which a save finds its line again.
 // - Entry 0 of each text table is empty, so an empty slot reads as empty texts.
 
 #include <cstddef>
@@ -24,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/dates.h"
 #include "common/event_record.h"
 
 namespace tallimo::calendar {
@@ -51,6 +54,8 @@ struct OccurrenceTables {
     std::vector<std::string> eventTitles;
     std::vector<std::string> eventDetails;
     std::vector<std::int16_t> eventNumbers;
+    std::vector<CivilDate> eventStarts;  // as read: the year unchanged
+    std::vector<NotifyKind> eventKinds;
     EventFileSnapshot source;
 
     // 0 for an empty slot, a year outside the window or a month, day or slot out of range;

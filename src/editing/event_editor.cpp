@@ -1,6 +1,10 @@
 #include "editing/event_editor.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "calendar/screen/screen.h"
 #include "editing/event_editor_layout.h"
@@ -36,6 +40,9 @@ std::string Line(char character, int length) {
     return std::string(static_cast<std::size_t>(length), character);
 }
 
+constexpr std::size_t kRows = 4;
+using RowTexts = std::array<std::string, 4>;  // title, type, notice days, notify word
+
 // What happens after an action: the editor goes on with a field, or it is left.
 enum class Next { Continue, Leave };
 
@@ -49,6 +56,7 @@ class Editor {
         calendar::DrawMenu(ctx_, false);
         DrawPanel(ctx_, panel_, EditingColours());
         DrawKeyLine(ctx_);
+        RememberRowsAsRead();
         field_ = StartingField(lastKey);
         ShowHint();
         panel_.eventsChanged = false;
@@ -213,6 +221,116 @@ class Editor {
         }
     }
 
+    // --- What the rows show.
+
+    // The panel was just loaded from the tables: each row shows its slot's stored event.
+    void RememberRowsAsRead() {
+        stored_ = StoredEventsOfDay(files_.tables, ctx_.month, ctx_.day, ctx_.year);
+        for (std::size_t row = 0; row < kRows; ++row) {
+            asRead_[row] = RowOf(panel_.values, row);
+        }
+    }
+
+    static RowTexts RowOf(const std::vector<std::string>& values, std::size_t row) {
+        RowTexts texts;
+        for (std::size_t column = 0; column < 4; ++column) {
+            texts[column] = values[4 * row + column];
+        }
+        return texts;
+    }
+
+    static bool IsBlank(const std::string& text) {
+        return text.find_first_not_of(' ') == std::string::npos;
+    }
+
+    // The file was read again: the rows become the day as it is now, with this calendar's
+    // typed changes laid over the events they were typed on, found again by what the user
+    // saw (start date, title, kind), and its new rows after them. A change to an event that
+    // is gone or was changed elsewhere is dropped; returns how many were.
+    int ReapplyTypedRows() {
+        struct Row {
+            StoredEvent stored;
+            RowTexts texts;
+            RowTexts asRead;
+            bool typed = false;
+            std::optional<std::size_t> rowBefore;  // the row it stood in before the re-read
+        };
+        DayEventLists lists;
+        for (std::size_t slot = 0; slot < kRows; ++slot) {
+            const auto entry = static_cast<std::size_t>(files_.tables.SlotEntry(
+                ctx_.month, ctx_.day, ctx_.year, static_cast<int>(slot) + 1));
+            lists.titles[slot] = files_.tables.eventTitles[entry];
+            lists.details[slot] = files_.tables.eventDetails[entry];
+        }
+        EventPanelState onDisk;
+        LoadPanelValues(onDisk, lists);
+        const auto storedNow = StoredEventsOfDay(files_.tables, ctx_.month, ctx_.day, ctx_.year);
+
+        std::vector<Row> rows;
+        for (std::size_t slot = 0; slot < kRows; ++slot) {
+            if (storedNow[slot].Exists()) {
+                const RowTexts texts = RowOf(onDisk.values, slot);
+                rows.push_back({storedNow[slot], texts, texts, false, std::nullopt});
+            }
+        }
+        std::vector<Row> added;
+        int dropped = 0;
+        for (std::size_t row = 0; row < kRows; ++row) {
+            const RowTexts typed = RowOf(panel_.values, row);
+            const bool changed = typed != asRead_[row];
+            if (!stored_[row].Exists()) {
+                if (changed && !IsBlank(typed[0])) {
+                    added.push_back({StoredEvent{}, typed, RowTexts{}, true, row});
+                }
+                continue;
+            }
+            auto same = std::find_if(rows.begin(), rows.end(), [&](const Row& candidate) {
+                return !candidate.rowBefore && SameEvent(candidate.stored, stored_[row]);
+            });
+            if (same == rows.end()) {
+                dropped += changed ? 1 : 0;
+                continue;
+            }
+            same->rowBefore = row;
+            if (changed) {
+                same->texts = typed;
+                same->typed = true;
+            }
+        }
+        // Only four rows fit: events not changed here make room; they stay in the file.
+        for (auto it = rows.end(); rows.size() + added.size() > kRows && it != rows.begin();) {
+            --it;
+            if (!it->typed) {
+                it = rows.erase(it);
+            }
+        }
+        rows.insert(rows.end(), added.begin(), added.end());
+
+        const auto cursorRow = static_cast<std::size_t>(FieldRow(field_) - 1);
+        panel_.values.assign(kPanelFields, std::string());
+        for (std::size_t row = 0; row < kRows; ++row) {
+            stored_[row] = row < rows.size() ? rows[row].stored : StoredEvent{};
+            asRead_[row] = row < rows.size() ? rows[row].asRead : RowTexts{};
+            if (row >= rows.size()) {
+                continue;
+            }
+            for (std::size_t column = 0; column < 4; ++column) {
+                panel_.values[4 * row + column] = rows[row].texts[column];
+            }
+            // The cursor stays with the event it was on.
+            if (rows[row].rowBefore == cursorRow) {
+                field_ = static_cast<int>(4 * row) + FieldColumn(field_);
+            }
+        }
+        panel_.eventsChanged =
+            std::any_of(rows.begin(), rows.end(), [](const Row& row) { return row.typed; });
+        return dropped;
+    }
+
+    static bool SameEvent(const StoredEvent& a, const StoredEvent& b) {
+        return a.start == b.start && a.title == b.title && a.kind == b.kind;
+    }
+
     // --- Saving and deleting.
 
     Next Save() {
@@ -220,12 +338,12 @@ class Editor {
         PrintAt(ctx_, kKeyLineRow, 25,
                 "   " + Line('\xC4', 5) + " Saving Events " + Line('\xC4', 5) + "   ", 14, 4);
         const auto entries =
-            BuildPendingEntries(panel_.values, files_.tables, ctx_.month, ctx_.day, ctx_.year);
+            BuildPendingEntries(panel_.values, stored_, ctx_.month, ctx_.day, ctx_.year);
         const auto outcome = SaveEventFile(files_.dataDirectory, files_.tables.source, entries);
         if (!outcome) {
             Stop("The events could not be saved: " + outcome.Error());
         }
-        if (*outcome == StoreOutcome::FileChanged) {
+        if (*outcome != StoreOutcome::Written) {
             ReadAgainAndTell();
             return Next::Continue;
         }
@@ -241,21 +359,20 @@ class Editor {
             Refuse(8, kPlaceCursorRefusal);
             return Next::Continue;
         }
-        const StoredEvent stored =
-            StoredEventInSlot(files_.tables, ctx_.month, ctx_.day, ctx_.year, row);
-        if (stored.entry == 0) {
+        const StoredEvent& stored = stored_[static_cast<std::size_t>(row - 1)];
+        if (!stored.Exists()) {
             Refuse(12, kSaveFirstRefusal);
             return Next::Continue;
         }
         ClearKeyLine(ctx_);
         PrintAt(ctx_, kKeyLineRow, 26,
                 "   " + Line('\xC4', 5) + " Deleting Event " + Line('\xC4', 5) + "   ", 14, 4);
-        const auto outcome = DeleteFromEventFile(files_.dataDirectory, files_.tables.source,
-                                                 stored.number, stored.title);
+        const auto outcome =
+            DeleteFromEventFile(files_.dataDirectory, files_.tables.source, stored);
         if (!outcome) {
             Stop("The event could not be deleted: " + outcome.Error());
         }
-        if (*outcome == StoreOutcome::FileChanged) {
+        if (*outcome != StoreOutcome::Written) {
             ReadAgainAndTell();
             return Next::Continue;
         }
@@ -273,10 +390,15 @@ class Editor {
     }
 
     // Another calendar saved since the tables were read: read the file again and say so;
-    // the rows typed here stay on the screen for the user to save again.
+    // the rows typed here stay on the screen for the user to check and save again.
     void ReadAgainAndTell() {
         Expand();
+        const int dropped = ReapplyTypedRows();
+        DrawPanel(ctx_, panel_, EditingColours());
         Refuse(2, kFileChangedNotice);
+        if (dropped > 0) {
+            Refuse(2, kChangeDroppedNotice);
+        }
     }
 
     [[noreturn]] void Stop(const std::string& message) {
@@ -363,6 +485,9 @@ class Editor {
     FieldEditorState& fieldEditor_;
     EventEditorFiles files_;
     int field_ = 1;
+    // Per row: the stored event it shows and its four texts as read, to tell typed changes.
+    std::array<StoredEvent, kRows> stored_{};
+    std::array<RowTexts, kRows> asRead_{};
 };
 
 }  // namespace

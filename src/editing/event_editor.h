@@ -21,6 +21,10 @@ inline constexpr const char* kSaveFirstRefusal =
 // Told instead of overwriting an event file that another calendar changed meanwhile.
 inline constexpr const char* kFileChangedNotice =
     "  Events were changed elsewhere and are read again; check, then save. ";
+// Told after that when a row typed here changed an event that is gone or changed elsewhere:
+// the change is not applied to any other event.
+inline constexpr const char* kChangeDroppedNotice =
+    "  An event changed here was changed or deleted elsewhere: not saved. ";
 
 // What the editor needs besides the screen: the tables the month view shows (refilled
 // after every save or delete) and where the event file lives.

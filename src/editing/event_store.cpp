@@ -83,24 +83,35 @@ EventRecord EditedRecord(const EventRecord& stored, const PendingEntry& entry) {
     return record;
 }
 
-// The line holding the stored event `number`: the first with that title too, else the first
-// with that number. Lines share a number only in a file edited by hand.
-std::optional<std::size_t> FindStoredLine(const std::vector<FileLine>& lines, std::int16_t number,
-                                          std::string_view title) {
-    std::optional<std::size_t> firstWithNumber;
+bool IsTheStoredEvent(const EventRecord& record, const StoredEvent& stored) {
+    return record.month == stored.start.month && record.day == stored.start.day &&
+           record.year == stored.start.year && record.title == stored.title &&
+           record.notifyKind == stored.kind;
+}
+
+// The line holding the stored event, skipping lines already taken: among the lines that
+// show what the user saw, the one with its number, else the first.
+std::optional<std::size_t> FindStoredLine(const std::vector<FileLine>& lines,
+                                          const StoredEvent& stored,
+                                          const std::vector<bool>& taken) {
+    std::optional<std::size_t> firstMatch;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto* record = std::get_if<EventRecord>(&lines[i]);
-        if (record == nullptr || record->number != number) {
+        if (record == nullptr || taken[i] || !IsTheStoredEvent(*record, stored)) {
             continue;
         }
-        if (record->title == title) {
+        if (record->number == stored.number) {
             return i;
         }
-        if (!firstWithNumber) {
-            firstWithNumber = i;
+        if (!firstMatch) {
+            firstMatch = i;
         }
     }
-    return firstWithNumber;
+    return firstMatch;
+}
+
+Failure EventGoneFailure(const StoredEvent& stored) {
+    return Failure{"the event \"" + stored.title + "\" is no longer in the event file"};
 }
 
 std::string EventFilePath(const std::string& dataDirectory) {
@@ -136,19 +147,31 @@ Failure RemoveFailure(const std::string& path, const std::error_code& error) {
 StoredEvent StoredEventInSlot(const calendar::OccurrenceTables& tables, int month, int day,
                               int year, int slot) {
     StoredEvent stored;
-    stored.entry = tables.SlotEntry(month, day, year, slot);
-    if (stored.entry > 0 && static_cast<std::size_t>(stored.entry) < tables.eventNumbers.size()) {
-        const auto entry = static_cast<std::size_t>(stored.entry);
-        stored.number = tables.eventNumbers[entry];
-        stored.title = tables.eventTitles[entry];
-    } else {
-        stored.entry = 0;
+    const std::int32_t entry = tables.SlotEntry(month, day, year, slot);
+    if (entry <= 0 || static_cast<std::size_t>(entry) >= tables.eventNumbers.size()) {
+        return stored;
+    }
+    const auto index = static_cast<std::size_t>(entry);
+    stored.entry = entry;
+    stored.number = tables.eventNumbers[index];
+    stored.start = tables.eventStarts[index];
+    stored.title = tables.eventTitles[index];
+    stored.kind = tables.eventKinds[index];
+    return stored;
+}
+
+std::array<StoredEvent, 4> StoredEventsOfDay(const calendar::OccurrenceTables& tables, int month,
+                                             int day, int year) {
+    std::array<StoredEvent, 4> stored;
+    for (int slot = 1; slot <= kRows; ++slot) {
+        stored[static_cast<std::size_t>(slot - 1)] =
+            StoredEventInSlot(tables, month, day, year, slot);
     }
     return stored;
 }
 
 std::vector<PendingEntry> BuildPendingEntries(std::vector<std::string>& values,
-                                              const calendar::OccurrenceTables& tables, int month,
+                                              const std::array<StoredEvent, 4>& stored, int month,
                                               int day, int year) {
     std::vector<PendingEntry> entries;
     for (int row = 1; row <= kRows; ++row) {
@@ -179,26 +202,33 @@ std::vector<PendingEntry> BuildPendingEntries(std::vector<std::string>& values,
         entry.eventType = eventType;
         entry.noticeDays = noticeDays;
         entry.notifyWord = notifyWord;
-        const StoredEvent stored = StoredEventInSlot(tables, month, day, year, row);
-        if (stored.entry != 0) {
+        const StoredEvent& rowEvent = stored[static_cast<std::size_t>(row - 1)];
+        if (rowEvent.Exists()) {
             entry.isNew = false;
-            entry.number = stored.number;
-            entry.storedTitle = stored.title;
+            entry.stored = rowEvent;
         }
         entries.push_back(std::move(entry));
     }
     return entries;
 }
 
-std::string MergeEventFile(std::string_view fileBytes, const std::vector<PendingEntry>& entries) {
+Result<std::string> MergeEventFile(std::string_view fileBytes,
+                                   const std::vector<PendingEntry>& entries) {
     const std::vector<FileLine> lines = ReadLines(fileBytes);
 
-    // An edit whose stored event is not in the file is saved as a new event on its day
-    // rather than lost; it cannot happen while the tables match the file.
+    std::vector<bool> taken(lines.size(), false);
     std::vector<std::optional<std::size_t>> targets;
     for (const PendingEntry& entry : entries) {
-        targets.push_back(entry.isNew ? std::nullopt
-                                      : FindStoredLine(lines, entry.number, entry.storedTitle));
+        if (entry.isNew) {
+            targets.emplace_back();
+            continue;
+        }
+        const auto target = FindStoredLine(lines, entry.stored, taken);
+        if (!target) {
+            return EventGoneFailure(entry.stored);
+        }
+        taken[*target] = true;
+        targets.push_back(target);
     }
     std::vector<bool> written(entries.size(), false);
 
@@ -237,13 +267,15 @@ std::string MergeEventFile(std::string_view fileBytes, const std::vector<Pending
     return writer.Take();
 }
 
-std::string RemoveEventFromFile(std::string_view fileBytes, std::int16_t number,
-                                std::string_view title) {
+Result<std::string> RemoveEventFromFile(std::string_view fileBytes, const StoredEvent& stored) {
     const std::vector<FileLine> lines = ReadLines(fileBytes);
-    const auto target = FindStoredLine(lines, number, title);
+    const auto target = FindStoredLine(lines, stored, std::vector<bool>(lines.size(), false));
+    if (!target) {
+        return EventGoneFailure(stored);
+    }
     FileWriter writer;
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        if (target && *target == index) {
+        if (index == *target) {
             continue;
         }
         if (const auto* record = std::get_if<EventRecord>(&lines[index])) {
@@ -280,8 +312,11 @@ Result<StoreOutcome> SaveEventFile(const std::string& dataDirectory,
     if (!(SnapshotOf(current->exists, current->bytes) == expected)) {
         return StoreOutcome::FileChanged;
     }
-    const Status replaced = ReplaceFileAtomically(path, MergeEventFile(current->bytes, entries),
-                                                  TemporaryPath(dataDirectory));
+    const auto merged = MergeEventFile(current->bytes, entries);
+    if (!merged) {
+        return StoreOutcome::EventGone;
+    }
+    const Status replaced = ReplaceFileAtomically(path, *merged, TemporaryPath(dataDirectory));
     if (!replaced) {
         return replaced.GetFailure();
     }
@@ -290,7 +325,7 @@ Result<StoreOutcome> SaveEventFile(const std::string& dataDirectory,
 
 Result<StoreOutcome> DeleteFromEventFile(const std::string& dataDirectory,
                                          const calendar::EventFileSnapshot& expected,
-                                         std::int16_t number, std::string_view title) {
+                                         const StoredEvent& stored) {
     auto lock = DataDirectoryLock::Acquire(dataDirectory);
     if (!lock) {
         return lock.GetFailure();
@@ -303,7 +338,11 @@ Result<StoreOutcome> DeleteFromEventFile(const std::string& dataDirectory,
     if (!current->exists || !(SnapshotOf(current->exists, current->bytes) == expected)) {
         return StoreOutcome::FileChanged;
     }
-    const std::string remaining = RemoveEventFromFile(current->bytes, number, title);
+    const auto removed = RemoveEventFromFile(current->bytes, stored);
+    if (!removed) {
+        return StoreOutcome::EventGone;
+    }
+    const std::string& remaining = *removed;
     if (!remaining.empty()) {
         const Status replaced =
             ReplaceFileAtomically(path, remaining, TemporaryPath(dataDirectory));

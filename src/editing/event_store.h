@@ -4,66 +4,80 @@
 // replace the file whole (temporary renamed over it) under the data directory's lock, and
 // refuse to overwrite a file that changed since the tables were read from it.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "calendar/occurrences.h"
+#include "common/dates.h"
+#include "common/event_record.h"
 #include "platform/result.h"
 
 namespace tallimo::editing {
 
 inline constexpr const char* kEventTemporaryName = "Tal_Evnt.Tmp";
 
+// What the user saw of a stored event when the tables were read. A save or delete finds its
+// line again by start date, title and notify kind; the number only tells apart equal lines,
+// because every save renumbers the file and another calendar may have saved meanwhile.
+struct StoredEvent {
+    std::int32_t entry = 0;  // 0: no stored event
+    std::int16_t number = 0;
+    CivilDate start;  // as read: the year unchanged
+    std::string title;
+    NotifyKind kind = NotifyKind::Once;
+    bool Exists() const { return entry != 0; }
+};
+
+// The stored event in one slot of a day: entry 0 when the slot is empty.
+StoredEvent StoredEventInSlot(const calendar::OccurrenceTables& tables, int month, int day,
+                              int year, int slot);
+// The stored events of slots 1..4 of a day, at index 0..3.
+std::array<StoredEvent, 4> StoredEventsOfDay(const calendar::OccurrenceTables& tables, int month,
+                                             int day, int year);
+
 // One panel row to be saved.
 struct PendingEntry {
-    bool isNew = true;  // false: an edit of the stored event `number`
+    bool isNew = true;  // false: an edit of `stored`
     std::int32_t startDayNumber = 0;
     std::int16_t month = 0;  // the date of a new entry
     std::int16_t day = 0;
     std::int16_t year = 0;
-    std::int16_t number = 0;  // the stored event's number, for an edit
-    std::string storedTitle;  // the stored event's title, for an edit (tells apart lines
-                              // that share a number in a hand-edited file)
+    StoredEvent stored;  // the event an edit changes
     std::string title;
     std::string eventType;
     std::string noticeDays;
     std::string notifyWord;
 };
 
-// The stored event in one slot of a day: entry 0 when the slot is empty.
-struct StoredEvent {
-    std::int32_t entry = 0;
-    std::int16_t number = 0;
-    std::string title;
-};
-StoredEvent StoredEventInSlot(const calendar::OccurrenceTables& tables, int month, int day,
-                              int year, int slot);
-
 // The pending entries of the 16 grid values (row r: title 4r-3, type, days, notify 4r), in
 // row order, for the rows whose title is not blank. Fills the defaults "None", "1" and
-// "Once" into the grid. A row is an edit when its slot on the selected day holds a stored
-// event, else a new event on that day.
+// "Once" into the grid. A row is an edit of the stored event its row showed (`stored`, index
+// r-1), else a new event on the selected day.
 std::vector<PendingEntry> BuildPendingEntries(std::vector<std::string>& values,
-                                              const calendar::OccurrenceTables& tables, int month,
+                                              const std::array<StoredEvent, 4>& stored, int month,
                                               int day, int year);
 
 // The event file after the merge: each record in file order, with a new entry written
 // before the first record with a later start day and an edit in place of its stored event;
-// the entries left over follow in row order. Every line is renumbered from 1. A line that
-// cannot be read is kept as it stands, unnumbered.
-std::string MergeEventFile(std::string_view fileBytes, const std::vector<PendingEntry>& entries);
+// the entries left over follow in row order. Every line is renumbered by its place in the
+// file; a line that cannot be read is kept as it stands and keeps its place in the count.
+// Fails, writing nothing, when an edit's stored event is not in the file: the edit is never
+// applied to another event.
+Result<std::string> MergeEventFile(std::string_view fileBytes,
+                                   const std::vector<PendingEntry>& entries);
 
-// The event file without the stored event `number` (the first such line whose title is
-// `title`, or else the first with that number), renumbered. Empty when no line is left.
-std::string RemoveEventFromFile(std::string_view fileBytes, std::int16_t number,
-                                std::string_view title);
+// The event file without the stored event, renumbered; empty when no line is left. Fails
+// when the event is not in the file.
+Result<std::string> RemoveEventFromFile(std::string_view fileBytes, const StoredEvent& stored);
 
 // What a writer found.
 enum class StoreOutcome {
     Written,      // the file was replaced (or, for the only event deleted, removed)
     FileChanged,  // the file is not the one the tables were read from: nothing written
+    EventGone,    // an edited or deleted event is no longer in the file: nothing written
 };
 
 // The snapshot of event-file bytes as the occurrence tables record it.
@@ -79,6 +93,6 @@ Result<StoreOutcome> SaveEventFile(const std::string& dataDirectory,
 // no line is left, neither the event file nor its temporary remains.
 Result<StoreOutcome> DeleteFromEventFile(const std::string& dataDirectory,
                                          const calendar::EventFileSnapshot& expected,
-                                         std::int16_t number, std::string_view title);
+                                         const StoredEvent& stored);
 
 }  // namespace tallimo::editing

@@ -55,7 +55,11 @@ const std::string kMay11 = Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", 
 std::string Merge(const std::string& file, std::vector<std::string> values, int month, int day,
                   int year) {
     const auto tables = TablesFor(file);
-    return MergeEventFile(file, BuildPendingEntries(values, tables, month, day, year));
+    const auto merged = MergeEventFile(
+        file,
+        BuildPendingEntries(values, StoredEventsOfDay(tables, month, day, year), month, day, year));
+    EXPECT_TRUE(merged.Ok()) << merged.Error();
+    return merged.Ok() ? *merged : std::string();
 }
 
 TEST(EventMergeTest, TwoTypedRowsFollowTheStoredEventOfTheirDayInRowOrder) {
@@ -80,8 +84,9 @@ TEST(EventMergeTest, NewEventFollowsAnUntouchedEventOfTheSameDay) {
 TEST(EventMergeTest, TitleOnlyRowGetsTheDefaultsInFileAndGrid) {
     auto values = Grid({{"Call Bob", "", "", ""}});
     const auto tables = TablesFor("");
-    const auto entries = BuildPendingEntries(values, tables, 6, 1, 2026);
-    EXPECT_EQ(MergeEventFile("", entries),
+    const auto entries =
+        BuildPendingEntries(values, StoredEventsOfDay(tables, 6, 1, 2026), 6, 1, 2026);
+    EXPECT_EQ(*MergeEventFile("", entries),
               Line(2461193, 6, 1, 2026, 1, "Call Bob", "None", "1", "Once"));
     EXPECT_EQ(values[1], "None");
     EXPECT_EQ(values[2], "1");
@@ -137,18 +142,64 @@ TEST(EventMergeTest, LinesThatCannotBeReadAreKeptAsTheyStand) {
         kMay9 + broken + "\r\n" + Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
 }
 
-TEST(EventRemoveTest, RemovesTheStoredEventAndRenumbers) {
-    const std::string file = kMay9 + kMay10 + kMay11;
-    EXPECT_EQ(RemoveEventFromFile(file, 2, "Ann"),
-              kMay9 + Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
-    EXPECT_EQ(RemoveEventFromFile(kMay10, 2, "Ann"), "");
+// The stored event the calendar shows in a slot of a day, from the file's bytes.
+StoredEvent Shown(const std::string& file, int month, int day, int year, int slot = 1) {
+    return StoredEventInSlot(TablesFor(file), month, day, year, slot);
 }
 
-TEST(EventRemoveTest, SharedNumberInAHandEditedFileRemovesOnlyTheEventWithItsTitle) {
+TEST(EventMergeTest, EditFindsItsEventByWhatTheUserSawNotByItsNumber) {
+    // The row showed Ann as event 2; another save put a line before it, so Ann is 3 now and
+    // 2 is another event of the same day.
+    const StoredEvent ann = Shown(kMay9 + kMay10, 5, 10, 2026);
+    const std::string now = kMay9 + Line(2461171, 5, 10, 2026, 2, "Fair", "Misc.", "1", "Once") +
+                            Line(2461171, 5, 10, 2026, 3, "Ann", "Birthday", "7", "Yearly");
+    auto values = Grid({{"Ann and Tom", "Anniversary", "3", "Yearly"}});
+    const auto merged =
+        MergeEventFile(now, BuildPendingEntries(values, {ann, {}, {}, {}}, 5, 10, 2026));
+    ASSERT_TRUE(merged.Ok()) << merged.Error();
+    EXPECT_EQ(*merged,
+              kMay9 + Line(2461171, 5, 10, 2026, 2, "Fair", "Misc.", "1", "Once") +
+                  Line(2461171, 5, 10, 2026, 3, "Ann and Tom", "Anniversary", "3", "Yearly"));
+}
+
+TEST(EventMergeTest, EditOrDeleteOfAnEventNoLongerInTheFileIsRefused) {
+    const StoredEvent ann = Shown(kMay10, 5, 10, 2026);
+    // Each file lacks what the row showed: the event is gone, renamed, moved or of another
+    // kind; in every one, number 1 is some other event.
+    const std::vector<std::string> files = {
+        "",
+        Line(2461171, 5, 10, 2026, 1, "Fair", "Misc.", "1", "Once"),
+        Line(2461171, 5, 10, 2026, 1, "Ann B.", "Birthday", "7", "Yearly"),
+        Line(2461172, 5, 11, 2026, 1, "Ann", "Birthday", "7", "Yearly"),
+        Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Once"),
+    };
+    for (const std::string& file : files) {
+        auto values = Grid({{"Ann and Tom", "Anniversary", "3", "Yearly"}});
+        EXPECT_FALSE(
+            MergeEventFile(file, BuildPendingEntries(values, {ann, {}, {}, {}}, 5, 10, 2026)))
+            << file;
+        EXPECT_FALSE(RemoveEventFromFile(file, ann)) << file;
+    }
+}
+
+TEST(EventRemoveTest, RemovesTheStoredEventAndRenumbers) {
+    const std::string file = kMay9 + kMay10 + kMay11;
+    EXPECT_EQ(*RemoveEventFromFile(file, Shown(file, 5, 10, 2026)),
+              kMay9 + Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+    EXPECT_EQ(*RemoveEventFromFile(kMay10, Shown(kMay10, 5, 10, 2026)), "");
+}
+
+TEST(EventRemoveTest, SharedNumberInAHandEditedFileRemovesOnlyTheEventItShows) {
     const std::string file = Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once") +
                              Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly");
-    EXPECT_EQ(RemoveEventFromFile(file, 1, "Ann"),
+    EXPECT_EQ(*RemoveEventFromFile(file, Shown(file, 5, 10, 2026)),
               Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once"));
+}
+
+TEST(EventRemoveTest, OfTwoEqualLinesTheOneWithTheShownNumberGoes) {
+    const std::string first = Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly");
+    const std::string second = Line(2461171, 5, 10, 2026, 2, "Ann", "Birthday", "1", "Yearly");
+    EXPECT_EQ(*RemoveEventFromFile(first + second, Shown(first + second, 5, 10, 2026, 2)), first);
 }
 
 // --- Writing the file in a data directory.
@@ -188,8 +239,9 @@ TEST_F(EventStoreFileTest, SaveReplacesTheFileWithTheMerge) {
     WriteFile("Tal_Evnt.Tmp", "leftover of an interrupted save");
     auto values = Grid({{"Ann", "Birthday", "7", "Yearly"}});
     const auto tables = TablesFor(file);
-    const auto outcome = SaveEventFile(dataDirectory, tables.source,
-                                       BuildPendingEntries(values, tables, 5, 10, 2026));
+    const auto outcome = SaveEventFile(
+        dataDirectory, tables.source,
+        BuildPendingEntries(values, StoredEventsOfDay(tables, 5, 10, 2026), 5, 10, 2026));
     ASSERT_TRUE(outcome.Ok()) << outcome.Error();
     EXPECT_EQ(*outcome, StoreOutcome::Written);
     EXPECT_EQ(ReadFile("Tal_Evnt.dat"), kMay9 + kMay10 + kMay11);
@@ -200,7 +252,8 @@ TEST_F(EventStoreFileTest, SaveWithoutEventFileWritesThePendingEntriesOnly) {
     auto values = Grid({{"Ann", "Birthday", "7", "Yearly"}});
     const auto tables = TablesFor("", false);
     ASSERT_TRUE(SaveEventFile(dataDirectory, tables.source,
-                              BuildPendingEntries(values, tables, 5, 10, 2026))
+                              BuildPendingEntries(values, StoredEventsOfDay(tables, 5, 10, 2026), 5,
+                                                  10, 2026))
                     .Ok());
     EXPECT_EQ(ReadFile("Tal_Evnt.dat"),
               Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"));
@@ -211,7 +264,8 @@ TEST_F(EventStoreFileTest, EventFileIsFoundWhateverItsLetterCase) {
     auto values = Grid({{"Ann", "Birthday", "7", "Yearly"}});
     const auto tables = TablesFor(kMay9);
     ASSERT_TRUE(SaveEventFile(dataDirectory, tables.source,
-                              BuildPendingEntries(values, tables, 5, 10, 2026))
+                              BuildPendingEntries(values, StoredEventsOfDay(tables, 5, 10, 2026), 5,
+                                                  10, 2026))
                     .Ok());
     EXPECT_EQ(ReadFile("TAL_EVNT.DAT"), kMay9 + kMay10);
     EXPECT_FALSE(Exists("Tal_Evnt.dat"));
@@ -222,11 +276,13 @@ TEST_F(EventStoreFileTest, FileChangedSinceItWasReadIsNotOverwritten) {
     const std::string other = kMay9 + kMay11;  // another calendar saved meanwhile
     WriteFile("Tal_Evnt.dat", other);
     auto values = Grid({{"Ann", "Birthday", "7", "Yearly"}});
-    const auto save = SaveEventFile(dataDirectory, tables.source,
-                                    BuildPendingEntries(values, tables, 5, 10, 2026));
+    const auto save = SaveEventFile(
+        dataDirectory, tables.source,
+        BuildPendingEntries(values, StoredEventsOfDay(tables, 5, 10, 2026), 5, 10, 2026));
     ASSERT_TRUE(save.Ok());
     EXPECT_EQ(*save, StoreOutcome::FileChanged);
-    const auto remove = DeleteFromEventFile(dataDirectory, tables.source, 1, "Dentist");
+    const auto remove =
+        DeleteFromEventFile(dataDirectory, tables.source, StoredEventInSlot(tables, 5, 9, 2026, 1));
     ASSERT_TRUE(remove.Ok());
     EXPECT_EQ(*remove, StoreOutcome::FileChanged);
     EXPECT_EQ(ReadFile("Tal_Evnt.dat"), other);
@@ -236,13 +292,29 @@ TEST_F(EventStoreFileTest, FileChangedSinceItWasReadIsNotOverwritten) {
     EXPECT_EQ(*SaveEventFile(dataDirectory, none.source, {}), StoreOutcome::FileChanged);
 }
 
+TEST_F(EventStoreFileTest, EventNotInTheFileIsNeitherEditedNorDeleted) {
+    WriteFile("Tal_Evnt.dat", kMay9);
+    const auto tables = TablesFor(kMay9);
+    const StoredEvent gone = Shown(kMay10, 5, 10, 2026);
+    auto values = Grid({{"Ann and Tom", "Anniversary", "3", "Yearly"}});
+    const auto save = SaveEventFile(dataDirectory, tables.source,
+                                    BuildPendingEntries(values, {gone, {}, {}, {}}, 5, 10, 2026));
+    ASSERT_TRUE(save.Ok()) << save.Error();
+    EXPECT_EQ(*save, StoreOutcome::EventGone);
+    const auto remove = DeleteFromEventFile(dataDirectory, tables.source, gone);
+    ASSERT_TRUE(remove.Ok()) << remove.Error();
+    EXPECT_EQ(*remove, StoreOutcome::EventGone);
+    EXPECT_EQ(ReadFile("Tal_Evnt.dat"), kMay9);
+}
+
 TEST_F(EventStoreFileTest, FailedWriteLeavesTheOldFileAndNamesTheTemporary) {
     WriteFile("Tal_Evnt.dat", kMay9);
     fs::create_directory(directory / "Tal_Evnt.Tmp");  // the temporary cannot be created
     auto values = Grid({{"Ann", "Birthday", "7", "Yearly"}});
     const auto tables = TablesFor(kMay9);
-    const auto save = SaveEventFile(dataDirectory, tables.source,
-                                    BuildPendingEntries(values, tables, 5, 10, 2026));
+    const auto save = SaveEventFile(
+        dataDirectory, tables.source,
+        BuildPendingEntries(values, StoredEventsOfDay(tables, 5, 10, 2026), 5, 10, 2026));
     ASSERT_FALSE(save.Ok());
     EXPECT_NE(save.Error().find("Tal_Evnt.Tmp"), std::string::npos) << save.Error();
     EXPECT_EQ(ReadFile("Tal_Evnt.dat"), kMay9);
@@ -252,7 +324,8 @@ TEST_F(EventStoreFileTest, DeletingTheOnlyEventLeavesNeitherFileNorTemporary) {
     WriteFile("Tal_Evnt.dat", kMay10);
     WriteFile("Tal_Evnt.Tmp", "leftover");
     const auto tables = TablesFor(kMay10);
-    const auto outcome = DeleteFromEventFile(dataDirectory, tables.source, 2, "Ann");
+    const auto outcome = DeleteFromEventFile(dataDirectory, tables.source,
+                                             StoredEventInSlot(tables, 5, 10, 2026, 1));
     ASSERT_TRUE(outcome.Ok()) << outcome.Error();
     EXPECT_EQ(*outcome, StoreOutcome::Written);
     EXPECT_FALSE(Exists("Tal_Evnt.dat"));
@@ -263,7 +336,9 @@ TEST_F(EventStoreFileTest, DeletingOneOfSeveralRewritesTheRest) {
     const std::string file = kMay9 + kMay10 + kMay11;
     WriteFile("Tal_Evnt.dat", file);
     const auto tables = TablesFor(file);
-    ASSERT_TRUE(DeleteFromEventFile(dataDirectory, tables.source, 1, "Dentist").Ok());
+    ASSERT_TRUE(
+        DeleteFromEventFile(dataDirectory, tables.source, StoredEventInSlot(tables, 5, 9, 2026, 1))
+            .Ok());
     EXPECT_EQ(ReadFile("Tal_Evnt.dat"),
               Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly") +
                   Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));

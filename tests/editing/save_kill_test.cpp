@@ -49,8 +49,9 @@ std::string AfterOnePass(const fs::path& scratch, const std::string& before) {
     values[5] = "Work";
     values[6] = "3";
     values[7] = "Weekly";
-    const auto outcome = SaveEventFile(dataDirectory, tables.source,
-                                       BuildPendingEntries(values, tables, 5, 10, 2026));
+    const auto outcome = SaveEventFile(
+        dataDirectory, tables.source,
+        BuildPendingEntries(values, StoredEventsOfDay(tables, 5, 10, 2026), 5, 10, 2026));
     EXPECT_TRUE(outcome.Ok());
     return ReadFile(scratch / "Tal_Evnt.dat");
 }

@@ -23,17 +23,17 @@ int main(int argc, char** argv) {
         const editing::StoredEvent second = editing::StoredEventInSlot(tables, 5, 10, 2026, 2);
         Result<editing::StoreOutcome> outcome = editing::StoreOutcome::Written;
         if (second.entry != 0) {
-            outcome = editing::DeleteFromEventFile(dataDirectory, tables.source, second.number,
-                                                   second.title);
+            outcome = editing::DeleteFromEventFile(dataDirectory, tables.source, second);
         } else {
             std::vector<std::string> values(16);
             values[4] = "Added by the save loop";
             values[5] = "Work";
             values[6] = "3";
             values[7] = "Weekly";
-            outcome =
-                editing::SaveEventFile(dataDirectory, tables.source,
-                                       editing::BuildPendingEntries(values, tables, 5, 10, 2026));
+            outcome = editing::SaveEventFile(
+                dataDirectory, tables.source,
+                editing::BuildPendingEntries(
+                    values, editing::StoredEventsOfDay(tables, 5, 10, 2026), 5, 10, 2026));
         }
         if (!outcome) {
             std::fprintf(stderr, "%s\n", outcome.Error().c_str());

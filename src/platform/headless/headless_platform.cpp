@@ -52,6 +52,22 @@ void HeadlessPlatform::PushPause(int waits) {
     }
 }
 
+void HeadlessPlatform::PushAction(std::function<void()> action) {
+    script_.emplace_back(std::move(action));
+}
+
+void HeadlessPlatform::RunActions() {
+    while (!script_.empty()) {
+        auto* action = std::get_if<Action>(&script_.front());
+        if (action == nullptr) {
+            return;
+        }
+        const Action run = std::move(*action);
+        PopFront();
+        run();
+    }
+}
+
 std::optional<KeyEvent> HeadlessPlatform::PeekKey() {
     if (!script_.empty()) {
         if (const auto* key = std::get_if<KeyEvent>(&script_.front())) {
@@ -115,6 +131,7 @@ void HeadlessPlatform::LimitPointer(int top, int left, int bottom, int right) {
 
 void HeadlessPlatform::WaitForInput(int timeoutMilliseconds) {
     Present();
+    RunActions();
     if (script_.empty()) {
         throw ScriptExhausted();
     }
@@ -135,6 +152,7 @@ std::optional<InputEvent> HeadlessPlatform::NextEvent(int timeoutMilliseconds) {
     Present();
     emptyPolls_ = 0;
     for (;;) {
+        RunActions();
         if (script_.empty()) {
             throw ScriptExhausted();
         }

@@ -55,6 +55,9 @@ class HeadlessPlatform : public Platform {
     // Lets the next `waits` waits for input return with nothing queued (time passes: each
     // such wait advances the clock by its timeout), instead of throwing.
     void PushPause(int waits = 1);
+    // Runs `action` when the program reaches this point of the script and waits for input
+    // (polls pass it by): another program's turn on the same files, for example.
+    void PushAction(std::function<void()> action);
     bool ScriptEmpty() const { return script_.empty(); }
 
     // --- Settings.
@@ -103,8 +106,10 @@ class HeadlessPlatform : public Platform {
     struct Pause {
         int waits = 0;
     };
-    using ScriptItem = std::variant<KeyEvent, MouseEvent, Pause>;
+    using Action = std::function<void()>;
+    using ScriptItem = std::variant<KeyEvent, MouseEvent, Pause, Action>;
 
+    void RunActions();
     void ApplyMouse(const MouseEvent& event);
     void ClampPointer();
     void PopFront();
