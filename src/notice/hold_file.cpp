@@ -94,11 +94,28 @@ HeldEvent DecodeHeldEvent(const HeldEventBytes& bytes) {
 }
 
 HoldFile HoldFile::Create(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A symbolic or hard link planted under the name would have the truncation and the
+    // records land in a file elsewhere: the link goes, the file it names stays.
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) == 0 &&
+        (S_ISLNK(facts.st_mode) || (S_ISREG(facts.st_mode) && facts.st_nlink > 1))) {
+        if (::unlink(path.c_str()) != 0) {
+            throw Failure("Cannot replace the link at the hold file", path, errno);
+        }
+    }
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0) {
         throw Failure("Cannot create the hold file", path, errno);
     }
-    return HoldFile(descriptor, path);
+    HoldFile file(descriptor, path);
+    // Emptied only once it is known to be the data directory's own file.
+    if (::fstat(descriptor, &facts) != 0 || (S_ISREG(facts.st_mode) && facts.st_nlink > 1)) {
+        throw Failure("Cannot create the hold file", path, EMLINK);
+    }
+    if (S_ISREG(facts.st_mode) && ::ftruncate(descriptor, 0) != 0) {
+        throw Failure("Cannot create the hold file", path, errno);
+    }
+    return file;
 }
 
 HoldFile::HoldFile(HoldFile&& other) noexcept

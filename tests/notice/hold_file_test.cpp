@@ -113,6 +113,29 @@ TEST_F(HoldFileTest, CreateReplacesAnOldFile) {
     EXPECT_EQ(Contents(path), Bytes(EncodeHeldEvent(Sample())));
 }
 
+// A link planted in the data directory must not make the scan overwrite a file elsewhere.
+TEST_F(HoldFileTest, CreateReplacesAPlantedLinkNotTheFileItNames) {
+    const std::string outside = PathOf("outside.txt");
+    const std::string path = PathOf("HldEvent.Dat");
+    for (const bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        std::ofstream(outside) << "precious";
+        std::filesystem::remove(path);
+        if (symbolic) {
+            std::filesystem::create_symlink(outside, path);
+        } else {
+            std::filesystem::create_hard_link(outside, path);
+        }
+        HoldFile file = HoldFile::Create(path);
+        file.Append(Sample());
+        file.Close();
+        EXPECT_EQ(Contents(outside), "precious");
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(std::filesystem::hard_link_count(path), 1u);
+        EXPECT_EQ(Contents(path), Bytes(EncodeHeldEvent(Sample())));
+    }
+}
+
 TEST_F(HoldFileTest, ManyRecordsAreWrittenInBatchesAndAllArrive) {
     const std::string path = PathOf("HldEvent.Dat");
     HoldFile file = HoldFile::Create(path);
