@@ -27,6 +27,7 @@ using DrainFunction = int (*)(Pcm*);
 using CloseFunction = int (*)(Pcm*);
 using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
 using SetErrorHandlerFunction = int (*)(ErrorHandler);
+using FreeConfigurationFunction = int (*)();
 
 // The library prints its complaints to standard error, on top of the screen.
 void IgnoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
@@ -47,8 +48,14 @@ struct SoundCardSpeaker::Library {
     RecoverFunction recover = nullptr;
     DrainFunction drain = nullptr;
     CloseFunction close = nullptr;
+    FreeConfigurationFunction freeConfiguration = nullptr;
 
     ~Library() {
+        // The first open parses the library's configuration into a global tree that lives
+        // until this call.
+        if (freeConfiguration != nullptr) {
+            freeConfiguration();
+        }
         if (handle != nullptr) {
             dlclose(handle);
         }
@@ -85,6 +92,8 @@ SoundCardSpeaker::SoundCardSpeaker() {
     library->recover = Symbol<RecoverFunction>(handle, "snd_pcm_recover");
     library->drain = Symbol<DrainFunction>(handle, "snd_pcm_drain");
     library->close = Symbol<CloseFunction>(handle, "snd_pcm_close");
+    library->freeConfiguration =
+        Symbol<FreeConfigurationFunction>(handle, "snd_config_update_free_global");
     const auto setErrorHandler =
         Symbol<SetErrorHandlerFunction>(handle, "snd_lib_error_set_handler");
     if (!library->open || !library->nonBlock || !library->setParams || !library->write ||

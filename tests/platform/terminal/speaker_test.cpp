@@ -1,9 +1,11 @@
 #include "platform/terminal/speaker.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -83,6 +85,28 @@ TEST(SoundCardSpeaker, PlaysThroughADeviceAndGivesUpWithoutOne) {
             ::testing::ExitedWithCode(0), "");
     }
     std::remove(config.c_str());
+}
+
+// The library keeps its parsed configuration (its own alsa.conf, about 100 KB) until told to
+// free it; a speaker that is gone must leave nothing behind, or every program that beeped
+// ends with a leak. The system's configuration, with or without a device.
+TEST(SoundCardSpeaker, LeavesNoConfigurationBehindWhenItGoes) {
+    if (!SoundCardSpeaker().LibraryLoaded()) {
+        GTEST_SKIP() << "no sound library on this machine";
+    }
+    EXPECT_EXIT(
+        {
+            unsetenv("ALSA_CONFIG_PATH");
+            const std::size_t before = mallinfo2().uordblks;
+            {
+                SoundCardSpeaker speaker;
+                speaker.Play(440, 30);
+            }
+            const std::size_t after = mallinfo2().uordblks;
+            // A normal exit, so that a leak checker in the build gets its say.
+            std::exit(after < before + 8 * 1024 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
