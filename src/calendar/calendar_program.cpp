@@ -223,6 +223,9 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
         ShowNotice(ctx, leftover.error);
     } else if (!expansion.error.empty()) {
         ShowNotice(ctx, expansion.error);
+    } else if (!expansion.skippedNotice.empty()) {
+        // Once, at start-up; the lines stay in the file as they are through every save.
+        ShowNotice(ctx, expansion.skippedNotice);
     }
 
     MonthView(ctx, program.tables, program.panel, program.view,

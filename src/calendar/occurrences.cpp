@@ -219,6 +219,7 @@ ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& d
     tables.source = EventFileSnapshot{true, bytes->size(), EventFileDigest(*bytes)};
     const EventFileContents contents = ParseEventFile(*bytes);
     report.linesSkipped = contents.skippedLines.size();
+    report.skippedNotice = SkippedLinesNotice(path, contents.skippedLines);
     for (const EventRecord& record : contents.records) {
         PlaceEvent(tables, record);
     }

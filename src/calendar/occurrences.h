@@ -86,6 +86,7 @@ void PlaceEvent(OccurrenceTables& tables, const EventRecord& record);
 struct ExpansionReport {
     bool fileFound = false;
     std::size_t linesSkipped = 0;  // malformed lines, left out (the reader says why)
+    std::string skippedNotice;     // SkippedLinesNotice of them, for the user
     std::string error;             // non-empty when the file exists but could not be read
 };
 

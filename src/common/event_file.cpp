@@ -174,6 +174,18 @@ Result<EventFileContents> ReadEventFile(const std::string& path) {
     return ParseEventFile(*bytes);
 }
 
+std::string SkippedLinesNotice(const std::string& path, const std::vector<SkippedLine>& skipped) {
+    if (skipped.empty()) {
+        return "";
+    }
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::size_t count = skipped.size();
+    return "Skipped " + std::to_string(count) +
+           (count == 1 ? " unreadable line" : " unreadable lines") + ", first " +
+           MessageText(name, 40) + " line " + std::to_string(skipped.front().lineNumber) + ": " +
+           skipped.front().reason;
+}
+
 std::string FormatEventLine(const EventRecord& record) {
     std::string line = std::to_string(record.startDayNumber) + ',' + std::to_string(record.month) +
                        ',' + std::to_string(record.day) + ',' + std::to_string(record.year) + ',' +

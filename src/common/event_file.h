@@ -62,6 +62,10 @@ EventFileContents ParseEventFile(std::string_view bytes);
 // exists = false; any other failure to read is an error naming the file.
 Result<EventFileContents> ReadEventFile(const std::string& path);
 
+// The one line that tells the user about skipped lines: how many, the file's name (the
+// last part of `path`) and the first one's line number and reason. Empty when none.
+std::string SkippedLinesNotice(const std::string& path, const std::vector<SkippedLine>& skipped);
+
 // The line of a record with its CR LF: the five numbers as plain decimal integers, the
 // title and the detail field (BuildDetailField of the record's pieces, the notice days as
 // their text) in double quotes, commas between. A double quote inside the title or the

@@ -200,13 +200,15 @@ void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
 }
 
 ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
-    ScanResult result{HoldFile::Create(FindDataFile(dataDirectory, kHoldFileName)), 0, 0, {}};
-    Result<EventFileContents> contents = ReadEventFile(FindDataFile(dataDirectory, kEventFileName));
+    ScanResult result{HoldFile::Create(FindDataFile(dataDirectory, kHoldFileName)), 0, 0, {}, {}};
+    const std::string eventFile = FindDataFile(dataDirectory, kEventFileName);
+    Result<EventFileContents> contents = ReadEventFile(eventFile);
     if (!contents) {
         result.eventFileError = contents.Error();
         return result;
     }
     result.skippedLines = static_cast<int>(contents->skippedLines.size());
+    result.skippedNotice = SkippedLinesNotice(eventFile, contents->skippedLines);
     std::vector<HeldEvent> due;
     try {
         for (const EventRecord& event : contents->records) {

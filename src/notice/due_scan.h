@@ -33,6 +33,7 @@ struct ScanResult {
     HoldFile holdFile;
     int heldCount = 0;
     int skippedLines = 0;
+    std::string skippedNotice;  // SkippedLinesNotice of them
     std::string eventFileError;
 };
 

@@ -38,6 +38,8 @@ void RunScan(NoticeProgram& program) {
     }
     if (!result->eventFileError.empty()) {
         program.app.MsgBox("The events could not be read: " + result->eventFileError, "Tallimo");
+    } else if (!result->skippedNotice.empty()) {
+        program.app.MsgBox(result->skippedNotice, "Tallimo");
     }
     state.holdFile.emplace(std::move(result->holdFile));
     state.heldCount = result->heldCount;

@@ -254,6 +254,30 @@ TEST_F(CalendarProgramTest, EventDaysOfTheEventFileAreColoured) {
     EXPECT_EQ(Attribute(12, 33), 0x30);
 }
 
+TEST_F(CalendarProgramTest, SkippedLinesAreToldOnRow25AndKeptThroughASave) {
+    WriteOptions("10-1-2026");
+    const std::string good =
+        "2461334,10,25,2026,1,\"Aunt Mary\",\"Birthday\xAD"
+        "7\xADYearly\xAD\"\r\n";
+    WriteFile(directory / "Tal_Evnt.dat", good + "not an event\r\n1,2\r\n");
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_EQ(Text(25, 1, 80),
+              "Skipped 2 unreadable lines, first Tal_Evnt.dat line 2: fewer than seven fields  ");
+    EXPECT_EQ(Attribute(12, 30), 0x31);  // the readable event is shown
+
+    platform = HeadlessPlatform();
+    platform.SetNow({2026, 12, 22, 9, 0, 0});
+    platform.PushKey(Key::Enter());
+    for (char c : std::string("Party")) {
+        platform.PushKey(Key::Char(c));
+    }
+    platform.PushKey(Key::F(10));
+    EXPECT_FALSE(Run().has_value());
+    const std::string saved = ReadFile(directory / "Tal_Evnt.dat");
+    EXPECT_NE(saved.find("\r\nnot an event\r\n1,2\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Party"), std::string::npos) << saved;
+}
+
 TEST_F(CalendarProgramTest, AnInterruptedSaveIsCompletedAndTheUserTold) {
     WriteOptions("10-1-2026");
     WriteFile(directory / "Tal_Evnt.Tmp",

@@ -271,6 +271,19 @@ TEST_F(StartUp, AnUnreadableEventFileIsReportedAndTheBannerShown) {
     EXPECT_TRUE(OnScreen("NO EVENTS TO BE REMINDED OF TODAY")) << Dump();
 }
 
+TEST_F(StartUp, SkippedLinesAreToldOnceWithTheFirstOnesLineAndTheDueEventShown) {
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once"), "garbage\r\n",
+                 EventLine(12, 23, 2026, "Tomorrow", "3", "Once"), "1,2,3\r\n"});
+    ASSERT_EQ(Run(), Ending::Waiting);
+    EXPECT_TRUE(OnScreen("Skipped 2 unreadable lines, first Tal_Evnt.dat line 2")) << Dump();
+    // Started afresh with the message box closed.
+    platform_.PushKey(Key::Enter());
+    ASSERT_EQ(Run(), Ending::Waiting);
+    EXPECT_FALSE(OnScreen("unreadable")) << Dump();
+    EXPECT_TRUE(OnScreen("Today")) << Dump();
+    EXPECT_EQ(Program().state.heldCount, 2);
+}
+
 TEST_F(StartUp, AnOptionsSaveThatFailsIsReportedAndTheProgramGoesOn) {
     WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
     ASSERT_EQ(Run(), Ending::Waiting);
