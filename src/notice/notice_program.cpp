@@ -23,6 +23,7 @@ NoticeProgram::NoticeProgram(Platform& platformToUse, NoticeSettings settings)
     : platform(platformToUse), app(platformToUse), frmOptions(app, *this), frmSetUp(app, *this) {
     state.commandTail = std::move(settings.commandTail);
     state.calendarProgram = std::move(settings.calendarProgram);
+    state.defaultDataDirectory = std::move(settings.defaultDataDirectory);
 }
 
 void NoticeProgram::Run() {
@@ -33,7 +34,7 @@ void NoticeProgram::Run() {
 void NoticeProgram::SaveLoad(std::string_view word) {
     const std::string command = UpperCaseAscii(word);
     if (command == "LOAD") {
-        const std::string directory = DataDirectoryOfTail(state.commandTail);
+        const std::string directory = DataDirectoryToUse(state);
         if (!DirectoryNameProblem(directory).empty()) {
             throw ProgramExit{1, "Tal_Sys: " + RefusedDirectoryMessage(directory)};
         }
@@ -51,8 +52,8 @@ void NoticeProgram::SaveLoad(std::string_view word) {
         forms::Load(frmOptions.form);
         frmOptions.SetSettings(loaded->settings);
     } else if (command == "SAVE") {
-        const OptionsFile options{DataDirectoryOfTail(state.commandTail), state.commandWord,
-                                  state.lastShownDate, state.selectedDate, frmOptions.Settings()};
+        const OptionsFile options{DataDirectoryToUse(state), state.commandWord, state.lastShownDate,
+                                  state.selectedDate, frmOptions.Settings()};
         const Status saved = SaveOptions(options);
         if (!saved) {
             if (ProblemOf(saved.GetFailure()) == OptionsProblem::NotFound) {

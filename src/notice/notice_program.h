@@ -20,6 +20,9 @@ struct NoticeSettings {
     std::string commandTail;
     // Absolute path of the calendar program, started by the Calendar button.
     std::string calendarProgram;
+    // The launcher's default data directory, tried without an argument after the current
+    // directory and before "/"; empty when there is none.
+    std::string defaultDataDirectory = {};
 };
 
 // The end with the usage text; `message` carries it for the terminal, and main() may print

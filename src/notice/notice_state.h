@@ -16,6 +16,7 @@ struct NoticeState {
     // From the command line: the data directory as given, and the calendar program to run.
     std::string commandTail;
     std::string calendarProgram;
+    std::string defaultDataDirectory;
 
     // Items of the options file (the fourteen display settings live in the Options window).
     std::string dataDirectory;

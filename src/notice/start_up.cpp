@@ -1,10 +1,14 @@
 #include "notice/start_up.h"
 
+#include <filesystem>
+
 #include "common/dates.h"
+#include "common/options_file.h"
 #include "notice/due_scan.h"
 #include "notice/event_texts.h"
 #include "notice/notice_program.h"
 #include "notice/usage_text.h"
+#include "platform/files.h"
 
 namespace tallimo::notice {
 namespace {
@@ -64,6 +68,27 @@ std::string DataDirectoryOfTail(const std::string& commandTail) {
     }
     const std::size_t last = commandTail.find_last_not_of(" \t");
     return commandTail.substr(first, last - first + 1);
+}
+
+namespace {
+
+bool HasOptionsFile(const std::string& prefix) {
+    std::error_code error;
+    return std::filesystem::exists(FindDataFile(prefix, kOptionsFileName), error);
+}
+
+}  // namespace
+
+std::string DataDirectoryToUse(const NoticeState& state) {
+    std::string given = DataDirectoryOfTail(state.commandTail);
+    if (!given.empty() || state.defaultDataDirectory.empty() || HasOptionsFile("")) {
+        return given;
+    }
+    std::string fallback = state.defaultDataDirectory;
+    if (!fallback.ends_with('/')) {
+        fallback += '/';
+    }
+    return HasOptionsFile(fallback) ? fallback : given;
 }
 
 void StartUp(NoticeProgram& program) {

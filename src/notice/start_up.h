@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "notice/notice_state.h"
 #include "platform/input.h"
 
 namespace tallimo::notice {
@@ -11,6 +12,11 @@ class NoticeProgram;
 
 // The data directory of a command tail: the tail without its leading and trailing blanks.
 std::string DataDirectoryOfTail(const std::string& commandTail);
+
+// The data directory to load and save with: the command tail's; without one, the current
+// directory ("") or, when it has no options file and the default data directory has one,
+// that directory with its final "/". An empty result falls back on "/" through the retry.
+std::string DataDirectoryToUse(const NoticeState& state);
 
 // Runs as the today's events window loads: options, Once a Day, the command words, the
 // scan, and then the window, the banner or the end.

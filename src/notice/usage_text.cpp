@@ -20,6 +20,8 @@ const std::vector<UsageLine>& UsageLines() {
          {"      {Path}=directory where Tallimo resides"}},
         {},
         {{"   Example: "}, {"C:\\TAL_DOS\\SETUP C:\\TAL_DOS\\", true}},
+        // The lines above name commands of the DOS installation; this one says what works here.
+        {{"*  Run tallimo once to set up the default data directory, then Tal_Sys [DIR]."}},
     };
     return lines;
 }

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "notice/notice_program.h"
 #include "notice/usage_text.h"
 #include "platform/terminal/run_with_terminal.h"
+#include "programs/launcher.h"
 
 namespace {
 
@@ -38,6 +40,19 @@ std::string CalendarProgram(const char* argv0) {
     return (self.parent_path() / "TAL_CAL").string();
 }
 
+// Where tallimo keeps its data without an argument, so that a login start without one finds
+// it too.
+std::string DefaultDataDirectory() {
+    std::map<std::string, std::string> environment;
+    for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+        if (const char* value = std::getenv(name)) {
+            environment.emplace(name, value);
+        }
+    }
+    auto directory = tallimo::launcher::DefaultDataDirectory(environment);
+    return directory ? *directory : std::string();
+}
+
 bool ColourTerminal() {
     const char* noColour = std::getenv("NO_COLOR");
     return ::isatty(STDOUT_FILENO) == 1 && (noColour == nullptr || *noColour == '\0');
@@ -46,8 +61,8 @@ bool ColourTerminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const tallimo::notice::NoticeSettings settings{CommandTail(argc, argv),
-                                                   CalendarProgram(argv[0])};
+    const tallimo::notice::NoticeSettings settings{
+        CommandTail(argc, argv), CalendarProgram(argv[0]), DefaultDataDirectory()};
     std::optional<tallimo::notice::UsageExit> usage;
     const int status = tallimo::RunWithTerminal([&](tallimo::Platform& platform) {
         tallimo::notice::NoticeProgram program(platform, settings);

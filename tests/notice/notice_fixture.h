@@ -89,9 +89,10 @@ class NoticeTest : public testing::Test {
     }
 
     // Builds the program on the command tail, so a test can script clicks on its controls.
-    NoticeProgram& Build(const std::string& commandTail) {
-        program_ =
-            std::make_unique<NoticeProgram>(platform_, NoticeSettings{commandTail, kCalendar});
+    NoticeProgram& Build(const std::string& commandTail,
+                         const std::string& defaultDataDirectory = "") {
+        program_ = std::make_unique<NoticeProgram>(
+            platform_, NoticeSettings{commandTail, kCalendar, defaultDataDirectory});
         return *program_;
     }
     NoticeProgram& Build() {

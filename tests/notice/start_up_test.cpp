@@ -67,6 +67,38 @@ TEST_F(StartUp, ADirectoryNameTheOptionsFileCannotHoldIsRefusedAndNothingWritten
     }
 }
 
+// Without an argument, the launcher's default data directory comes between the current
+// directory and "/", so a login start finds the data that tallimo set up.
+TEST_F(StartUp, WithoutAnArgumentTheDefaultDataDirectoryComesAfterTheCurrentOne) {
+    WriteEvents({EventLine(12, 22, 2026, "In the default", "1", "Once")});
+    WriteOptions();
+    const std::filesystem::path elsewhere = directory_ / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    {
+        WorkingDirectory inside(elsewhere);
+        Build("", directory_.string());
+        ASSERT_EQ(Start(), Ending::Waiting) << exit_.message;
+        EXPECT_EQ(Program().state.dataDirectory, Prefix());
+        EXPECT_TRUE(OnScreen("In the default"));
+        platform_.PushKey(Key::Esc());
+        ASSERT_EQ(Continue(), Ending::Exited);
+        EXPECT_EQ(SavedOptions().lastShownDate, "12-22-2026");
+        EXPECT_FALSE(std::filesystem::exists(elsewhere / "Tal_Opt.dat"));
+    }
+    // An options file in the current directory still comes first.
+    std::ofstream(elsewhere / "Tal_Opt.dat", std::ios::binary) << FormatOptions(options_);
+    std::ofstream(elsewhere / "Tal_Evnt.dat", std::ios::binary)
+        << EventLine(12, 22, 2026, "In the current", "1", "Once");
+    WorkingDirectory inside(elsewhere);
+    Build("", directory_.string());
+    ASSERT_EQ(Start(), Ending::Waiting) << exit_.message;
+    EXPECT_EQ(Program().state.dataDirectory, "");
+    EXPECT_TRUE(OnScreen("In the current"));
+    // A directory given as the argument is used as given, never the default.
+    Build((elsewhere / "missing").string(), directory_.string());
+    EXPECT_EQ(Start(), Ending::Usage);
+}
+
 TEST_F(StartUp, AMissingOptionsFileEndsWithTheUsageText) {
     Build(Prefix());
     ASSERT_EQ(Start(), Ending::Usage);

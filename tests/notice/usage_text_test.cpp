@@ -12,7 +12,7 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-TEST(UsageText, LinesFifteenToTwentyOne) {
+TEST(UsageText, LinesFifteenToTwentyTwo) {
     TextScreen screen;
     screen.Print("something left over");
     DrawUsageText(screen);
@@ -25,6 +25,8 @@ TEST(UsageText, LinesFifteenToTwentyOne) {
         "   Syntax:  {Path}SETUP {Path}      {Path}=directory where Tallimo resides",
         "",
         "   Example: C:\\TAL_DOS\\SETUP C:\\TAL_DOS\\",
+        // What to do on this system, after the long-standing text.
+        "*  Run tallimo once to set up the default data directory, then Tal_Sys [DIR].",
     };
     for (int row = 0; row < TextScreen::kRows; ++row) {
         const std::size_t index = static_cast<std::size_t>(row - 13);
@@ -56,6 +58,10 @@ TEST(UsageText, BrightPiecesAreBrightWhiteOnBlack) {
 
 TEST(UsageText, ForTheTerminalWithAndWithoutColour) {
     const std::string plain = UsageTextForTerminal(false);
+    EXPECT_TRUE(
+        plain.ends_with("C:\\TAL_DOS\\\n*  Run tallimo once to set up the default data "
+                        "directory, then Tal_Sys [DIR].\n"))
+        << plain;
     EXPECT_NE(plain.find("\n   then type TALLIMO.\n"), std::string::npos) << plain;
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);
     const std::string coloured = UsageTextForTerminal(true);
