@@ -71,20 +71,20 @@ NotifyKind NotifyKindOfWord(std::string_view word) {
     return NotifyKind::Once;
 }
 
-Result<DetailField> SplitDetailField(std::string_view detail) {
-    const auto first = detail.find(kDetailSeparator);
-    const auto second =
-        first == std::string_view::npos ? first : detail.find(kDetailSeparator, first + 1);
-    const auto third =
-        second == std::string_view::npos ? second : detail.find(kDetailSeparator, second + 1);
-    if (third == std::string_view::npos) {
-        return Failure{"the detail field has fewer than three separators"};
-    }
+DetailField SplitDetailField(std::string_view detail) {
+    // Each piece ends at its separator, or at the end of the field when the separator is
+    // missing; a piece after the end is empty.
+    auto nextPiece = [&detail]() {
+        const auto end = detail.find(kDetailSeparator);
+        const std::string piece(detail.substr(0, end));
+        detail.remove_prefix(end == std::string_view::npos ? detail.size() : end + 1);
+        return piece;
+    };
     DetailField field;
-    field.eventType = std::string(detail.substr(0, first));
-    field.noticeDaysText = std::string(detail.substr(first + 1, second - first - 1));
+    field.eventType = nextPiece();
+    field.noticeDaysText = nextPiece();
     field.noticeDays = NumericValue(field.noticeDaysText);
-    field.notifyWord = std::string(detail.substr(second + 1, third - second - 1));
+    field.notifyWord = nextPiece();
     field.notifyKind = NotifyKindOfWord(field.notifyWord);
     return field;
 }
@@ -130,15 +130,12 @@ Result<EventRecord> ParseEventLine(std::string_view line) {
         *smallFields[i - 1] = *value;
     }
     record.title = items[5].text;
-    auto detail = SplitDetailField(items[6].text);
-    if (!detail) {
-        return detail.GetFailure();
-    }
-    record.eventType = std::move(detail->eventType);
-    record.noticeDaysText = std::move(detail->noticeDaysText);
-    record.noticeDays = detail->noticeDays;
-    record.notifyWord = std::move(detail->notifyWord);
-    record.notifyKind = detail->notifyKind;
+    DetailField detail = SplitDetailField(items[6].text);
+    record.eventType = std::move(detail.eventType);
+    record.noticeDaysText = std::move(detail.noticeDaysText);
+    record.noticeDays = detail.noticeDays;
+    record.notifyWord = std::move(detail.notifyWord);
+    record.notifyKind = detail.notifyKind;
     return record;
 }
 

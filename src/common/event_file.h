@@ -30,8 +30,9 @@ struct DetailField {
 NotifyKind NotifyKindOfWord(std::string_view word);
 
 // Splits a detail field on its first three separators (byte 173); anything after the third
-// is ignored. Fails when the field has fewer than three separators.
-Result<DetailField> SplitDetailField(std::string_view detail);
+// is ignored. A piece whose separator is missing runs to the end of the field, and the
+// pieces after it are empty: "None" alone is the type None, no notice days, notify once.
+DetailField SplitDetailField(std::string_view detail);
 
 // type, separator, notice days, separator, notify word, separator.
 std::string BuildDetailField(std::string_view eventType, std::string_view noticeDaysText,
@@ -39,8 +40,8 @@ std::string BuildDetailField(std::string_view eventType, std::string_view notice
 
 // One line without its line end (a CR left at its end is ignored). Fails, with the reason,
 // when the line does not have exactly seven fields, a number is missing, quoted, not a whole
-// number or out of range for its field, text follows a closing quote, or the detail field
-// has fewer than three separators. The year is kept as read.
+// number or out of range for its field, or text follows a closing quote. The year is kept
+// as read.
 Result<EventRecord> ParseEventLine(std::string_view line);
 
 struct SkippedLine {

@@ -45,14 +45,19 @@ std::vector<FileLine> ReadLines(std::string_view bytes) {
     return lines;
 }
 
-// Writes lines and numbers them 1, 2, 3, ... in file order.
+// Writes lines and numbers them 1, 2, 3, ... in file order. A line kept verbatim takes its
+// place in the count, so every record's number stays its line's place and no two records
+// share one.
 class FileWriter {
   public:
     void Write(EventRecord record) {
         record.number = static_cast<std::int16_t>(++lineCounter_);
         bytes_ += FormatEventLine(record);
     }
-    void WriteVerbatim(const std::string& line) { bytes_ += line + "\r\n"; }
+    void WriteVerbatim(const std::string& line) {
+        ++lineCounter_;
+        bytes_ += line + "\r\n";
+    }
     bool Empty() const { return bytes_.empty(); }
     std::string Take() { return std::move(bytes_); }
 

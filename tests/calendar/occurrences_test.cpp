@@ -359,6 +359,18 @@ TEST(ExpandOccurrencesTest, ReadsTheEventFileIntoTheTables) {
               (EventFileSnapshot{true, kEventFile.size(), EventFileDigest(kEventFile)}));
 }
 
+TEST(ExpandOccurrencesTest, ARecordWithoutDetailSeparatorsShowsOnItsDay) {
+    tallimo::testing::TempDirectory data;
+    data.Write("Tal_Evnt.dat", "2461172,5,11,2026,5,\"No seps\",\"None\"\r\n");
+    OccurrenceTables tables;
+    const ExpansionReport report = ExpandOccurrences(tables, data.Prefix(), 2026);
+    EXPECT_EQ(report.linesSkipped, 0u);
+    ASSERT_TRUE(tables.HasEvents(5, 11, 2026));
+    EXPECT_EQ(tables.eventDetails[tables.SlotEntry(5, 11, 2026, 1)],
+              "None\xAD\xAD\xAD"
+              "5\xAD");
+}
+
 TEST(ExpandOccurrencesTest, FindsTheFileInAnyLetterCaseAndReplacesEarlierContent) {
     tallimo::testing::TempDirectory data;
     OccurrenceTables tables;

@@ -101,20 +101,35 @@ TEST(DetailField, SplitsOnTheFirstThreeSeparators) {
         {"a" SEP "abc" SEP "Once" SEP, {"a", "abc", 0, "Once", NotifyKind::Once}},
         {"Maintenance" SEP "14" SEP "Monthly" SEP,
          {"Maintenance", "14", 14, "Monthly", NotifyKind::Monthly}},
+        // A missing separator ends its piece at the end of the field; later pieces are empty.
+        {"", {"", "", 0, "", NotifyKind::Once}},
+        {"None", {"None", "", 0, "", NotifyKind::Once}},
+        {"Holiday 1 Yearly", {"Holiday 1 Yearly", "", 0, "", NotifyKind::Once}},
+        {"Holiday" SEP "1", {"Holiday", "1", 1, "", NotifyKind::Once}},
+        {"Holiday" SEP "1" SEP, {"Holiday", "1", 1, "", NotifyKind::Once}},
+        {"Holiday" SEP "1" SEP "Yearly", {"Holiday", "1", 1, "Yearly", NotifyKind::Yearly}},
     };
     for (const auto& c : cases) {
-        const auto field = SplitDetailField(c.detail);
-        ASSERT_TRUE(field) << c.detail;
-        EXPECT_EQ(field->eventType, c.expected.eventType) << c.detail;
-        EXPECT_EQ(field->noticeDaysText, c.expected.noticeDaysText) << c.detail;
-        EXPECT_EQ(field->noticeDays, c.expected.noticeDays) << c.detail;
-        EXPECT_EQ(field->notifyWord, c.expected.notifyWord) << c.detail;
-        EXPECT_EQ(field->notifyKind, c.expected.notifyKind) << c.detail;
+        const DetailField field = SplitDetailField(c.detail);
+        EXPECT_EQ(field.eventType, c.expected.eventType) << c.detail;
+        EXPECT_EQ(field.noticeDaysText, c.expected.noticeDaysText) << c.detail;
+        EXPECT_EQ(field.noticeDays, c.expected.noticeDays) << c.detail;
+        EXPECT_EQ(field.notifyWord, c.expected.notifyWord) << c.detail;
+        EXPECT_EQ(field.notifyKind, c.expected.notifyKind) << c.detail;
     }
-    for (const std::string_view bad :
-         {"", "Holiday", "Holiday" SEP "1" SEP "Yearly", "Holiday" SEP "1" SEP}) {
-        EXPECT_FALSE(SplitDetailField(bad)) << bad;
-    }
+}
+
+TEST(EventLine, DetailWithoutSeparatorsIsAValidEvent) {
+    const auto record = ParseEventLine("2461172,5,11,2026,5,\"No seps\",\"None\"\r");
+    ASSERT_TRUE(record) << record.Error();
+    EXPECT_EQ(record->title, "No seps");
+    EXPECT_EQ(record->number, 5);
+    EXPECT_EQ(record->eventType, "None");
+    EXPECT_EQ(record->noticeDaysText, "");
+    EXPECT_EQ(record->notifyKind, NotifyKind::Once);
+    // Written back, it gets its separators.
+    EXPECT_EQ(FormatEventLine(*record),
+              "2461172,5,11,2026,5,\"No seps\",\"None" SEP SEP SEP "\"\r\n");
 }
 
 TEST(EventLine, MalformedLinesAreReportedWithTheirReason) {
@@ -125,8 +140,6 @@ TEST(EventLine, MalformedLinesAreReportedWithTheirReason) {
         {"", "fewer than seven fields"},
         {"2449719,1,1,1995,1,\"t\"", "fewer than seven fields"},
         {"2449719,1,1,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\",8", "more than seven fields"},
-        {"2449719,1,1,1995,1,\"t\",\"a" SEP "1" SEP "Once\"", "fewer than three separators"},
-        {"2449719,1,1,1995,1,\"t\",\"Holiday 1 Yearly\"", "fewer than three separators"},
         {"x,1,1,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"",
          "start day number \"x\" is not a whole number"},
         {"2449719,1,1,19 95,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "year \"19 95\" is not"},

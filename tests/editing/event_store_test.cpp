@@ -134,12 +134,23 @@ TEST(EventMergeTest, NewEventGoesBeforeTheFirstLaterLineAndAfterLaterStartedRepe
                   Line(2461171, 5, 10, 2026, 3, "Fair", "Misc.", "1", "Once"));
 }
 
-TEST(EventMergeTest, LinesThatCannotBeReadAreKeptAsTheyStand) {
+TEST(EventMergeTest, LinesThatCannotBeReadAreKeptAsTheyStandAndKeepTheirPlaceInTheCount) {
     const std::string broken = "2461170,5,9,2026,\"no number\"";
     const std::string file = kMay9 + broken + "\r\n" + kMay11;
     EXPECT_EQ(
         Merge(file, Grid({}), 5, 10, 2026),
-        kMay9 + broken + "\r\n" + Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+        kMay9 + broken + "\r\n" + Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"));
+}
+
+TEST(EventMergeTest, RecordWithoutDetailSeparatorsIsRenumberedWithTheRest) {
+    const std::string file = Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once") +
+                             "2461172,5,11,2026,2,\"No seps\",\"None\"\r\n" +
+                             Line(2461173, 5, 12, 2026, 3, "Review", "Work", "2", "Once");
+    EXPECT_EQ(Merge(file, Grid({{"Lunch", "Work", "1", "Once"}}), 5, 10, 2026),
+              Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once") +
+                  Line(2461171, 5, 10, 2026, 2, "Lunch", "Work", "1", "Once") +
+                  Line(2461172, 5, 11, 2026, 3, "No seps", "None", "", "") +
+                  Line(2461173, 5, 12, 2026, 4, "Review", "Work", "2", "Once"));
 }
 
 // The stored event the calendar shows in a slot of a day, from the file's bytes.
