@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "calendar/calendar_rules.h"
+#include "common/dates.h"
 #include "common/event_file.h"
+#include "core/occurrence_rule.h"
 #include "platform/files.h"
 #include "platform/message_text.h"
 
@@ -75,69 +77,28 @@ class Placer {
     std::int32_t entry_ = 0;
 };
 
-bool PlausibleStart(const EventRecord& record) {
-    return record.month >= 1 && record.month <= 12 && record.day >= 1 && record.day <= 31;
-}
-
-void PlaceYearly(Placer& placer, const EventRecord& record, int firstYear, int lastYear) {
-    for (int year = std::max<int>(record.year, firstYear); year <= lastYear; ++year) {
-        placer.Place(record.month, record.day, year);
+// Where the calendar shows an occurrence: once and yearly on the date as walked (29 February
+// of a common year lands on a day cell no month view shows), monthly only in a month that
+// has the day, weekly on the day it falls on.
+// A year written with two digits is shown nowhere: the calendar takes the year as written.
+std::optional<CivilDate> ShownDay(NotifyKind kind, const core::OccurrenceWalk& walk) {
+    const core::WalkDate& date = walk.Date();
+    if (date.year < 100) {
+        return std::nullopt;
     }
-}
-
-void PlaceMonthly(Placer& placer, const EventRecord& record, int firstYear, int lastYear) {
-    int month = record.month;
-    int year = record.year;
-    if (year < firstYear) {
-        month = 1;
-        year = firstYear;
-    }
-    while (year <= lastYear) {
-        if (record.day <= DaysInMonth(month, year)) {
-            placer.Place(month, record.day, year);
-        }
-        if (++month > 12) {
-            month = 1;
-            ++year;
-        }
-    }
-}
-
-void PlaceWeekly(Placer& placer, const EventRecord& record, int firstYear, int lastYear) {
-    if (record.year < 1) {
-        return;  // the day count starts at year 1
-    }
-    int month = record.month;
-    int day = record.day;
-    int year = record.year;
-    if (year < firstYear) {
-        // Jump to the first occurrence in the window's first week: same weekday phase.
-        const std::int32_t start = CalendarDayCount(month, day, year);
-        const std::int32_t windowStart = CalendarDayCount(1, 1, firstYear);
-        const std::int32_t behind = (windowStart - start) % 7;
-        month = 1;
-        day = 1 + (behind == 0 ? 0 : 7 - behind);
-        year = firstYear;
-    }
-    // A start day past its month's end (31 April) counts on into the next month.
-    while (day > DaysInMonth(month, year)) {
-        day -= DaysInMonth(month, year);
-        if (++month > 12) {
-            month = 1;
-            ++year;
-        }
-    }
-    while (year <= lastYear) {
-        placer.Place(month, day, year);
-        day += 7;
-        if (day > DaysInMonth(month, year)) {
-            day -= DaysInMonth(month, year);
-            if (++month > 12) {
-                month = 1;
-                ++year;
+    switch (kind) {
+        case NotifyKind::Monthly:
+            if (date.day > tallimo::DaysInMonth(date.year, date.month)) {
+                return std::nullopt;
             }
-        }
+            break;
+        case NotifyKind::Weekly:
+            return DateFromSerial(walk.Serial());
+        case NotifyKind::Once:
+        case NotifyKind::Yearly:
+            break;
     }
+    return CivilDate{date.year, date.month, date.day};
 }
 
 }  // namespace
@@ -178,28 +139,21 @@ void ClearTables(OccurrenceTables& tables, int baseYear) {
 }
 
 void PlaceEvent(OccurrenceTables& tables, const EventRecord& record) {
-    if (!PlausibleStart(record)) {
-        return;
-    }
     const int firstYear = tables.baseYear + kLowestYearOffset;
     const int lastYear = tables.baseYear + kHighestYearOffset;
-    if (record.year > lastYear) {
-        return;
+    core::OccurrenceWalk walk(record);
+    if (const auto windowStart = DateSerial(firstYear, 1, 1)) {
+        walk.SkipBefore(*windowStart);
     }
     Placer placer(tables, record);
-    switch (record.notifyKind) {
-        case NotifyKind::Once:
-            placer.Place(record.month, record.day, record.year);
+    for (; !walk.AtEnd(); walk.Next()) {
+        const std::optional<CivilDate> day = ShownDay(record.notifyKind, walk);
+        if (day && day->year > lastYear) {
             break;
-        case NotifyKind::Yearly:
-            PlaceYearly(placer, record, firstYear, lastYear);
-            break;
-        case NotifyKind::Monthly:
-            PlaceMonthly(placer, record, firstYear, lastYear);
-            break;
-        case NotifyKind::Weekly:
-            PlaceWeekly(placer, record, firstYear, lastYear);
-            break;
+        }
+        if (day && day->year >= firstYear) {
+            placer.Place(day->month, day->day, day->year);
+        }
     }
 }
 

@@ -8,16 +8,10 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "common/number_text.h"
+#include "core/due_walk.h"
 
 namespace tallimo::notice {
 namespace {
-
-// The walk's own copy of the date; monthly and yearly steps keep a day the month may lack.
-struct WalkDate {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-};
 
 std::string UpperCaseAscii(std::string text) {
     for (char& c : text) {
@@ -38,118 +32,18 @@ std::int16_t ClampToInt16(long long value) {
     return static_cast<std::int16_t>(value);
 }
 
-// Month lengths of the weekly step; a year below 100 is 1900 + year as everywhere else.
-int WalkMonthLength(int year, int month) {
-    return DaysInMonth(year < 100 ? 1900 + year : year, month);
-}
-
-void StepMonth(WalkDate& date) {
-    if (++date.month > 12) {
-        date.month = 1;
-        ++date.year;
-    }
-}
-
-void Step(NotifyKind kind, WalkDate& date) {
-    switch (kind) {
-        case NotifyKind::Yearly:
-            ++date.year;
-            break;
-        case NotifyKind::Monthly:
-            StepMonth(date);
-            break;
-        case NotifyKind::Weekly: {
-            date.day += 7;
-            const int length = WalkMonthLength(date.year, date.month);
-            if (date.day > length) {
-                date.day -= length;
-                StepMonth(date);
-            }
-            break;
-        }
-        case NotifyKind::Once:
-            break;
-    }
-}
-
-// Moves the walk over steps that all lie more than a week before today, landing on a step
-// the step-by-step walk would also reach, so that events begun decades ago cost no more than
-// recent ones. Only four-digit years are moved: a two-digit year leaves the serial range at
-// 100 and must reach that step.
-void SkipPastSteps(NotifyKind kind, std::int32_t startSerial, std::int32_t today, WalkDate& date) {
-    if (date.year < kFirstSerialYear) {
-        return;
-    }
-    const int todayYear = DateFromSerial(today).year;
-    switch (kind) {
-        case NotifyKind::Yearly:
-        case NotifyKind::Monthly:
-            if (todayYear - 2 > date.year) {
-                date.year = todayYear - 2;
-            }
-            break;
-        case NotifyKind::Weekly: {
-            // Once the day lies inside its month, each weekly step is the date seven days on.
-            if (date.day > DaysInMonth(date.year, date.month)) {
-                return;
-            }
-            const std::int32_t weeks = (today - 8 - startSerial) / 7;
-            if (weeks >= 1) {
-                const CivilDate landed = DateFromSerial(startSerial + weeks * 7);
-                date = {landed.year, landed.month, landed.day};
-            }
-            break;
-        }
-        case NotifyKind::Once:
-            break;
-    }
-}
-
-class DueCheck {
-  public:
-    DueCheck(const EventRecord& event, std::int32_t today, std::vector<HeldEvent>& out)
-        : event_(event), today_(today), out_(out) {}
-
-    enum class Outcome { Held, Before, Within, After, OutOfRange };
-
-    Outcome Check(const WalkDate& date) {
-        const std::optional<std::int32_t> serial = DateSerial(date.year, date.month, date.day);
-        if (!serial) {
-            return Outcome::OutOfRange;
-        }
-        const double difference = static_cast<double>(*serial - today_);
-        if (difference >= 0 && difference <= event_.noticeDays - 1) {
-            Hold(date, *serial);
-            return Outcome::Held;
-        }
-        if (difference < 0) {
-            return Outcome::Before;
-        }
-        return difference > 1 ? Outcome::After : Outcome::Within;
-    }
-
-  private:
-    void Hold(const WalkDate& date, std::int32_t serial) {
-        HeldEvent held;
-        held.dateText = NumberText(serial);
-        held.month = ClampToInt16(date.month);
-        held.day = ClampToInt16(date.day);
-        held.year = ClampToInt16(date.year);
-        held.daysUntil = ClampToInt16(serial - today_);
-        held.title = event_.title.substr(0, 100);
-        held.eventType = event_.eventType.substr(0, 11);
-        held.noticeDays = RoundNoticeDays(event_.noticeDays);
-        held.notifyWord = UpperCaseAscii(event_.notifyWord).substr(0, 8);
-        out_.push_back(std::move(held));
-    }
-
-    const EventRecord& event_;
-    std::int32_t today_;
-    std::vector<HeldEvent>& out_;
-};
-
-bool IsCalendarDay(const EventRecord& event) {
-    return event.month >= 1 && event.month <= 12 && event.day >= 1 && event.day <= 31;
+HeldEvent HeldFrom(const EventRecord& event, const core::DueOccurrence& due) {
+    HeldEvent held;
+    held.dateText = NumberText(due.serial);
+    held.month = ClampToInt16(due.date.month);
+    held.day = ClampToInt16(due.date.day);
+    held.year = ClampToInt16(due.date.year);
+    held.daysUntil = ClampToInt16(due.daysUntil);
+    held.title = event.title.substr(0, 100);
+    held.eventType = event.eventType.substr(0, 11);
+    held.noticeDays = RoundNoticeDays(event.noticeDays);
+    held.notifyWord = UpperCaseAscii(event.notifyWord).substr(0, 8);
+    return held;
 }
 
 }  // namespace
@@ -177,25 +71,8 @@ std::int16_t RoundNoticeDays(double value) {
 
 void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
                           std::vector<HeldEvent>& out) {
-    if (!IsCalendarDay(event)) {
-        return;
-    }
-    DueCheck check(event, today, out);
-    WalkDate date{event.year, event.month, event.day};
-    const std::optional<std::int32_t> startSerial = DateSerial(date.year, date.month, date.day);
-    if (!startSerial || check.Check(date) == DueCheck::Outcome::OutOfRange) {
-        return;
-    }
-    if (event.notifyKind == NotifyKind::Once) {
-        return;
-    }
-    SkipPastSteps(event.notifyKind, *startSerial, today, date);
-    for (;;) {
-        Step(event.notifyKind, date);
-        const DueCheck::Outcome outcome = check.Check(date);
-        if (outcome != DueCheck::Outcome::Before && outcome != DueCheck::Outcome::Within) {
-            return;
-        }
+    for (const core::DueOccurrence& due : core::DueOccurrencesOf(event, today)) {
+        out.push_back(HeldFrom(event, due));
     }
 }
 

@@ -97,6 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
         SingleDateCase{"OnceInLastYear", Event(1, 12, 31, 2000, NotifyKind::Once), {"2000-12-31"}},
         SingleDateCase{"OnceAfterWindow", Event(1, 1, 1, 2001, NotifyKind::Once), {}},
         SingleDateCase{"TwoDigitYearIsTakenUnchanged", Event(1, 3, 3, 95, NotifyKind::Once), {}},
+        // The notice program reads 95 as 1995 and its walk ends at the year 100; the calendar
+        // takes the year as written: neither announces nor shows these in the window.
+        SingleDateCase{
+            "WeeklyTwoDigitYearShownNowhere", Event(1, 3, 3, 95, NotifyKind::Weekly), {}},
+        SingleDateCase{
+            "MonthlyTwoDigitYearShownNowhere", Event(1, 3, 3, 95, NotifyKind::Monthly), {}},
+        SingleDateCase{"YearlyTwoDigitYearShownNowhere", Event(1, 3, 3, 1, NotifyKind::Yearly), {}},
+        SingleDateCase{
+            "YearlyBefore1753ShownNowhere", Event(1, 7, 4, 1700, NotifyKind::Yearly), {}},
         SingleDateCase{
             "YearlyFromLongAgo",
             Event(1, 7, 4, 1950, NotifyKind::Yearly),
@@ -207,7 +216,7 @@ TEST(WeeklyTest, StartedLongBeforeTheWindowKeepsItsWeekday) {
              Case{Event(1, 1, 1, 1900, NotifyKind::Weekly), "1990-01-01", "2000-12-25"},    // Mon
              Case{Event(1, 1, 2, 1900, NotifyKind::Weekly), "1990-01-02", "2000-12-26"},    // Tue
              Case{Event(1, 12, 31, 1989, NotifyKind::Weekly), "1990-01-07", "2000-12-31"},  // Sun
-             Case{Event(1, 3, 3, 1, NotifyKind::Weekly), "1990-01-06", "2000-12-30"},       // Sat
+             Case{Event(1, 1, 6, 1753, NotifyKind::Weekly), "1990-01-06", "2000-12-30"},    // Sat
          }) {
         SCOPED_TRACE(c.first);
         ExpectWeeklyRun(Expand(c.record), c.first, c.last);

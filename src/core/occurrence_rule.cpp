@@ -1,0 +1,120 @@
+#include "core/occurrence_rule.h"
+
+#include "common/dates.h"
+
+namespace tallimo::core {
+namespace {
+
+// A year below 100 is 1900 + year, for month lengths as for serials.
+int FullYear(int year) {
+    return year < 100 ? 1900 + year : year;
+}
+
+void StepMonth(WalkDate& date) {
+    if (++date.month > 12) {
+        date.month = 1;
+        ++date.year;
+    }
+}
+
+bool IsCalendarDay(const EventRecord& event) {
+    return event.month >= 1 && event.month <= 12 && event.day >= 1 && event.day <= 31;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const WalkDate& date) {
+    return os << date.year << '-' << date.month << '-' << date.day;
+}
+
+OccurrenceWalk::OccurrenceWalk(const EventRecord& event)
+    : kind_(event.notifyKind), date_{event.year, event.month, event.day} {
+    if (IsCalendarDay(event)) {
+        Settle();
+    }
+}
+
+void OccurrenceWalk::Settle() {
+    serial_ = DateSerial(date_.year, date_.month, date_.day);
+}
+
+void OccurrenceWalk::Next() {
+    if (AtEnd()) {
+        return;
+    }
+    atStart_ = false;
+    switch (kind_) {
+        case NotifyKind::Once:
+            serial_.reset();
+            return;
+        case NotifyKind::Yearly:
+            ++date_.year;
+            break;
+        case NotifyKind::Monthly:
+            StepMonth(date_);
+            break;
+        case NotifyKind::Weekly: {
+            date_.day += 7;
+            const int length = DaysInMonth(FullYear(date_.year), date_.month);
+            if (date_.day > length) {
+                date_.day -= length;
+                StepMonth(date_);
+            }
+            break;
+        }
+    }
+    Settle();
+}
+
+void OccurrenceWalk::SkipBefore(std::int32_t serial) {
+    // Only four-digit years move: a two-digit year leaves the serial range at 100 and must
+    // reach that step.
+    if (AtEnd() || kind_ == NotifyKind::Once || date_.year < kFirstSerialYear) {
+        return;
+    }
+    const int targetYear = DateFromSerial(serial).year;
+    switch (kind_) {
+        case NotifyKind::Yearly:
+        case NotifyKind::Monthly:
+            if (targetYear - 2 > date_.year) {
+                date_.year = targetYear - 2;
+                atStart_ = false;
+                Settle();
+            }
+            break;
+        case NotifyKind::Weekly: {
+            // Once the day lies inside its month, each weekly step is the date seven days on.
+            if (date_.day > DaysInMonth(date_.year, date_.month)) {
+                return;
+            }
+            const std::int32_t weeks = (serial - 8 - *serial_) / 7;
+            if (weeks >= 1) {
+                const CivilDate landed = DateFromSerial(*serial_ + weeks * 7);
+                date_ = {landed.year, landed.month, landed.day};
+                atStart_ = false;
+                Settle();
+            }
+            break;
+        }
+        case NotifyKind::Once:
+            break;
+    }
+}
+
+std::optional<std::int32_t> NextOccurrence(const EventRecord& event, std::int32_t serial) {
+    OccurrenceWalk walk(event);
+    walk.SkipBefore(serial);
+    while (!walk.AtEnd() && walk.Serial() < serial) {
+        walk.Next();
+    }
+    if (walk.AtEnd()) {
+        return std::nullopt;
+    }
+    return walk.Serial();
+}
+
+bool OccursOn(const EventRecord& event, std::int32_t serial) {
+    return NextOccurrence(event, serial) == serial;
+}
+
+}  // namespace tallimo::core

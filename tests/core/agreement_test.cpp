@@ -1,0 +1,157 @@
+// The notice program and the calendar agree on when an event occurs: both follow the core's
+// rule, checked here on a few thousand random events and a range of today dates.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calendar/occurrences.h"
+#include "common/dates.h"
+#include "common/event_file.h"
+#include "core/occurrence_rule.h"
+#include "notice/due_scan.h"
+#include "support/temp_directory.h"
+
+namespace tallimo {
+namespace {
+
+std::int32_t Serial(int year, int month, int day) {
+    return DateSerial(year, month, day).value();
+}
+
+// Events with the awkward cases over-represented: month ends, 29 February, two-digit years,
+// starts centuries back, a few that are not calendar days at all.
+std::vector<EventRecord> RandomEvents(int count) {
+    std::mt19937 random(20261225);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    const char* const words[] = {"Once", "Yearly", "Monthly", "Weekly", "weekly", "Daily"};
+    const char* const noticeTexts[] = {"0", "1", "2", "2.5", "7", "10", "31", "400"};
+    std::vector<EventRecord> events;
+    for (int i = 0; i < count; ++i) {
+        EventRecord event;
+        const int shape = pick(0, 19);
+        event.year = static_cast<std::int16_t>(shape < 4    ? pick(1753, 1950)
+                                               : shape < 6  ? pick(0, 99)
+                                               : shape == 6 ? pick(1600, 1752)
+                                                            : pick(1985, 2078));
+        event.month = static_cast<std::int16_t>(shape == 7 ? pick(0, 13) : pick(1, 12));
+        event.day = static_cast<std::int16_t>(shape == 8   ? pick(0, 32)
+                                              : shape < 12 ? pick(28, 31)
+                                                           : pick(1, 31));
+        if (shape == 9) {
+            event.month = 2;
+            event.day = 29;
+        }
+        event.number = static_cast<std::int16_t>(i + 1);
+        event.title = std::to_string(i);
+        event.eventType = "Misc.";
+        event.noticeDaysText = noticeTexts[pick(0, 7)];
+        event.notifyWord = words[pick(0, 5)];
+        event.startDayNumber = 0;
+        events.push_back(event);
+    }
+    // As the programs see them: written to a file and read back.
+    return ParseEventFile(FormatEventFile(events)).records;
+}
+
+std::vector<CivilDate> Todays() {
+    std::vector<CivilDate> todays{{1995, 1, 4},   {1999, 12, 30}, {2000, 2, 28},  {2000, 2, 29},
+                                  {2000, 12, 31}, {2024, 2, 28},  {2025, 2, 28},  {2026, 1, 31},
+                                  {2026, 4, 30},  {2026, 12, 22}, {2026, 12, 31}, {2075, 6, 30}};
+    std::mt19937 random(1222);
+    for (int i = 0; i < 20; ++i) {
+        todays.push_back(DateFromSerial(std::uniform_int_distribution<std::int32_t>(
+            Serial(1960, 1, 1), Serial(2078, 11, 30))(random)));
+    }
+    return todays;
+}
+
+const std::vector<EventRecord>& Events() {
+    static const std::vector<EventRecord> events = RandomEvents(3000);
+    return events;
+}
+
+TEST(Agreement, CalendarMarksExactlyTheRulesOccurrencesOnTheirOwnDays) {
+    for (const int baseYear : {1995, 2000, 2026, 2041, 2075}) {
+        const int firstYear = baseYear + calendar::kLowestYearOffset;
+        const int lastYear = baseYear + calendar::kHighestYearOffset;
+        for (const EventRecord& event : Events()) {
+            calendar::OccurrenceTables tables;
+            calendar::ClearTables(tables, baseYear);
+            calendar::PlaceEvent(tables, event);
+            // The days the rule gives in the window, as offsets from its first day.
+            const std::int32_t windowStart = Serial(std::max(firstYear, kFirstSerialYear), 1, 1);
+            std::vector<bool> occurs(12 * 372, false);
+            core::OccurrenceWalk rule(event);
+            rule.SkipBefore(windowStart);
+            for (; !rule.AtEnd() && DateFromSerial(rule.Serial()).year <= lastYear; rule.Next()) {
+                if (rule.Serial() >= windowStart) {
+                    occurs[static_cast<std::size_t>(rule.Serial() - windowStart)] = true;
+                }
+            }
+            // Every day shown is an occurrence by the rule.
+            for (int year = firstYear; year <= std::min(lastYear, kLastSerialYear); ++year) {
+                for (int month = 1; month <= 12; ++month) {
+                    for (int day = 1; day <= DaysInMonth(year, month); ++day) {
+                        if (tables.HasEvents(month, day, year)) {
+                            const auto offset = Serial(year, month, day) - windowStart;
+                            ASSERT_TRUE(occurs[static_cast<std::size_t>(offset)])
+                                << event << " shown on " << CivilDate{year, month, day}
+                                << " with base year " << baseYear;
+                        }
+                    }
+                }
+            }
+            // Every occurrence in the window that falls on the very date walked (not rolled
+            // over into the next month) is shown, unless its year was written with two digits.
+            core::OccurrenceWalk walk(event);
+            walk.SkipBefore(Serial(std::max(firstYear, kFirstSerialYear), 1, 1));
+            for (; !walk.AtEnd() && walk.Date().year <= lastYear; walk.Next()) {
+                const core::WalkDate& date = walk.Date();
+                if (date.year >= firstYear && date.day <= DaysInMonth(date.year, date.month)) {
+                    ASSERT_TRUE(tables.HasEvents(date.month, date.day, date.year))
+                        << event << " not shown on " << date << " with base year " << baseYear;
+                }
+            }
+        }
+    }
+}
+
+TEST(Agreement, NoticeScanHoldsTheEventsWhoseNextOccurrenceIsWithinTheirNoticeDays) {
+    testing::TempDirectory data;
+    data.Write(kEventFileName, FormatEventFile(Events()));
+    int heldTotal = 0;
+    for (const CivilDate& todayDate : Todays()) {
+        const std::int32_t today = Serial(todayDate.year, todayDate.month, todayDate.day);
+        notice::ScanResult scan = notice::ScanDueEvents(data.Prefix(), today);
+        ASSERT_EQ(scan.eventFileError, "");
+        std::map<std::size_t, int> firstDaysUntil;  // event index -> its first held record
+        for (int n = 1; n <= scan.heldCount; ++n) {
+            const notice::HeldEvent held = scan.holdFile.Read(n);
+            firstDaysUntil.emplace(std::stoul(held.title), held.daysUntil);
+        }
+        heldTotal += scan.heldCount;
+        for (std::size_t i = 0; i < Events().size(); ++i) {
+            const EventRecord& event = Events()[i];
+            const auto next = core::NextOccurrence(event, today);
+            const bool due = next && *next - today <= event.noticeDays - 1;
+            const auto held = firstDaysUntil.find(i);
+            ASSERT_EQ(held != firstDaysUntil.end(), due)
+                << event << " today " << todayDate << " next "
+                << (next ? DateFromSerial(*next) : CivilDate{});
+            if (due) {
+                EXPECT_EQ(held->second, *next - today) << event << " today " << todayDate;
+            }
+        }
+        const std::string path = scan.holdFile.Path();
+        scan.holdFile.Close();
+        notice::RemoveHoldFile(path);
+    }
+    EXPECT_GT(heldTotal, 1000);  // the sample reaches the interesting cases
+}
+
+}  // namespace
+}  // namespace tallimo

@@ -1,0 +1,198 @@
+#include "core/occurrence_rule.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/dates.h"
+#include "core/due_walk.h"
+
+namespace tallimo::core {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+std::int32_t Serial(int year, int month, int day) {
+    return DateSerial(year, month, day).value();
+}
+
+EventRecord Event(int year, int month, int day, NotifyKind kind, double noticeDays = 1) {
+    EventRecord event;
+    event.year = static_cast<std::int16_t>(year);
+    event.month = static_cast<std::int16_t>(month);
+    event.day = static_cast<std::int16_t>(day);
+    event.notifyKind = kind;
+    event.noticeDays = noticeDays;
+    return event;
+}
+
+// One occurrence as walked and the day it falls on.
+struct Step {
+    WalkDate date;
+    CivilDate fallsOn;
+    friend bool operator==(const Step&, const Step&) = default;
+};
+
+void PrintTo(const Step& step, std::ostream* os) {
+    *os << step.date << " on " << step.fallsOn;
+}
+
+std::vector<Step> FirstSteps(const EventRecord& event, std::size_t count) {
+    std::vector<Step> steps;
+    for (OccurrenceWalk walk(event); !walk.AtEnd() && steps.size() < count; walk.Next()) {
+        steps.push_back({walk.Date(), DateFromSerial(walk.Serial())});
+    }
+    return steps;
+}
+
+struct WalkCase {
+    const char* name;
+    EventRecord event;
+    std::vector<Step> steps;  // all of them when fewer than five
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WalkTest : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(WalkTest, StepsAndTheDaysTheyFallOn) {
+    EXPECT_THAT(FirstSteps(GetParam().event, 5), ElementsAreArray(GetParam().steps));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WalkTest,
+    ::testing::Values(WalkCase{"OnceIsTheStartOnly",
+                               Event(2026, 5, 10, NotifyKind::Once),
+                               {{{2026, 5, 10}, {2026, 5, 10}}}},
+                      WalkCase{"OnceOn31AprilFallsOn1May",
+                               Event(2026, 4, 31, NotifyKind::Once),
+                               {{{2026, 4, 31}, {2026, 5, 1}}}},
+                      WalkCase{"MonthlyKeepsTheDayAndRollsOver",
+                               Event(2027, 1, 31, NotifyKind::Monthly),
+                               {{{2027, 1, 31}, {2027, 1, 31}},
+                                {{2027, 2, 31}, {2027, 3, 3}},
+                                {{2027, 3, 31}, {2027, 3, 31}},
+                                {{2027, 4, 31}, {2027, 5, 1}},
+                                {{2027, 5, 31}, {2027, 5, 31}}}},
+                      WalkCase{"MonthlyAcrossTheYearEnd",
+                               Event(2026, 11, 15, NotifyKind::Monthly),
+                               {{{2026, 11, 15}, {2026, 11, 15}},
+                                {{2026, 12, 15}, {2026, 12, 15}},
+                                {{2027, 1, 15}, {2027, 1, 15}},
+                                {{2027, 2, 15}, {2027, 2, 15}},
+                                {{2027, 3, 15}, {2027, 3, 15}}}},
+                      WalkCase{"YearlyOn29FebruaryFallsOn1MarchInCommonYears",
+                               Event(2024, 2, 29, NotifyKind::Yearly),
+                               {{{2024, 2, 29}, {2024, 2, 29}},
+                                {{2025, 2, 29}, {2025, 3, 1}},
+                                {{2026, 2, 29}, {2026, 3, 1}},
+                                {{2027, 2, 29}, {2027, 3, 1}},
+                                {{2028, 2, 29}, {2028, 2, 29}}}},
+                      WalkCase{"WeeklyThroughLeapFebruary",
+                               Event(2024, 2, 22, NotifyKind::Weekly),
+                               {{{2024, 2, 22}, {2024, 2, 22}},
+                                {{2024, 2, 29}, {2024, 2, 29}},
+                                {{2024, 3, 7}, {2024, 3, 7}},
+                                {{2024, 3, 14}, {2024, 3, 14}},
+                                {{2024, 3, 21}, {2024, 3, 21}}}},
+                      WalkCase{"WeeklyFromADayPastTheMonthEnd",
+                               Event(2026, 4, 31, NotifyKind::Weekly),
+                               {{{2026, 4, 31}, {2026, 5, 1}},
+                                {{2026, 5, 8}, {2026, 5, 8}},
+                                {{2026, 5, 15}, {2026, 5, 15}},
+                                {{2026, 5, 22}, {2026, 5, 22}},
+                                {{2026, 5, 29}, {2026, 5, 29}}}},
+                      WalkCase{"TwoDigitYearIs1900PlusAndEndsAtTheYear100",
+                               Event(98, 6, 1, NotifyKind::Yearly),
+                               {{{98, 6, 1}, {1998, 6, 1}}, {{99, 6, 1}, {1999, 6, 1}}}},
+                      WalkCase{"WalkEndsPast2078",
+                               Event(2077, 3, 1, NotifyKind::Yearly),
+                               {{{2077, 3, 1}, {2077, 3, 1}}, {{2078, 3, 1}, {2078, 3, 1}}}},
+                      WalkCase{
+                          "StartBefore1753HasNone", Event(1752, 12, 31, NotifyKind::Weekly), {}},
+                      WalkCase{"MonthThirteenHasNone", Event(2026, 13, 1, NotifyKind::Once), {}},
+                      WalkCase{"DayZeroHasNone", Event(2026, 5, 0, NotifyKind::Monthly), {}},
+                      WalkCase{"Day32HasNone", Event(2026, 5, 32, NotifyKind::Weekly), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OccurrenceRule, OccursOnAndNextOccurrence) {
+    const EventRecord monthly = Event(2027, 1, 31, NotifyKind::Monthly);
+    EXPECT_TRUE(OccursOn(monthly, Serial(2027, 3, 3)));  // 31 February rolled over
+    EXPECT_FALSE(OccursOn(monthly, Serial(2027, 2, 28)));
+    EXPECT_FALSE(OccursOn(monthly, Serial(2026, 12, 31)));  // before the start
+    EXPECT_EQ(NextOccurrence(monthly, Serial(2027, 4, 2)), Serial(2027, 5, 1));
+    EXPECT_EQ(NextOccurrence(Event(2026, 5, 10, NotifyKind::Once), Serial(2026, 5, 11)),
+              std::nullopt);
+    EXPECT_EQ(NextOccurrence(Event(1950, 7, 4, NotifyKind::Yearly), Serial(2078, 7, 5)),
+              std::nullopt);  // the next one would be past 2078
+}
+
+// Walking from the start one step at a time, without SkipBefore.
+std::optional<std::int32_t> StepByStep(const EventRecord& event, std::int32_t from) {
+    OccurrenceWalk walk(event);
+    while (!walk.AtEnd() && walk.Serial() < from) {
+        walk.Next();
+    }
+    return walk.AtEnd() ? std::nullopt : std::optional(walk.Serial());
+}
+
+TEST(OccurrenceRule, SkippingLandsWhereTheStepByStepWalkDoes) {
+    std::mt19937 random(1225);
+    std::uniform_int_distribution<int> yearOf(1753, 2078);
+    std::uniform_int_distribution<int> monthOf(1, 12);
+    std::uniform_int_distribution<int> dayOf(1, 31);
+    std::uniform_int_distribution<int> kindOf(0, 3);
+    std::uniform_int_distribution<std::int32_t> serialOf(Serial(1753, 1, 1), Serial(2078, 12, 31));
+    for (int i = 0; i < 5000; ++i) {
+        int year = yearOf(random);
+        if (i % 10 == 0) {
+            year %= 100;
+        }
+        const EventRecord event =
+            Event(year, monthOf(random), dayOf(random), static_cast<NotifyKind>(kindOf(random)));
+        const std::int32_t from = serialOf(random);
+        ASSERT_EQ(NextOccurrence(event, from), StepByStep(event, from))
+            << WalkDate{event.year, event.month, event.day} << " kind "
+            << static_cast<int>(event.notifyKind) << " from " << DateFromSerial(from);
+    }
+}
+
+TEST(DueWalk, StartAndFirstDueStepInThatOrder) {
+    const std::int32_t today = Serial(2026, 12, 22);
+    const auto due = DueOccurrencesOf(Event(2026, 12, 22, NotifyKind::Weekly, 10), today);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0], (DueOccurrence{{2026, 12, 22}, today, 0}));
+    EXPECT_EQ(due[1], (DueOccurrence{{2026, 12, 29}, today + 7, 7}));
+    // Three days ago with 12 notice days: the step 4 days ahead ends the walk.
+    const auto later = DueOccurrencesOf(Event(2026, 12, 19, NotifyKind::Weekly, 12), today);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].daysUntil, 4);
+    // Walked as 29 February, falling on 1 March.
+    const auto leap =
+        DueOccurrencesOf(Event(2024, 2, 29, NotifyKind::Yearly, 3), Serial(2027, 2, 27));
+    ASSERT_EQ(leap.size(), 1u);
+    EXPECT_EQ(leap[0], (DueOccurrence{{2027, 2, 29}, Serial(2027, 3, 1), 2}));
+    EXPECT_THAT(DueOccurrencesOf(Event(2026, 12, 22, NotifyKind::Once, 0), today), IsEmpty());
+}
+
+TEST(DueWalk, DueEventsKeepsRecordOrder) {
+    const std::int32_t today = Serial(2026, 12, 22);
+    const std::vector<EventRecord> records{Event(2026, 12, 23, NotifyKind::Once, 3),
+                                           Event(2026, 1, 1, NotifyKind::Once, 3),
+                                           Event(2025, 12, 22, NotifyKind::Yearly, 1)};
+    const auto due = DueEvents(records, today);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].recordIndex, 0u);
+    EXPECT_EQ(due[0].occurrence.daysUntil, 1);
+    EXPECT_EQ(due[1].recordIndex, 2u);
+    EXPECT_EQ(due[1].occurrence.date, (WalkDate{2026, 12, 22}));
+}
+
+}  // namespace
+}  // namespace tallimo::core
