@@ -1,0 +1,763 @@
+#include "core/icalendar.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <variant>
+
+#include "common/event_file.h"
+#include "common/number_text.h"
+#include "platform/cp437.h"
+
+namespace tallimo::core {
+namespace {
+
+constexpr const char* kProductId = "-//Tallimo//Tallimo 2.0//EN";
+// Spellings the event file had that the standard properties cannot carry; read back only
+// when they still mean what the standard properties say.
+constexpr const char* kNotifyWordProperty = "X-TALLIMO-NOTIFY-WORD";
+constexpr const char* kNoticeDaysProperty = "X-TALLIMO-NOTICE-DAYS";
+constexpr const char* kDayOrderProperty = "X-TALLIMO-DAY-ORDER";
+constexpr std::size_t kNotifyWordLimit = 8;
+
+struct ComponentFree {
+    void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using ComponentPointer = std::unique_ptr<icalcomponent, ComponentFree>;
+
+struct MallocFree {
+    void operator()(char* text) const { std::free(text); }
+};
+
+std::string TakeString(char* text) {
+    const std::unique_ptr<char, MallocFree> owner(text);
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+std::uint64_t Fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// Outside text shown to the user: control characters and broken UTF-8 become '?', so a
+// hostile calendar cannot reach the terminal with escape sequences.
+std::string Printable(std::string_view utf8) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        bool valid = lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4);
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            valid = i + k < utf8.size() && (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
+        }
+        if (!valid) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        const bool control = lead < 0x20 || lead == 0x7F ||
+                             (lead == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0);
+        out += control ? std::string("?") : std::string(utf8.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+// Decodes one code point; nothing for an invalid, overlong or surrogate sequence.
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    int length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (i + static_cast<std::size_t>(length) > text.size()) {
+        return std::nullopt;
+    }
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+        if ((next & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    i += static_cast<std::size_t>(length);
+    return value;
+}
+
+std::string CodePointName(char32_t codePoint) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
+    return text;
+}
+
+const char* CanonicalWord(NotifyKind kind) {
+    switch (kind) {
+        case NotifyKind::Yearly:
+            return "Yearly";
+        case NotifyKind::Monthly:
+            return "Monthly";
+        case NotifyKind::Weekly:
+            return "Weekly";
+        case NotifyKind::Once:
+            break;
+    }
+    return "Once";
+}
+
+// Days before the start of the first notice: the notice program announces an occurrence
+// while the days until it are at most notice days - 1. Nothing when it is never announced.
+std::optional<int> AlarmDays(double noticeDays) {
+    if (!(noticeDays >= 1)) {
+        return std::nullopt;
+    }
+    return static_cast<int>(std::min(std::floor(noticeDays) - 1, 1e6));
+}
+
+std::string NoticeDaysText(std::optional<int> alarmDays) {
+    return alarmDays ? std::to_string(*alarmDays + 1) : "0";
+}
+
+bool DateExists(int year, int month, int day) {
+    return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+std::string DateText(int year, int month, int day) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    return text;
+}
+
+// Why a record cannot become a VEVENT, or nothing.
+std::optional<std::string> ExportRefusal(const EventRecord& record) {
+    if (record.year < 100) {
+        return "the year " + std::to_string(record.year) +
+               " means 19xx to the notice program and year " + std::to_string(record.year) +
+               " to the calendar";
+    }
+    if (record.year < kFirstSerialYear || record.year > kLastSerialYear) {
+        return "the year " + std::to_string(record.year) + " lies outside " +
+               std::to_string(kFirstSerialYear) + " to " + std::to_string(kLastSerialYear);
+    }
+    if (!DateExists(record.year, record.month, record.day)) {
+        return "there is no day " + std::to_string(record.day) + " in month " +
+               std::to_string(record.month) + " of " + std::to_string(record.year);
+    }
+    if (record.eventType.find(',') != std::string::npos) {
+        return "a type with a comma would be read as two categories";
+    }
+    return std::nullopt;
+}
+
+// ---- reading ----
+
+struct Refusal {
+    std::string reason;
+};
+
+std::vector<icalproperty*> Properties(icalcomponent* component, icalproperty_kind kind) {
+    std::vector<icalproperty*> found;
+    for (icalproperty* p = icalcomponent_get_first_property(component, kind); p != nullptr;
+         p = icalcomponent_get_next_property(component, kind)) {
+        found.push_back(p);
+    }
+    return found;
+}
+
+std::vector<icalcomponent*> Components(icalcomponent* component, icalcomponent_kind kind) {
+    std::vector<icalcomponent*> found;
+    for (icalcomponent* c = icalcomponent_get_first_component(component, kind); c != nullptr;
+         c = icalcomponent_get_next_component(component, kind)) {
+        found.push_back(c);
+    }
+    return found;
+}
+
+std::optional<std::string> XProperty(icalcomponent* component, const char* name) {
+    for (icalproperty* p : Properties(component, ICAL_X_PROPERTY)) {
+        const char* xName = icalproperty_get_x_name(p);
+        if (xName != nullptr && std::string_view(xName) == name) {
+            const char* value = icalproperty_get_x(p);
+            return std::string(value == nullptr ? "" : value);
+        }
+    }
+    return std::nullopt;
+}
+
+// The first parse error libical noted in the component or below it.
+std::optional<std::string> ParseError(icalcomponent* component) {
+    for (icalproperty* p : Properties(component, ICAL_XLICERROR_PROPERTY)) {
+        const char* text = icalproperty_get_xlicerror(p);
+        return std::string(text == nullptr ? "" : text);
+    }
+    for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
+         c != nullptr; c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+        if (auto error = ParseError(c)) {
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ListIsEmpty(const short* list, int size) {
+    return size == 0 || list[0] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+bool ListIsOnly(const short* list, int size, int value) {
+    return size > 1 && list[0] == value && list[1] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+const char* FrequencyWord(icalrecurrencetype_frequency frequency) {
+    switch (frequency) {
+        case ICAL_SECONDLY_RECURRENCE:
+            return "every second";
+        case ICAL_MINUTELY_RECURRENCE:
+            return "every minute";
+        case ICAL_HOURLY_RECURRENCE:
+            return "every hour";
+        case ICAL_DAILY_RECURRENCE:
+            return "every day";
+        default:
+            return "in a way the event file cannot hold";
+    }
+}
+
+// The notify kind an RRULE stands for, or the reason it stands for none.
+std::variant<NotifyKind, Refusal> KindOfRule(const icalrecurrencetype& rule, int month, int day,
+                                             int weekday) {
+    const std::string text = TakeString(icalrecurrencetype_as_string_r(
+        const_cast<icalrecurrencetype*>(&rule)));  // NOLINT: libical takes a non-const pointer
+    NotifyKind kind = NotifyKind::Once;
+    const char* unit = "";
+    switch (rule.freq) {
+        case ICAL_YEARLY_RECURRENCE:
+            kind = NotifyKind::Yearly, unit = "years";
+            break;
+        case ICAL_MONTHLY_RECURRENCE:
+            kind = NotifyKind::Monthly, unit = "months";
+            break;
+        case ICAL_WEEKLY_RECURRENCE:
+            kind = NotifyKind::Weekly, unit = "weeks";
+            break;
+        default:
+            return Refusal{std::string("repeats ") + FrequencyWord(rule.freq) + " (" + text + ")"};
+    }
+    if (rule.interval > 1) {
+        return Refusal{"repeats every " + std::to_string(rule.interval) + " " + unit + " (" + text +
+                       ")"};
+    }
+    if (rule.count > 0) {
+        return Refusal{"ends after " + std::to_string(rule.count) + " times (" + text + ")"};
+    }
+    if (!icaltime_is_null_time(rule.until)) {
+        return Refusal{std::string("repeats until ") +
+                       DateText(rule.until.year, rule.until.month, rule.until.day) + " (" + text +
+                       ")"};
+    }
+    if (rule.rscale != nullptr && std::string_view(rule.rscale) != "GREGORIAN") {
+        return Refusal{"repeats by another calendar scale (" + text + ")"};
+    }
+    // BY parts that only repeat what DTSTART says are common (FREQ=WEEKLY;BYDAY=TU); any
+    // other one changes the dates.
+    const bool plain = ListIsEmpty(rule.by_second, ICAL_BY_SECOND_SIZE) &&
+                       ListIsEmpty(rule.by_minute, ICAL_BY_MINUTE_SIZE) &&
+                       ListIsEmpty(rule.by_hour, ICAL_BY_HOUR_SIZE) &&
+                       ListIsEmpty(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) &&
+                       ListIsEmpty(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) &&
+                       ListIsEmpty(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    const bool byMonthFits =
+        ListIsEmpty(rule.by_month, ICAL_BY_MONTH_SIZE) ||
+        (kind == NotifyKind::Yearly && ListIsOnly(rule.by_month, ICAL_BY_MONTH_SIZE, month));
+    const bool byMonthDayFits =
+        ListIsEmpty(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) ||
+        (kind != NotifyKind::Weekly && ListIsOnly(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE, day));
+    const bool byDayFits =
+        ListIsEmpty(rule.by_day, ICAL_BY_DAY_SIZE) ||
+        (kind == NotifyKind::Weekly && rule.by_day[1] == ICAL_RECURRENCE_ARRAY_MAX &&
+         icalrecurrencetype_day_position(rule.by_day[0]) == 0 &&
+         static_cast<int>(icalrecurrencetype_day_day_of_week(rule.by_day[0])) == weekday);
+    if (!plain || !byMonthFits || !byMonthDayFits || !byDayFits) {
+        return Refusal{"repeats by a rule the event file cannot hold (" + text + ")"};
+    }
+    return kind;
+}
+
+// Notice days from the one VALARM, if any.
+std::variant<std::optional<int>, Refusal> AlarmDaysOf(icalcomponent* event) {
+    const auto alarms = Components(event, ICAL_VALARM_COMPONENT);
+    if (alarms.empty()) {
+        return std::optional<int>();
+    }
+    if (alarms.size() > 1) {
+        return Refusal{"has " + std::to_string(alarms.size()) + " alarms"};
+    }
+    icalproperty* trigger = icalcomponent_get_first_property(alarms[0], ICAL_TRIGGER_PROPERTY);
+    if (trigger == nullptr) {
+        return Refusal{"has an alarm without a trigger"};
+    }
+    const icaltriggertype value = icalproperty_get_trigger(trigger);
+    if (!icaltime_is_null_time(value.time)) {
+        return Refusal{"has an alarm at a fixed time"};
+    }
+    icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+    if (related != nullptr && icalparameter_get_related(related) == ICAL_RELATED_END) {
+        return Refusal{"has an alarm counted from the end"};
+    }
+    const icaldurationtype duration = value.duration;
+    const std::string text = icaldurationtype_as_ical_string(duration);
+    if (duration.hours != 0 || duration.minutes != 0 || duration.seconds != 0) {
+        return Refusal{"has an alarm at a time of day (" + text + ")"};
+    }
+    const long days = static_cast<long>(duration.weeks) * 7 + static_cast<long>(duration.days);
+    if (!duration.is_neg && days != 0) {
+        return Refusal{"has an alarm after the start (" + text + ")"};
+    }
+    if (days + 1 > kNoticeDaysLimit) {
+        return Refusal{"has an alarm more than " + std::to_string(kNoticeDaysLimit - 1) +
+                       " days ahead (" + text + ")"};
+    }
+    return std::optional<int>(static_cast<int>(days));
+}
+
+// CP437 text for a field of the event file: no double quote (the line format cannot carry
+// one), no detail separator in the detail field's pieces.
+std::variant<std::string, Refusal> FieldText(std::string_view utf8, const char* what,
+                                             std::size_t limit, bool inDetail) {
+    auto cp437 = Utf8ToCp437(utf8);
+    if (!cp437) {
+        return Refusal{std::string("the ") + what + " " + cp437.Error()};
+    }
+    if (cp437->find('"') != std::string::npos) {
+        return Refusal{std::string("the ") + what + " has a double quote"};
+    }
+    if (inDetail && cp437->find(kDetailSeparator) != std::string::npos) {
+        return Refusal{std::string("the ") + what + " has the character \xC2\xA1"};
+    }
+    if (cp437->size() > limit) {
+        return Refusal{std::string("the ") + what + " is longer than " + std::to_string(limit) +
+                       " characters"};
+    }
+    return std::move(*cp437);
+}
+
+std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event) {
+    if (auto error = ParseError(event)) {
+        return Refusal{"is malformed: " + *error};
+    }
+    if (icalcomponent_get_first_property(event, ICAL_STATUS_PROPERTY) != nullptr &&
+        icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
+        return Refusal{"is cancelled"};
+    }
+    const auto starts = Properties(event, ICAL_DTSTART_PROPERTY);
+    if (starts.size() != 1) {
+        return Refusal{starts.empty() ? "has no start date" : "has several start dates"};
+    }
+    const icaltimetype start = icalproperty_get_dtstart(starts[0]);
+    if (!start.is_date) {
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d:%02d", start.hour, start.minute);
+        return Refusal{std::string("starts at a time of day (") + time + ")"};
+    }
+    if (start.year < kFirstSerialYear || start.year > kLastSerialYear ||
+        !DateExists(start.year, start.month, start.day)) {
+        return Refusal{"starts on " + DateText(start.year, start.month, start.day) + ", outside " +
+                       std::to_string(kFirstSerialYear) + " to " + std::to_string(kLastSerialYear)};
+    }
+    const std::int32_t startDay = JulianDayNumber(start.year, start.month, start.day);
+    if (icalproperty* end = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+        const icaltimetype value = icalproperty_get_dtend(end);
+        if (!value.is_date) {
+            return Refusal{"ends at a time of day"};
+        }
+        const std::int32_t length = JulianDayNumber(value.year, value.month, value.day) - startDay;
+        if (length > 1 || length < 0) {
+            return Refusal{"lasts from " + DateText(start.year, start.month, start.day) +
+                           " to the day before " + DateText(value.year, value.month, value.day)};
+        }
+    }
+    if (icalproperty* duration = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+        const icaldurationtype value = icalproperty_get_duration(duration);
+        if (icaldurationtype_as_int(value) != 86400 && icaldurationtype_as_int(value) != 0) {
+            return Refusal{std::string("lasts ") + icaldurationtype_as_ical_string(value)};
+        }
+    }
+    if (icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) != nullptr) {
+        return Refusal{"has extra dates (RDATE)"};
+    }
+    if (icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY) != nullptr ||
+        icalcomponent_get_first_property(event, ICAL_EXRULE_PROPERTY) != nullptr) {
+        return Refusal{"leaves out some of its dates (EXDATE)"};
+    }
+
+    NotifyKind kind = NotifyKind::Once;
+    const auto rules = Properties(event, ICAL_RRULE_PROPERTY);
+    if (rules.size() > 1) {
+        return Refusal{"repeats by several rules"};
+    }
+    if (rules.size() == 1) {
+        auto ruleKind = KindOfRule(icalproperty_get_rrule(rules[0]), start.month, start.day,
+                                   WeekdayOfJulianDayNumber(startDay));
+        if (auto* refusal = std::get_if<Refusal>(&ruleKind)) {
+            return *refusal;
+        }
+        kind = std::get<NotifyKind>(ruleKind);
+    }
+
+    const auto summaries = Properties(event, ICAL_SUMMARY_PROPERTY);
+    const char* summary = summaries.empty() ? nullptr : icalproperty_get_summary(summaries[0]);
+    if (summaries.size() > 1) {
+        return Refusal{"has several titles"};
+    }
+    auto title = FieldText(summary == nullptr ? "" : summary, "title", kTitleLimit, false);
+    if (auto* refusal = std::get_if<Refusal>(&title)) {
+        return *refusal;
+    }
+    if (std::get<std::string>(title).find_first_not_of(' ') == std::string::npos) {
+        return Refusal{"has no title"};
+    }
+
+    std::vector<std::string> categories;
+    for (icalproperty* p : Properties(event, ICAL_CATEGORIES_PROPERTY)) {
+        const char* value = icalproperty_get_categories(p);
+        if (value != nullptr && *value != '\0') {
+            categories.emplace_back(value);
+        }
+    }
+    if (categories.size() > 1) {
+        std::string names;
+        for (const auto& name : categories) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        return Refusal{"has " + std::to_string(categories.size()) + " categories (" + names + ")"};
+    }
+    auto type =
+        FieldText(categories.empty() ? "None" : categories[0], "category", kTypeLimit, true);
+    if (auto* refusal = std::get_if<Refusal>(&type)) {
+        return *refusal;
+    }
+
+    auto alarm = AlarmDaysOf(event);
+    if (auto* refusal = std::get_if<Refusal>(&alarm)) {
+        return *refusal;
+    }
+    const std::optional<int> alarmDays = std::get<std::optional<int>>(alarm);
+
+    CalendarEntry entry;
+    EventRecord& record = entry.record;
+    record.startDayNumber = startDay;
+    record.month = static_cast<std::int16_t>(start.month);
+    record.day = static_cast<std::int16_t>(start.day);
+    record.year = static_cast<std::int16_t>(start.year);
+    record.title = std::move(std::get<std::string>(title));
+    record.eventType = std::move(std::get<std::string>(type));
+    record.noticeDaysText = NoticeDaysText(alarmDays);
+    record.notifyWord = CanonicalWord(kind);
+    if (auto hint = XProperty(event, kNoticeDaysProperty)) {
+        auto text = Utf8ToCp437(*hint);
+        if (text && text->find_first_of("\"\xAD") == std::string::npos &&
+            AlarmDays(NumericValue(*text)) == alarmDays) {
+            record.noticeDaysText = *text;
+        }
+    }
+    if (auto hint = XProperty(event, kNotifyWordProperty)) {
+        auto text = Utf8ToCp437(*hint);
+        if (text && text->size() <= kNotifyWordLimit &&
+            text->find_first_of("\"\xAD") == std::string::npos && NotifyKindOfWord(*text) == kind) {
+            record.notifyWord = *text;
+        }
+    }
+    record.noticeDays = NumericValue(record.noticeDaysText);
+    record.notifyKind = NotifyKindOfWord(record.notifyWord);
+    if (auto order = XProperty(event, kDayOrderProperty)) {
+        const auto value = ParseWholeNumber(*order);
+        entry.dayOrder = value && *value >= 1 && *value <= 100000 ? static_cast<int>(*value) : 1;
+    }
+    const char* uid = icalcomponent_get_uid(event);
+    entry.uid = uid == nullptr ? "" : uid;
+    return entry;
+}
+
+RefusedEntry RefusedOf(icalcomponent* event, const std::string& reason) {
+    const char* uid = icalcomponent_get_uid(event);
+    const char* summary = icalcomponent_get_summary(event);
+    return RefusedEntry{Printable(uid == nullptr ? "" : uid),
+                        Printable(summary == nullptr ? "" : summary), Printable(reason)};
+}
+
+void ReadEvents(icalcomponent* calendar, CalendarContents& contents) {
+    const auto events = Components(calendar, ICAL_VEVENT_COMPONENT);
+    // A UID whose single dates were changed one by one comes as several VEVENTs with
+    // RECURRENCE-ID: the event file has no way to say that, so the whole series is refused.
+    std::set<std::string> changedSeries;
+    for (icalcomponent* event : events) {
+        const char* uid = icalcomponent_get_uid(event);
+        if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr) {
+            changedSeries.insert(uid == nullptr ? "" : uid);
+        }
+    }
+    std::set<std::string> reported;
+    for (icalcomponent* event : events) {
+        const char* uidText = icalcomponent_get_uid(event);
+        const std::string uid = uidText == nullptr ? "" : uidText;
+        if (changedSeries.count(uid) != 0) {
+            if (reported.insert(uid).second) {
+                contents.refused.push_back(RefusedOf(event, "has dates changed one by one"));
+            }
+            continue;
+        }
+        auto entry = EntryOf(event);
+        if (auto* refusal = std::get_if<Refusal>(&entry)) {
+            contents.refused.push_back(RefusedOf(event, refusal->reason));
+        } else {
+            contents.entries.push_back(std::move(std::get<CalendarEntry>(entry)));
+        }
+    }
+}
+
+// ---- writing ----
+
+icalproperty* NewXProperty(const char* name, const std::string& value) {
+    icalproperty* property = icalproperty_new_x(value.c_str());
+    icalproperty_set_x_name(property, name);
+    return property;
+}
+
+// Adds the event's own properties and its alarm to a VEVENT.
+void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::time_t stamp) {
+    const EventRecord& record = entry.record;
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
+                                          stamp, 0, icaltimezone_get_utc_timezone())));
+    icaltimetype start = icaltime_null_date();
+    start.year = record.year;
+    start.month = record.month;
+    start.day = record.day;
+    icalcomponent_add_property(event, icalproperty_new_dtstart(start));
+    const std::string title = Cp437ToUtf8(record.title);
+    icalcomponent_add_property(event, icalproperty_new_summary(title.c_str()));
+    if (!record.eventType.empty() && record.eventType != "None") {
+        icalcomponent_add_property(
+            event, icalproperty_new_categories(Cp437ToUtf8(record.eventType).c_str()));
+    }
+    const NotifyKind kind = NotifyKindOfWord(record.notifyWord);
+    if (kind != NotifyKind::Once) {
+        icalrecurrencetype rule;
+        icalrecurrencetype_clear(&rule);
+        rule.freq = kind == NotifyKind::Yearly    ? ICAL_YEARLY_RECURRENCE
+                    : kind == NotifyKind::Monthly ? ICAL_MONTHLY_RECURRENCE
+                                                  : ICAL_WEEKLY_RECURRENCE;
+        icalcomponent_add_property(event, icalproperty_new_rrule(rule));
+    }
+    if (record.notifyWord != CanonicalWord(kind)) {
+        icalcomponent_add_property(
+            event, NewXProperty(kNotifyWordProperty, Cp437ToUtf8(record.notifyWord)));
+    }
+    const std::optional<int> alarmDays = AlarmDays(record.noticeDays);
+    if (record.noticeDaysText != NoticeDaysText(alarmDays)) {
+        icalcomponent_add_property(
+            event, NewXProperty(kNoticeDaysProperty, Cp437ToUtf8(record.noticeDaysText)));
+    }
+    if (entry.dayOrder > 1) {
+        icalcomponent_add_property(event,
+                                   NewXProperty(kDayOrderProperty, std::to_string(entry.dayOrder)));
+    }
+    if (alarmDays) {
+        icalcomponent* alarm = icalcomponent_new_valarm();
+        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icalcomponent_add_property(alarm, icalproperty_new_description(title.c_str()));
+        icaltriggertype trigger;
+        trigger.time = icaltime_null_time();
+        trigger.duration = icaldurationtype_null_duration();
+        trigger.duration.days = static_cast<unsigned>(*alarmDays);
+        trigger.duration.is_neg = 1;
+        icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        icalcomponent_add_component(event, alarm);
+    }
+}
+
+icalcomponent* NewEvent(const CalendarEntry& entry, std::time_t stamp) {
+    icalcomponent* event = icalcomponent_new_vevent();
+    icalcomponent_add_property(event, icalproperty_new_uid(entry.uid.c_str()));
+    AddEventProperties(event, entry, stamp);
+    return event;
+}
+
+ComponentPointer NewCalendar() {
+    ComponentPointer calendar(icalcomponent_new_vcalendar());
+    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(kProductId));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    return calendar;
+}
+
+// Takes out of a VEVENT what AddEventProperties writes, keeping everything else.
+void RemoveEventProperties(icalcomponent* event) {
+    for (const icalproperty_kind kind :
+         {ICAL_DTSTAMP_PROPERTY, ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DURATION_PROPERTY,
+          ICAL_SUMMARY_PROPERTY, ICAL_CATEGORIES_PROPERTY, ICAL_RRULE_PROPERTY}) {
+        for (icalproperty* p : Properties(event, kind)) {
+            icalcomponent_remove_property(event, p);
+            icalproperty_free(p);
+        }
+    }
+    for (icalproperty* p : Properties(event, ICAL_X_PROPERTY)) {
+        const char* name = icalproperty_get_x_name(p);
+        if (name != nullptr && std::string_view(name).starts_with("X-TALLIMO-")) {
+            icalcomponent_remove_property(event, p);
+            icalproperty_free(p);
+        }
+    }
+    for (icalcomponent* alarm : Components(event, ICAL_VALARM_COMPONENT)) {
+        icalcomponent_remove_component(event, alarm);
+        icalcomponent_free(alarm);
+    }
+}
+
+std::string TextOf(icalcomponent* calendar) {
+    return TakeString(icalcomponent_as_ical_string_r(calendar));
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const RefusedEntry& refused) {
+    return os << "{uid \"" << refused.uid << "\", \"" << refused.summary << "\": " << refused.reason
+              << "}";
+}
+
+EventKey KeyOf(const EventRecord& record) {
+    return EventKey{record.year, record.month, record.day, record.title,
+                    NotifyKindOfWord(record.notifyWord)};
+}
+
+std::string DerivedUid(const EventRecord& record, int occurrence) {
+    std::string identity = DateText(record.year, record.month, record.day);
+    identity += '\0';
+    identity += record.title;
+    identity += '\0';
+    identity += CanonicalWord(NotifyKindOfWord(record.notifyWord));
+    if (occurrence > 1) {
+        identity += '\0' + std::to_string(occurrence);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "tallimo-%016llx",
+                  static_cast<unsigned long long>(Fnv1a(identity)));
+    return text;
+}
+
+EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records) {
+    EntriesOfRecords result;
+    std::map<EventKey, int> seen;
+    std::map<std::tuple<int, int, int>, int> perDay;
+    for (const EventRecord& record : records) {
+        if (auto reason = ExportRefusal(record)) {
+            result.refused.push_back(
+                RefusedEntry{"", Printable(Cp437ToUtf8(record.title)), *reason});
+            continue;
+        }
+        CalendarEntry entry;
+        entry.record = record;
+        entry.record.number = 0;
+        entry.uid = DerivedUid(record, ++seen[KeyOf(record)]);
+        entry.dayOrder = ++perDay[{record.year, record.month, record.day}];
+        result.entries.push_back(std::move(entry));
+    }
+    return result;
+}
+
+Result<CalendarContents> ReadCalendarText(std::string_view text) {
+    const std::string terminated(text.substr(0, text.find('\0')));
+    ComponentPointer root(icalparser_parse_string(terminated.c_str()));
+    if (!root) {
+        return Failure{"no iCalendar data (no BEGIN:VCALENDAR)"};
+    }
+    std::vector<icalcomponent*> calendars;
+    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
+        calendars.push_back(root.get());
+    } else {
+        calendars = Components(root.get(), ICAL_VCALENDAR_COMPONENT);
+    }
+    if (calendars.empty()) {
+        return Failure{"no iCalendar data (no BEGIN:VCALENDAR)"};
+    }
+    CalendarContents contents;
+    for (icalcomponent* calendar : calendars) {
+        ReadEvents(calendar, contents);
+    }
+    return contents;
+}
+
+std::string CalendarText(const std::vector<CalendarEntry>& entries, std::time_t stamp) {
+    ComponentPointer calendar = NewCalendar();
+    for (const CalendarEntry& entry : entries) {
+        icalcomponent_add_component(calendar.get(), NewEvent(entry, stamp));
+    }
+    return TextOf(calendar.get());
+}
+
+std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_view previous) {
+    if (!previous.empty()) {
+        const std::string terminated(previous.substr(0, previous.find('\0')));
+        ComponentPointer root(icalparser_parse_string(terminated.c_str()));
+        if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
+            const auto events = Components(root.get(), ICAL_VEVENT_COMPONENT);
+            if (events.size() == 1) {
+                icalcomponent* event = events[0];
+                RemoveEventProperties(event);
+                AddEventProperties(event, entry, stamp);
+                if (icalproperty* sequence =
+                        icalcomponent_get_first_property(event, ICAL_SEQUENCE_PROPERTY)) {
+                    icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
+                }
+                return TextOf(root.get());
+            }
+        }
+    }
+    ComponentPointer calendar = NewCalendar();
+    icalcomponent_add_component(calendar.get(), NewEvent(entry, stamp));
+    return TextOf(calendar.get());
+}
+
+Result<std::string> Utf8ToCp437(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto codePoint = DecodeUtf8(utf8, i);
+        if (!codePoint) {
+            return Failure{"is not valid UTF-8"};
+        }
+        const auto byte = UnicodeToCp437(*codePoint);
+        if (!byte) {
+            return Failure{"has a character code page 437 lacks (" + CodePointName(*codePoint) +
+                           ")"};
+        }
+        out += static_cast<char>(*byte);
+    }
+    return out;
+}
+
+}  // namespace tallimo::core

@@ -1,0 +1,91 @@
+#pragma once
+// Events as iCalendar (RFC 5545) through libical. An event is an all-day VEVENT: DTSTART as a
+// DATE, SUMMARY the title (CP437 as UTF-8), CATEGORIES the type ("None" has none), an RRULE
+// of FREQ=YEARLY, MONTHLY or WEEKLY for the repeating kinds, and a VALARM whose trigger is
+// the day of the first notice (7 notice days: six days before, TRIGGER:-P6D; 0 days: no
+// alarm). Reading maps those back; a VEVENT that says more than the event file can hold is
+// refused with the reason, never changed to fit.
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dates.h"
+#include "common/event_record.h"
+#include "platform/result.h"
+
+namespace tallimo::core {
+
+// What tells events apart when importing and syncing: the same date, title and notify kind
+// is the same event.
+struct EventKey {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    std::string title;  // CP437
+    NotifyKind kind = NotifyKind::Once;
+    friend bool operator==(const EventKey&, const EventKey&) = default;
+    friend auto operator<=>(const EventKey&, const EventKey&) = default;
+};
+EventKey KeyOf(const EventRecord& record);
+
+// An event with what identifies it in a calendar.
+struct CalendarEntry {
+    EventRecord record;  // number 0; startDayNumber the Julian Day Number of the date
+    std::string uid;
+    int dayOrder = 1;  // its place among the events of its day in the event file, from 1
+    friend bool operator==(const CalendarEntry&, const CalendarEntry&) = default;
+};
+
+// An event that could not be taken over, and why.
+struct RefusedEntry {
+    std::string uid;
+    std::string summary;  // UTF-8 (an event file's title converted, or as the calendar had it)
+    std::string reason;
+    friend bool operator==(const RefusedEntry&, const RefusedEntry&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const RefusedEntry& refused);
+
+// The longest title and type the event editor's fields take, and the most notice days.
+inline constexpr std::size_t kTitleLimit = 69;
+inline constexpr std::size_t kTypeLimit = 11;
+inline constexpr int kNoticeDaysLimit = 999;
+
+// The UID an event of the event file gets: a digest of its date, title and kind, so that
+// every export names it alike without anything stored; `occurrence` (from 1) tells apart
+// events that share all three.
+std::string DerivedUid(const EventRecord& record, int occurrence);
+
+struct EntriesOfRecords {
+    std::vector<CalendarEntry> entries;
+    std::vector<RefusedEntry> refused;
+};
+// The entries of an event file's records, in file order, with derived UIDs and day orders.
+// Refused: a year below 100 (which the two programs read differently), a date that does not
+// exist or lies outside 1753 to 2078, and a type a category cannot carry.
+EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records);
+
+struct CalendarContents {
+    std::vector<CalendarEntry> entries;
+    std::vector<RefusedEntry> refused;
+};
+// Every VEVENT of iCalendar text (one or more VCALENDARs), in the order given. Fails only
+// when the text holds no calendar at all.
+Result<CalendarContents> ReadCalendarText(std::string_view text);
+
+// One VCALENDAR with a VEVENT for each entry; `stamp` is the DTSTAMP (UTC).
+std::string CalendarText(const std::vector<CalendarEntry>& entries, std::time_t stamp);
+
+// One VCALENDAR with the entry's VEVENT, for a file of its own. With `previous` (the item's
+// text as it stood) the VEVENT is that one with the event's properties replaced, so that
+// what another program stored in it (a description, a location) stays.
+std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_view previous = {});
+
+// UTF-8 as CP437, or the reason it cannot be (invalid UTF-8, a character CP437 lacks).
+Result<std::string> Utf8ToCp437(std::string_view utf8);
+
+}  // namespace tallimo::core

@@ -1,0 +1,431 @@
+#include "core/icalendar.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "common/event_file.h"
+
+namespace tallimo::core {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Byte 173, the detail separator, spelled out so event lines read as they are stored.
+#define SEP "\xAD"
+
+constexpr std::time_t kStamp = 1704110400;  // 2024-01-01 12:00:00 UTC
+
+EventRecord Line(std::string_view line) {
+    auto record = ParseEventLine(line);
+    EXPECT_TRUE(record) << line << ": " << record.Error();
+    return record ? *record : EventRecord{};
+}
+
+// The VEVENT's lines without UID and DTSTAMP (which vary), or the whole text's lines.
+std::vector<std::string> EventLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line == "BEGIN:VEVENT") {
+            inside = true;
+        } else if (line == "END:VEVENT") {
+            inside = false;
+        } else if (inside && !line.starts_with("UID:") && !line.starts_with("DTSTAMP:")) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::string Calendar(std::string_view events) {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+    for (std::size_t start = 0; start < events.size();) {
+        const std::size_t end = events.find('\n', start);
+        text += std::string(events.substr(start, end - start)) + "\r\n";
+        start = end == std::string_view::npos ? events.size() : end + 1;
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+std::string Fixture(const std::string& name) {
+    const char* source = std::getenv("TALLIMO_SOURCE_DIR");
+    std::ifstream in(std::string(source == nullptr ? "." : source) + "/tests/core/data/" + name,
+                     std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Each kind of event as the VEVENT it becomes, and back to the same record.
+TEST(ICalendarMapping, RecordsBecomeVeventsAndReadBackUnchanged) {
+    const struct {
+        const char* name;
+        std::string_view line;
+        std::vector<std::string> vevent;
+    } cases[] = {
+        {"yearly birthday, 7 notice days: first notice six days ahead",
+         "2444370,5,10,1980,1,\"Anna's birthday\",\"Birthday" SEP "7" SEP "Yearly" SEP "\"",
+         {"DTSTART;VALUE=DATE:19800510", "SUMMARY:Anna's birthday", "CATEGORIES:Birthday",
+          "RRULE:FREQ=YEARLY", "BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Anna's birthday",
+          "TRIGGER:-P6D", "END:VALARM"}},
+        {"once, on the day only, no type",
+         "2460384,3,14,2024,1,\"Dentist\",\"None" SEP "1" SEP "Once" SEP "\"",
+         {"DTSTART;VALUE=DATE:20240314", "SUMMARY:Dentist", "BEGIN:VALARM", "ACTION:DISPLAY",
+          "DESCRIPTION:Dentist", "TRIGGER:PT0S", "END:VALARM"}},
+        {"monthly, 0 notice days: never announced, so no alarm",
+         "2460344,2,3,2024,1,\"Rent\",\"Work" SEP "0" SEP "Monthly" SEP "\"",
+         {"DTSTART;VALUE=DATE:20240203", "SUMMARY:Rent", "CATEGORIES:Work", "RRULE:FREQ=MONTHLY"}},
+        {"weekly, title with a comma and CP437 letters",
+         "2460322,1,12,2024,1,\"Caf\x82, M\x81ller \xAB\x9B\",\"Soiree" SEP "2" SEP "Weekly" SEP
+         "\"",
+         {"DTSTART;VALUE=DATE:20240112", "SUMMARY:Caf\xC3\xA9\\, M\xC3\xBCller \xC2\xBD\xC2\xA2",
+          "CATEGORIES:Soiree", "RRULE:FREQ=WEEKLY", "BEGIN:VALARM", "ACTION:DISPLAY",
+          "DESCRIPTION:Caf\xC3\xA9\\, M\xC3\xBCller \xC2\xBD\xC2\xA2", "TRIGGER:-P1D",
+          "END:VALARM"}},
+        {"spellings the standard properties cannot carry travel as hints",
+         "2460322,1,12,2024,1,\"Walk\",\"Misc." SEP "007" SEP "weekly" SEP "\"",
+         {"DTSTART;VALUE=DATE:20240112", "SUMMARY:Walk", "CATEGORIES:Misc.", "RRULE:FREQ=WEEKLY",
+          "X-TALLIMO-NOTIFY-WORD:weekly", "X-TALLIMO-NOTICE-DAYS:007", "BEGIN:VALARM",
+          "ACTION:DISPLAY", "DESCRIPTION:Walk", "TRIGGER:-P6D", "END:VALARM"}},
+        {"a word that means once",
+         "2460322,1,12,2024,1,\"Jog\",\"None" SEP "3" SEP "Daily" SEP "\"",
+         {"DTSTART;VALUE=DATE:20240112", "SUMMARY:Jog", "X-TALLIMO-NOTIFY-WORD:Daily",
+          "BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Jog", "TRIGGER:-P2D", "END:VALARM"}},
+        {"CP437 graphic bytes as their glyphs",
+         "2460322,1,12,2024,1,\"\x01\x7F\xC9\xCD\",\"None" SEP "0" SEP "Once" SEP "\"",
+         {"DTSTART;VALUE=DATE:20240112",
+          "SUMMARY:\xE2\x98\xBA\xE2\x8C\x82\xE2\x95\x94\xE2\x95\x90"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EventRecord record = Line(c.line);
+        const EntriesOfRecords entries = EntriesOf({record});
+        ASSERT_EQ(entries.entries.size(), 1u);
+        const std::string text = CalendarText(entries.entries, kStamp);
+        EXPECT_EQ(EventLines(text), c.vevent) << text;
+
+        const auto back = ReadCalendarText(text);
+        ASSERT_TRUE(back) << back.Error();
+        EXPECT_THAT(back->refused, ::testing::IsEmpty());
+        ASSERT_EQ(back->entries.size(), 1u);
+        EXPECT_EQ(back->entries[0].uid, entries.entries[0].uid);
+        EXPECT_EQ(FormatEventLine(back->entries[0].record),
+                  FormatEventLine(entries.entries[0].record));
+    }
+}
+
+TEST(ICalendarMapping, UidIsDerivedFromDateTitleAndKindOnly) {
+    const EventRecord base =
+        Line("2460322,1,12,2024,4,\"Walk\",\"Misc." SEP "7" SEP "Weekly" SEP "\"");
+    const std::string uid = DerivedUid(base, 1);
+    EXPECT_THAT(uid, ::testing::MatchesRegex("tallimo-[0-9a-f]{16}"));
+
+    EventRecord sameEvent = base;  // renumbered, other type and notice days, word spelt alike
+    sameEvent.number = 9;
+    sameEvent.eventType = "Work";
+    sameEvent.noticeDaysText = "2";
+    sameEvent.notifyWord = "WEEKLY";
+    EXPECT_EQ(DerivedUid(sameEvent, 1), uid);
+
+    EventRecord otherTitle = base;
+    otherTitle.title = "Walk the dog";
+    EventRecord otherDay = base;
+    otherDay.day = 13;
+    EventRecord otherKind = base;
+    otherKind.notifyWord = "Monthly";
+    for (const EventRecord& other : {otherTitle, otherDay, otherKind}) {
+        EXPECT_NE(DerivedUid(other, 1), uid) << other;
+    }
+    EXPECT_NE(DerivedUid(base, 2), uid);
+}
+
+TEST(ICalendarMapping, TwinEventsGetTheirOwnUidsAndDayOrder) {
+    const std::vector<EventRecord> records = {
+        Line("2460322,1,12,2024,1,\"Walk\",\"None" SEP "1" SEP "Once" SEP "\""),
+        Line("2460322,1,12,2024,2,\"Walk\",\"None" SEP "1" SEP "Once" SEP "\""),
+        Line("2460322,1,12,2024,3,\"Swim\",\"None" SEP "1" SEP "Once" SEP "\""),
+        Line("2460323,1,13,2024,4,\"Walk\",\"None" SEP "1" SEP "Once" SEP "\""),
+    };
+    const auto entries = EntriesOf(records).entries;
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].uid, DerivedUid(records[0], 1));
+    EXPECT_EQ(entries[1].uid, DerivedUid(records[0], 2));
+    EXPECT_EQ(entries[2].uid, DerivedUid(records[2], 1));
+    EXPECT_EQ(entries[3].uid, DerivedUid(records[3], 1));
+    EXPECT_EQ(entries[0].dayOrder, 1);
+    EXPECT_EQ(entries[1].dayOrder, 2);
+    EXPECT_EQ(entries[2].dayOrder, 3);
+    EXPECT_EQ(entries[3].dayOrder, 1);
+    const auto back = ReadCalendarText(CalendarText(entries, kStamp));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->entries.size(), 4u);
+    EXPECT_EQ(back->entries[2].dayOrder, 3);
+}
+
+TEST(ICalendarMapping, RecordsTheCalendarSideCannotTakeAreRefused) {
+    const struct {
+        std::string_view line;
+        const char* reason;
+    } cases[] = {
+        {"2449719,1,1,95,1,\"Short year\",\"None" SEP "1" SEP "Once" SEP "\"", "the year 95"},
+        {"0,2,30,2024,1,\"No such day\",\"None" SEP "1" SEP "Once" SEP "\"", "no day 30"},
+        {"0,1,1,1700,1,\"Too early\",\"None" SEP "1" SEP "Once" SEP "\"", "outside 1753"},
+        {"0,1,1,2024,1,\"Comma type\",\"a,b" SEP "1" SEP "Once" SEP "\"", "comma"},
+    };
+    for (const auto& c : cases) {
+        const auto result = EntriesOf({Line(c.line)});
+        EXPECT_TRUE(result.entries.empty()) << c.line;
+        ASSERT_EQ(result.refused.size(), 1u) << c.line;
+        EXPECT_THAT(result.refused[0].reason, HasSubstr(c.reason));
+    }
+}
+
+// What the event file cannot hold, one VEVENT each.
+TEST(ICalendarReading, RefusesWhatTheEventFileCannotHold) {
+    const char* start = "UID:x\nDTSTAMP:20240101T000000Z\nDTSTART;VALUE=DATE:20240109\n";
+    const struct {
+        std::string body;  // after UID, DTSTAMP and DTSTART unless it brings its own
+        const char* reason;
+    } cases[] = {
+        {"UID:x\nDTSTART:20240109T100000\nSUMMARY:t", "starts at a time of day (10:00)"},
+        {"UID:x\nDTSTART:20240109T000000Z\nDTEND:20240110T000000Z\nSUMMARY:t",
+         "starts at a time of day (00:00)"},
+        {"UID:x\nSUMMARY:t", "has no start date"},
+        {"UID:x\nDTSTART;VALUE=DATE:2024011\nSUMMARY:t", "is malformed"},
+        {"UID:x\nDTSTART;VALUE=DATE:17000101\nSUMMARY:t", "outside 1753 to 2078"},
+        {std::string(start) + "DTEND;VALUE=DATE:20240112\nSUMMARY:t", "lasts from 2024-01-09"},
+        {std::string(start) + "DURATION:P2D\nSUMMARY:t", "lasts P2D"},
+        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=DAILY", "repeats every day"},
+        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY;INTERVAL=2", "every 2 weeks"},
+        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY;COUNT=3", "ends after 3 times"},
+        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY;UNTIL=20240301",
+         "repeats until 2024-03-01"},
+        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY;BYDAY=TU,TH", "rule the event file"},
+        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY;BYDAY=WE", "rule the event file"},
+        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=MONTHLY;BYDAY=2TU", "rule the event file"},
+        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=YEARLY;BYMONTH=2", "rule the event file"},
+        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=YEARLY\nRRULE:FREQ=MONTHLY", "several rules"},
+        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20240116",
+         "leaves out"},
+        {std::string(start) + "SUMMARY:t\nRDATE;VALUE=DATE:20240120", "extra dates"},
+        {std::string(start) + "SUMMARY:t\nSTATUS:CANCELLED", "cancelled"},
+        {std::string(start) + "DESCRIPTION:no summary", "has no title"},
+        {std::string(start) + "SUMMARY:say \"hi\"", "title has a double quote"},
+        {std::string(start) + "SUMMARY:" + std::string(70, 'x'), "longer than 69"},
+        {std::string(start) + "SUMMARY:20 \xE2\x82\xAC", "code page 437 lacks (U+20AC)"},
+        {std::string(start) + "SUMMARY:two\\nlines", "code page 437 lacks (U+000A)"},
+        {std::string(start) + "SUMMARY:bad \xC3\x28", "not valid UTF-8"},
+        {std::string(start) + "SUMMARY:t\nCATEGORIES:Work,Home", "2 categories (Work, Home)"},
+        {std::string(start) + "SUMMARY:t\nCATEGORIES:Maintenances", "longer than 11"},
+        {std::string(start) + "SUMMARY:t\nCATEGORIES:\xC2\xA1Hola", "category has the character"},
+        {std::string(start) + "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-P1D\nEND:VALARM\n"
+                              "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-P2D\nEND:VALARM",
+         "has 2 alarms"},
+        {std::string(start) + "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15H\nEND:VALARM",
+         "alarm at a time of day (-PT15H)"},
+        {std::string(start) + "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:P1D\nEND:VALARM",
+         "alarm after the start"},
+        {std::string(start) +
+             "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER;VALUE=DATE-TIME:20240101T090000Z\n"
+             "END:VALARM",
+         "alarm at a fixed time"},
+        {std::string(start) +
+             "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER;RELATED=END:-P1D\nEND:VALARM",
+         "counted from the end"},
+        {std::string(start) + "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-P999D\nEND:VALARM",
+         "more than 998 days"},
+        {std::string(start) + "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nEND:VALARM",
+         "without a trigger"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto contents =
+            ReadCalendarText(Calendar("BEGIN:VEVENT\n" + c.body + "\nEND:VEVENT"));
+        ASSERT_TRUE(contents) << contents.Error();
+        EXPECT_THAT(contents->entries, ::testing::IsEmpty());
+        ASSERT_EQ(contents->refused.size(), 1u);
+        EXPECT_THAT(contents->refused[0].reason, HasSubstr(c.reason));
+        EXPECT_EQ(contents->refused[0].uid, "x");
+    }
+}
+
+TEST(ICalendarReading, AcceptsWhatOnlyRestatesTheStart) {
+    const char* event =
+        "BEGIN:VEVENT\nUID:y\nDTSTAMP:20240101T000000Z\nDTSTART;VALUE=DATE:20240109\n"
+        "SUMMARY:t\n";
+    const struct {
+        std::string extra;
+        const char* notify;
+        const char* notice;
+    } cases[] = {
+        {"RRULE:FREQ=WEEKLY;BYDAY=TU;WKST=SU", "Weekly", "0"},
+        {"RRULE:FREQ=MONTHLY;BYMONTHDAY=9", "Monthly", "0"},
+        {"RRULE:FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=9", "Yearly", "0"},
+        {"RRULE:FREQ=YEARLY;INTERVAL=1", "Yearly", "0"},
+        {"DTEND;VALUE=DATE:20240110", "Once", "0"},
+        {"DURATION:P1D", "Once", "0"},
+        {"BEGIN:VALARM\nACTION:AUDIO\nTRIGGER:-P2W\nEND:VALARM", "Once", "15"},
+        {"BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER;RELATED=START:-P0D\nEND:VALARM", "Once", "1"},
+        // a hint that no longer fits the rule another program changed is not used
+        {"RRULE:FREQ=MONTHLY\nX-TALLIMO-NOTIFY-WORD:weekly\nX-TALLIMO-NOTICE-DAYS:007", "Monthly",
+         "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const auto contents = ReadCalendarText(Calendar(event + c.extra + "\nEND:VEVENT"));
+        ASSERT_TRUE(contents);
+        EXPECT_THAT(contents->refused, ::testing::IsEmpty());
+        ASSERT_EQ(contents->entries.size(), 1u);
+        EXPECT_EQ(contents->entries[0].record.notifyWord, c.notify);
+        EXPECT_EQ(contents->entries[0].record.noticeDaysText, c.notice);
+        EXPECT_EQ(contents->entries[0].record.eventType, "None");
+    }
+}
+
+TEST(ICalendarReading, SeriesWithSingleDatesChangedAreRefusedWhole) {
+    const auto contents = ReadCalendarText(Calendar(
+        "BEGIN:VEVENT\nUID:s\nDTSTAMP:20240101T000000Z\nDTSTART;VALUE=DATE:20240109\n"
+        "SUMMARY:Yoga\nRRULE:FREQ=WEEKLY\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:s\nDTSTAMP:20240101T000000Z\nRECURRENCE-ID;VALUE=DATE:20240116\n"
+        "DTSTART;VALUE=DATE:20240117\nSUMMARY:Yoga\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:t\nDTSTAMP:20240101T000000Z\nDTSTART;VALUE=DATE:20240110\n"
+        "SUMMARY:Other\nEND:VEVENT"));
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->refused.size(), 1u);
+    EXPECT_EQ(contents->refused[0].uid, "s");
+    EXPECT_THAT(contents->refused[0].reason, HasSubstr("changed one by one"));
+    ASSERT_EQ(contents->entries.size(), 1u);
+    EXPECT_EQ(contents->entries[0].record.title, "Other");
+}
+
+TEST(ICalendarReading, NotACalendarFailsAndHostileTextIsNotEchoed) {
+    for (const char* text : {"", "hello", "BEGIN:VEVENT\r\nEND:VEVENT\r\n"}) {
+        EXPECT_FALSE(ReadCalendarText(text)) << text;
+    }
+    const auto contents = ReadCalendarText(
+        Calendar("BEGIN:VEVENT\nUID:\x1B[31m\nDTSTART:20240109T100000\nSUMMARY:\x1B]0;x\x07\n"
+                 "END:VEVENT"));
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->refused.size(), 1u);
+    EXPECT_EQ(contents->refused[0].uid, "?[31m");
+    EXPECT_EQ(contents->refused[0].summary, "?]0;x?");
+}
+
+TEST(ICalendarReading, TwoCalendarsInOneText) {
+    const std::string one =
+        Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;VALUE=DATE:20240109\nSUMMARY:First\nEND:VEVENT");
+    const std::string two =
+        Calendar("BEGIN:VEVENT\nUID:b\nDTSTART;VALUE=DATE:20240110\nSUMMARY:Second\nEND:VEVENT");
+    const auto contents = ReadCalendarText(one + two);
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->entries.size(), 2u);
+    EXPECT_EQ(contents->entries[1].record.title, "Second");
+}
+
+// The hand-written files other programs might send: what each gives as event-file lines,
+// and what it refuses.
+TEST(ICalendarReading, HandWrittenFixtures) {
+    struct Refused {
+        const char* summary;
+        const char* reason;
+    };
+    const struct {
+        const char* file;
+        std::vector<std::string> lines;
+        std::vector<Refused> refused;
+    } cases[] = {
+        {"birthdays.ics",
+         {"2444370,5,10,1980,0,\"Anna's birthday\",\"Birthday" SEP "7" SEP "Yearly" SEP "\"\r\n",
+          "2442719,11,2,1975,0,\"Ben's birthday\",\"None" SEP "0" SEP "Yearly" SEP "\"\r\n",
+          "2448682,2,29,1992,0,\"Carla's birthday\",\"Birthday" SEP "8" SEP "Yearly" SEP "\"\r\n"},
+         {{"Dora's birthday", "alarm at a time of day (-PT15H)"}}},
+        {"monthly_bill.ics",
+         {"2460341,1,31,2024,0,\"Pay the rent\",\"Maintenance" SEP "3" SEP "Monthly" SEP "\"\r\n"},
+         {{"Phone bill", "rule the event file cannot hold (FREQ=MONTHLY;BYDAY=1FR)"}}},
+        {"weekly_meeting.ics",
+         {"2460319,1,9,2024,0,\"Put the bins out\",\"Personal" SEP "1" SEP "Weekly" SEP "\"\r\n"},
+         {{"Team meeting", "starts at a time of day (09:30)"},
+          {"Company offsite", "starts at a time of day (00:00)"}}},
+        {"interval.ics",
+         {"2460620,11,5,2024,0,\"Vote\",\"None" SEP "0" SEP "Yearly" SEP "\"\r\n"},
+         {{"Dentist check-up", "repeats every 6 months"}}},
+        {"until.ics",
+         {},
+         {{"Evening course", "repeats until 2024-06-25"},
+          {"Physiotherapy", "ends after 6 times"},
+          {"Chess club", "leaves out some of its dates"}}},
+        {"folded.ics",
+         {"2460574,9,20,2024,0,\"Annual general meeting of the allotment society, with cake and a "
+          "vote\",\"Occasion" SEP "0" SEP "Once" SEP "\"\r\n"},
+         {{"A title that is far too long for the event file's title field, which holds "
+           "sixty-nine characters",
+           "longer than 69 characters"}}},
+        {"non_ascii.ics",
+         {"2440374,6,1,1969,0,\"Geburtstag von J\x81rgen im Caf\x82\",\"None" SEP "0" SEP
+          "Yearly" SEP "\"\r\n",
+          "2460384,3,14,2024,0,\"\xE3 day: \xE4 of \xAB and \xAC\",\"Misc." SEP "0" SEP "Once" SEP
+          "\"\r\n"},
+         {{"Pay 20 \xE2\x82\xAC to the club", "code page 437 lacks (U+20AC)"},
+          {"Party \xF0\x9F\x8E\x89", "code page 437 lacks (U+1F389)"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto contents = ReadCalendarText(Fixture(c.file));
+        ASSERT_TRUE(contents) << contents.Error();
+        std::vector<std::string> lines;
+        for (const auto& entry : contents->entries) {
+            lines.push_back(FormatEventLine(entry.record));
+        }
+        EXPECT_EQ(lines, c.lines);
+        ASSERT_EQ(contents->refused.size(), c.refused.size());
+        for (std::size_t i = 0; i < c.refused.size(); ++i) {
+            EXPECT_EQ(contents->refused[i].summary, c.refused[i].summary);
+            EXPECT_THAT(contents->refused[i].reason, HasSubstr(c.refused[i].reason));
+        }
+    }
+}
+
+TEST(ICalendarWriting, AnItemKeepsWhatAnotherProgramStoredInIt) {
+    const std::string previous = Calendar(
+        "BEGIN:VEVENT\nUID:phone-1\nDTSTAMP:20230101T000000Z\nSEQUENCE:4\n"
+        "DTSTART;VALUE=DATE:20240109\nSUMMARY:Old title\nLOCATION:Town hall\n"
+        "DESCRIPTION:Bring the papers\nCATEGORIES:Work\nRRULE:FREQ=WEEKLY\n"
+        "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:x\nTRIGGER:-P3D\nEND:VALARM\nEND:VEVENT");
+    CalendarEntry entry;
+    entry.uid = "phone-1";
+    entry.record =
+        Line("2460320,1,10,2024,1,\"New title\",\"Personal" SEP "2" SEP "Monthly" SEP "\"");
+    const std::string text = ItemText(entry, kStamp, previous);
+    EXPECT_EQ(EventLines(text),
+              (std::vector<std::string>{
+                  "SEQUENCE:5", "LOCATION:Town hall", "DESCRIPTION:Bring the papers",
+                  "DTSTART;VALUE=DATE:20240110", "SUMMARY:New title", "CATEGORIES:Personal",
+                  "RRULE:FREQ=MONTHLY", "BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:New title",
+                  "TRIGGER:-P1D", "END:VALARM"}))
+        << text;
+    EXPECT_THAT(text, HasSubstr("UID:phone-1\r\n"));
+    EXPECT_THAT(text, HasSubstr("DTSTAMP:20240101T120000Z\r\n"));
+
+    // Without a usable previous text the item is written fresh.
+    const std::string fresh = ItemText(entry, kStamp, "garbage");
+    EXPECT_EQ(EventLines(fresh), EventLines(ItemText(entry, kStamp)));
+    EXPECT_THAT(fresh, HasSubstr("BEGIN:VCALENDAR\r\n"));
+}
+
+TEST(ICalendarText, Utf8ToCp437) {
+    EXPECT_EQ(*Utf8ToCp437("J\xC3\xBCrgen \xE2\x95\x94"), "J\x81rgen \xC9");
+    for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
+        EXPECT_THAT(Utf8ToCp437(bad).Error(), HasSubstr("not valid UTF-8")) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace tallimo::core
