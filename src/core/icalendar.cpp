@@ -602,7 +602,9 @@ void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::t
 
 icalcomponent* NewEvent(const CalendarEntry& entry, std::time_t stamp) {
     icalcomponent* event = icalcomponent_new_vevent();
-    icalcomponent_add_property(event, icalproperty_new_uid(entry.uid.c_str()));
+    // An empty UID is not valid iCalendar; an event read without one gets the derived one.
+    const std::string uid = entry.uid.empty() ? DerivedUid(entry.record, 1) : entry.uid;
+    icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
     AddEventProperties(event, entry, stamp);
     return event;
 }
