@@ -219,7 +219,8 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
     DrawDesktop(ctx, false);
     if (leftover.outcome == LeftoverOutcome::Recovered) {
         ShowNotice(ctx, kRecoveredSaveMessage);
-    } else if (leftover.outcome == LeftoverOutcome::Failed) {
+    } else if (leftover.outcome == LeftoverOutcome::Failed ||
+               leftover.outcome == LeftoverOutcome::SetAside) {
         ShowNotice(ctx, leftover.error);
     } else if (!expansion.error.empty()) {
         ShowNotice(ctx, expansion.error);

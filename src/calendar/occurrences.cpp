@@ -180,6 +180,39 @@ ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& d
     return report;
 }
 
+bool IsCompleteEventFile(std::string_view bytes) {
+    if (!bytes.ends_with("\r\n")) {
+        return false;
+    }
+    const EventFileContents contents = ParseEventFile(bytes);
+    return contents.skippedLines.empty() && !contents.records.empty();
+}
+
+namespace {
+
+// Keeps a torn temporary under a name no save uses, so nothing the user typed is thrown
+// away and nothing torn is shown as the events.
+LeftoverReport SetAside(const std::string& dataDirectory, const std::string& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name =
+            std::string(kSetAsideName) + (attempt == 0 ? "" : "." + std::to_string(attempt));
+        const std::string target = dataDirectory + name;
+        struct stat facts {};
+        if (::lstat(target.c_str(), &facts) == 0) {
+            continue;
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            return {LeftoverOutcome::Failed, "cannot rename " + MessageText(temporary) + " to " +
+                                                 MessageText(target) + ": " + std::strerror(errno)};
+        }
+        return {LeftoverOutcome::SetAside, "A torn " + std::string(kEventTemporaryName) +
+                                               " of an interrupted save is kept as " + name};
+    }
+    return {LeftoverOutcome::Failed, "cannot set aside the incomplete " + MessageText(temporary)};
+}
+
+}  // namespace
+
 LeftoverReport RecoverInterruptedSave(const std::string& dataDirectory) {
     auto Leftover = [&] {
         struct stat facts {};
@@ -204,6 +237,13 @@ LeftoverReport RecoverInterruptedSave(const std::string& dataDirectory) {
     const auto temporary = Leftover();
     if (!temporary) {
         return {};
+    }
+    const auto bytes = ReadWholeFile(*temporary);
+    if (!bytes) {
+        return {LeftoverOutcome::Failed, bytes.Error()};
+    }
+    if (!IsCompleteEventFile(*bytes)) {
+        return SetAside(dataDirectory, *temporary);
     }
     const std::string target = dataDirectory + kEventFileName;
     if (::rename(temporary->c_str(), target.c_str()) != 0) {

@@ -103,16 +103,26 @@ std::uint64_t EventFileDigest(std::string_view bytes);
 inline constexpr std::string_view kRecoveredSaveMessage =
     "The last save was interrupted; the saved events have been restored.";
 
-enum class LeftoverOutcome { Nothing, Recovered, Failed };
+// The name a lone temporary that is not a whole event file is kept under.
+inline constexpr const char* kSetAsideName = "Tal_Evnt.Tmp.incomplete";
+
+enum class LeftoverOutcome { Nothing, Recovered, SetAside, Failed };
 
 struct LeftoverReport {
     LeftoverOutcome outcome = LeftoverOutcome::Nothing;
-    std::string error;  // names the file and the reason when Failed
+    std::string error;  // names the file and the reason when Failed; for SetAside, what
+                        // was kept where (a message for the user)
 };
 
+// True when `bytes` can only be a whole event file: not empty, every line a record (blank
+// lines aside), and the last line ended with CR LF.
+bool IsCompleteEventFile(std::string_view bytes);
+
 // A save that died after removing the old event file leaves a complete Tal_Evnt.Tmp and no
-// Tal_Evnt.dat: renames the temporary into place. A temporary beside an existing event file
-// is left alone (the next save replaces it). Call once at start-up, before the first
+// Tal_Evnt.dat: renames the temporary into place. A lone temporary that is not complete (a
+// save killed while writing it) is not taken: it is renamed to kSetAsideName (or that name
+// with a number) and the outcome says so. A temporary beside an existing event file is left
+// alone (the next save replaces it). Call once at start-up, before the first
 // ExpandOccurrences, and tell the user kRecoveredSaveMessage when the outcome is Recovered.
 LeftoverReport RecoverInterruptedSave(const std::string& dataDirectory);
 

@@ -143,10 +143,6 @@ Result<CurrentFile> ReadCurrentFile(const std::string& path) {
     return read.GetFailure();
 }
 
-Failure RemoveFailure(const std::string& path, const std::error_code& error) {
-    return Failure{"cannot delete " + MessageText(path) + ": " + error.message(), error.value()};
-}
-
 }  // namespace
 
 StoredEvent StoredEventInSlot(const calendar::OccurrenceTables& tables, int month, int day,
@@ -356,16 +352,14 @@ Result<StoreOutcome> DeleteFromEventFile(const std::string& dataDirectory,
         }
         return StoreOutcome::Written;
     }
-    // The only event went: no event file is left, and no temporary either.
-    std::error_code error;
-    std::filesystem::remove(path, error);
-    if (error) {
-        return RemoveFailure(path, error);
+    // The only event went: no event file is left, and no temporary either. The temporary
+    // goes first: a torn one left by an earlier killed save, alone without the event file,
+    // would look like the file of a save interrupted before its rename.
+    if (const Status gone = RemoveFile(TemporaryPath(dataDirectory)); !gone) {
+        return gone.GetFailure();
     }
-    const std::string temporary = TemporaryPath(dataDirectory);
-    std::filesystem::remove(temporary, error);
-    if (error) {
-        return RemoveFailure(temporary, error);
+    if (const Status gone = RemoveFile(path); !gone) {
+        return gone.GetFailure();
     }
     return StoreOutcome::Written;
 }

@@ -19,6 +19,22 @@
 namespace tallimo {
 namespace {
 
+// The one piece of process state in the file layer: the test seam's hook.
+struct FileFaultSeam {
+    FileFaultHook hook;
+};
+
+FileFaultSeam& Seam() {
+    static FileFaultSeam seam;
+    return seam;
+}
+
+// The fault the seam injects for this step, or 0.
+int InjectedFault(FileStep step, const std::string& path) {
+    const FileFaultHook& hook = Seam().hook;
+    return hook ? hook(step, path) : 0;
+}
+
 Failure SystemFailure(const std::string& what, const std::string& path, int errorNumber) {
     return Failure{what + " " + MessageText(path) + ": " + std::strerror(errorNumber), errorNumber};
 }
@@ -61,9 +77,14 @@ class Descriptor {
     int fd_;
 };
 
-int WriteAll(int fd, std::string_view bytes) {
+// Writes in pieces of at most 64 KiB, each a step the fault seam can fail.
+int WriteAll(int fd, std::string_view bytes, const std::string& path) {
+    constexpr std::size_t kPiece = 65536;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (const int fault = InjectedFault(FileStep::Write, path); fault != 0) {
+            return fault;
+        }
+        const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), kPiece));
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -85,6 +106,10 @@ int CreateUniqueTemporary(const std::string& path, std::string& temporaryPath) {
         temporaryPath = DirectoryOfPath(path) + "/." + BaseName(path) + ".new." +
                         std::to_string(::getpid()) + "." + std::to_string(stamp) + "." +
                         std::to_string(attempt);
+        if (const int fault = InjectedFault(FileStep::Open, temporaryPath); fault != 0) {
+            errno = fault;
+            return -1;
+        }
         const int fd = ::open(temporaryPath.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) {
@@ -93,6 +118,23 @@ int CreateUniqueTemporary(const std::string& path, std::string& temporaryPath) {
     }
     errno = EEXIST;
     return -1;
+}
+
+// After a rename or an unlink: the directory entry is on disk only once the directory is.
+Status SyncDirectoryOf(const std::string& path, const std::string& what) {
+    if (const int fault = InjectedFault(FileStep::DirectoryFsync, path); fault != 0) {
+        return SystemFailure(what, path, fault);
+    }
+    const std::string directory = DirectoryOfPath(path);
+    const int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd >= 0) {
+        Descriptor guard(directoryFd);
+        // Some file systems cannot sync a directory; the change is made either way.
+        if (::fsync(directoryFd) != 0 && errno != EINVAL && errno != EROFS) {
+            return SystemFailure(what, path, errno);
+        }
+    }
+    return Status();
 }
 
 Status WriteAndRename(const std::string& path, std::string_view bytes, int fd,
@@ -108,28 +150,28 @@ Status WriteAndRename(const std::string& path, std::string_view bytes, int fd,
             return fail("cannot set the permissions of the new", errno);
         }
     }
-    if (const int error = WriteAll(file.Get(), bytes); error != 0) {
+    if (const int error = WriteAll(file.Get(), bytes, temporaryPath); error != 0) {
         return fail("cannot write the new", error);
+    }
+    if (const int fault = InjectedFault(FileStep::Fsync, temporaryPath); fault != 0) {
+        return fail("cannot flush the new", fault);
     }
     if (::fsync(file.Get()) != 0) {
         return fail("cannot flush the new", errno);
     }
+    if (const int fault = InjectedFault(FileStep::Close, temporaryPath); fault != 0) {
+        return fail("cannot close the new", fault);
+    }
     if (const int error = file.Close(); error != 0) {
         return fail("cannot close the new", error);
+    }
+    if (const int fault = InjectedFault(FileStep::Rename, path); fault != 0) {
+        return fail("cannot put in place", fault);
     }
     if (::rename(temporaryPath.c_str(), path.c_str()) != 0) {
         return fail("cannot put in place", errno);
     }
-    const std::string directory = DirectoryOfPath(path);
-    const int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd >= 0) {
-        Descriptor guard(directoryFd);
-        // Some file systems cannot sync a directory; the rename is done either way.
-        if (::fsync(directoryFd) != 0 && errno != EINVAL && errno != EROFS) {
-            return SystemFailure("replaced, but cannot flush the directory of", path, errno);
-        }
-    }
-    return Status();
+    return SyncDirectoryOf(path, "replaced, but cannot flush the directory of");
 }
 
 }  // namespace
@@ -204,6 +246,10 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                              const std::string& temporaryPath) {
+    if (const int fault = InjectedFault(FileStep::Open, temporaryPath); fault != 0) {
+        return SystemFailure("cannot create " + MessageText(temporaryPath) + " to replace", path,
+                             fault);
+    }
     const int fd =
         ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
@@ -211,6 +257,43 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                              errno);
     }
     return WriteAndRename(path, bytes, fd, temporaryPath);
+}
+
+Status RemoveFile(const std::string& path) {
+    if (const int fault = InjectedFault(FileStep::Unlink, path); fault != 0) {
+        return SystemFailure("cannot delete", path, fault);
+    }
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) {
+            return Status();
+        }
+        return SystemFailure("cannot delete", path, errno);
+    }
+    return SyncDirectoryOf(path, "deleted, but cannot flush the directory of");
+}
+
+const char* FileStepName(FileStep step) {
+    switch (step) {
+        case FileStep::Open:
+            return "open";
+        case FileStep::Write:
+            return "write";
+        case FileStep::Fsync:
+            return "fsync";
+        case FileStep::Close:
+            return "close";
+        case FileStep::Rename:
+            return "rename";
+        case FileStep::Unlink:
+            return "unlink";
+        case FileStep::DirectoryFsync:
+            return "directory fsync";
+    }
+    return "?";
+}
+
+void SetFileFaultHook(FileFaultHook hook) {
+    Seam().hook = std::move(hook);
 }
 
 Result<DataDirectoryLock> DataDirectoryLock::Acquire(const std::string& directory,

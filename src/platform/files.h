@@ -4,6 +4,7 @@
 // descriptor is opened close-on-exec.
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,21 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 // a leftover of that name is overwritten.
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                              const std::string& temporaryPath);
+
+// Removes the file `path`; a missing file is no failure. The directory is then fsynced, so
+// the removal is on disk before the caller goes on.
+Status RemoveFile(const std::string& path);
+
+// The steps of a replacement or removal, as the fault seam below sees them.
+enum class FileStep { Open, Write, Fsync, Close, Rename, Unlink, DirectoryFsync };
+const char* FileStepName(FileStep step);
+
+// Test seam: while set, asked before every step of ReplaceFileAtomically and RemoveFile
+// (`path` the file the step acts on); a non-zero errno makes that step fail with it, as the
+// system call would. Faults that real file systems give only in odd states (a full disk,
+// an I/O error, a read-only remount) are reached this way in tests.
+using FileFaultHook = std::function<int(FileStep step, const std::string& path)>;
+void SetFileFaultHook(FileFaultHook hook);
 
 // The directory part of a path ("." when it has none; "/" for a file in the root).
 std::string DirectoryOfPath(const std::string& path);

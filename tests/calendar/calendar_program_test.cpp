@@ -291,6 +291,39 @@ TEST_F(CalendarProgramTest, AnInterruptedSaveIsCompletedAndTheUserTold) {
     EXPECT_EQ(Attribute(12, 30), 0x31);
 }
 
+// A save killed while writing the temporary, with no event file beside it, leaves a torn
+// file: it must not become the events, nor be thrown away.
+TEST_F(CalendarProgramTest, ATornTemporaryIsKeptAsideNotRestored) {
+    const std::string whole =
+        "2461334,10,25,2026,1,\"Aunt Mary\",\"Birthday\xAD"
+        "7\xADYearly\xAD\"\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"cut mid-title", whole + "2461335,10,26,2026,2,\"Par"},
+                          Case{"no final line end", whole.substr(0, whole.size() - 2)},
+                          Case{"an unreadable line", "garbage\r\n" + whole}, Case{"empty", ""}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(directory / "Tal_Evnt.Tmp.incomplete");
+        platform = HeadlessPlatform();
+        WriteOptions("10-1-2026");
+        WriteFile(directory / "Tal_Evnt.Tmp", c.bytes);
+        EXPECT_FALSE(Run().has_value());
+        EXPECT_FALSE(fs::exists(directory / "Tal_Evnt.dat"));
+        EXPECT_FALSE(fs::exists(directory / "Tal_Evnt.Tmp"));
+        EXPECT_EQ(ReadFile(directory / "Tal_Evnt.Tmp.incomplete"), c.bytes);
+        EXPECT_EQ(Text(25, 1, 77),
+                  "A torn Tal_Evnt.Tmp of an interrupted save is kept as Tal_Evnt.Tmp.incomplete");
+        EXPECT_EQ(Attribute(12, 30), Attribute(12, 33));  // the 25th is no event day
+    }
+    // A second torn file does not replace the first one kept.
+    WriteFile(directory / "Tal_Evnt.Tmp", "torn again");
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_EQ(ReadFile(directory / "Tal_Evnt.Tmp.incomplete.1"), "torn again");
+    EXPECT_EQ(ReadFile(directory / "Tal_Evnt.Tmp.incomplete"), "");
+}
+
 TEST_F(CalendarProgramTest, QuitWritesTheQuitBatchAndClearsTheScreen) {
     for (bool byClick : {false, true}) {
         SCOPED_TRACE(byClick ? "click on <Quit>" : "Esc");

@@ -418,6 +418,15 @@ TEST(ExpandOccurrencesTest, AnUnreadableFileIsReported) {
     EXPECT_THAT(report.error, ::testing::HasSubstr("Tal_Evnt.dat"));
 }
 
+// A whole file as a save writes it: every line a record, each ended with CR LF.
+const std::string kWholeFile =
+    "2449719,1,1,1995,1,\"New Year\",\"Holiday\xAD"
+    "1\xAD"
+    "Yearly\xAD\"\r\n"
+    "2449788,3,11,1995,2,\"Caf\x82, 8 pm\",\"Misc.\xAD"
+    "1\xAD"
+    "Once\xAD\"\r\n";
+
 TEST(RecoverInterruptedSaveTest, OnlyATemporaryWithoutEventFileIsPutInPlace) {
     struct Case {
         const char* name;
@@ -428,15 +437,25 @@ TEST(RecoverInterruptedSaveTest, OnlyATemporaryWithoutEventFileIsPutInPlace) {
     };
     const std::vector<Case> cases = {
         {"temporary alone",
-         {{"Tal_Evnt.Tmp", kEventFile}},
+         {{"Tal_Evnt.Tmp", kWholeFile}},
          LeftoverOutcome::Recovered,
          "Tal_Evnt.dat ",
-         kEventFile},
+         kWholeFile},
         {"temporary in upper case",
-         {{"TAL_EVNT.TMP", kEventFile}},
+         {{"TAL_EVNT.TMP", kWholeFile}},
          LeftoverOutcome::Recovered,
          "Tal_Evnt.dat ",
-         kEventFile},
+         kWholeFile},
+        {"temporary cut short",
+         {{"Tal_Evnt.Tmp", kWholeFile.substr(0, kWholeFile.size() - 9)}},
+         LeftoverOutcome::SetAside,
+         "Tal_Evnt.Tmp.incomplete ",
+         ""},
+        {"temporary with a line that is no record",
+         {{"Tal_Evnt.Tmp", kEventFile}},
+         LeftoverOutcome::SetAside,
+         "Tal_Evnt.Tmp.incomplete ",
+         ""},
         {"temporary beside the event file",
          {{"Tal_Evnt.dat", "old"}, {"Tal_Evnt.Tmp", "half"}},
          LeftoverOutcome::Nothing,

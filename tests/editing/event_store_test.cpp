@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/event_file.h"
+#include "platform/files.h"
 
 namespace tallimo::editing {
 namespace {
@@ -341,6 +343,27 @@ TEST_F(EventStoreFileTest, DeletingTheOnlyEventLeavesNeitherFileNorTemporary) {
     EXPECT_EQ(*outcome, StoreOutcome::Written);
     EXPECT_FALSE(Exists("Tal_Evnt.dat"));
     EXPECT_FALSE(Exists("Tal_Evnt.Tmp"));
+}
+
+// A delete that stops between its two removals (killed, or the second one failing) must not
+// leave a torn temporary alone: the next start would take it for an interrupted save.
+TEST_F(EventStoreFileTest, DeletingTheOnlyEventNeverLeavesALoneTemporary) {
+    for (int failing = 1; failing <= 2; ++failing) {
+        SCOPED_TRACE("removal " + std::to_string(failing) + " fails");
+        WriteFile("Tal_Evnt.dat", kMay10);
+        WriteFile("Tal_Evnt.Tmp", kMay9 + "2461172,5,11,2026,2,\"Rev");  // a torn earlier save
+        int removals = 0;
+        SetFileFaultHook([&](FileStep step, const std::string&) {
+            return step == FileStep::Unlink && ++removals == failing ? EIO : 0;
+        });
+        const auto tables = TablesFor(kMay10);
+        const auto outcome = DeleteFromEventFile(dataDirectory, tables.source,
+                                                 StoredEventInSlot(tables, 5, 10, 2026, 1));
+        SetFileFaultHook(nullptr);
+        EXPECT_FALSE(outcome.Ok());
+        EXPECT_FALSE(Exists("Tal_Evnt.Tmp") && !Exists("Tal_Evnt.dat"));
+        EXPECT_TRUE(Exists("Tal_Evnt.dat"));
+    }
 }
 
 TEST_F(EventStoreFileTest, DeletingOneOfSeveralRewritesTheRest) {

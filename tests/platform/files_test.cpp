@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -117,6 +118,73 @@ TEST(ReplaceFileAtomically, NamedTemporaryOverwritesALeftoverAndIsGoneAfterwards
     ASSERT_TRUE(status) << status.Error();
     EXPECT_EQ(directory.Read("Tal_Opt.dat"), "new");
     EXPECT_EQ(directory.Listing(), "Tal_Opt.dat ");
+}
+
+// Every step of a replacement failing with each error a disk gives: the old file stays
+// (until the rename has happened), no temporary is left, the message names the file and the
+// reason, and the same replacement succeeds once the fault is gone.
+TEST(FileFaultSeam, EveryStepOfAReplacementFailsCleanly) {
+    struct Fault {
+        FileStep step;
+        int occurrence;  // which call of that step fails: the second write is a later one
+    };
+    const Fault faults[] = {{FileStep::Open, 1},          {FileStep::Write, 1},
+                            {FileStep::Write, 2},         {FileStep::Fsync, 1},
+                            {FileStep::Close, 1},         {FileStep::Rename, 1},
+                            {FileStep::DirectoryFsync, 1}};
+    const std::string old = "old events\r\n";
+    const std::string replacement(200 * 1024, 'n');  // more than one write
+    for (const bool named : {false, true}) {
+        for (const Fault& fault : faults) {
+            for (const int error : {ENOSPC, EIO, EROFS, EACCES}) {
+                SCOPED_TRACE(std::string(FileStepName(fault.step)) + " #" +
+                             std::to_string(fault.occurrence) + " " + std::strerror(error) +
+                             (named ? ", named temporary" : ""));
+                TempDirectory directory;
+                directory.Write("Tal_Evnt.dat", old);
+                int calls = 0;
+                SetFileFaultHook([&](FileStep step, const std::string&) {
+                    return step == fault.step && ++calls == fault.occurrence ? error : 0;
+                });
+                const std::string path = directory.File("Tal_Evnt.dat");
+                const Status failed =
+                    named ? ReplaceFileAtomically(path, replacement, directory.File("Tal_Evnt.Tmp"))
+                          : ReplaceFileAtomically(path, replacement);
+                SetFileFaultHook(nullptr);
+                ASSERT_FALSE(failed.Ok());
+                EXPECT_EQ(failed.ErrorNumber(), error);
+                EXPECT_THAT(failed.Error(), ::testing::HasSubstr(path));
+                EXPECT_THAT(failed.Error(), ::testing::HasSubstr(std::strerror(error)));
+                EXPECT_EQ(directory.Listing(), "Tal_Evnt.dat ");
+                // The directory's fsync comes after the rename: the new file is in place.
+                EXPECT_EQ(directory.Read("Tal_Evnt.dat"),
+                          fault.step == FileStep::DirectoryFsync ? replacement : old);
+
+                const Status retried =
+                    named ? ReplaceFileAtomically(path, replacement, directory.File("Tal_Evnt.Tmp"))
+                          : ReplaceFileAtomically(path, replacement);
+                EXPECT_TRUE(retried.Ok()) << retried.Error();
+                EXPECT_EQ(directory.Read("Tal_Evnt.dat"), replacement);
+                EXPECT_EQ(directory.Listing(), "Tal_Evnt.dat ");
+            }
+        }
+    }
+}
+
+TEST(FileFaultSeam, ARemovalThatFailsKeepsTheFile) {
+    for (const FileStep step : {FileStep::Unlink, FileStep::DirectoryFsync}) {
+        SCOPED_TRACE(FileStepName(step));
+        TempDirectory directory;
+        directory.Write("Tal_Evnt.dat", "x");
+        SetFileFaultHook([&](FileStep at, const std::string&) { return at == step ? EIO : 0; });
+        const Status failed = RemoveFile(directory.File("Tal_Evnt.dat"));
+        SetFileFaultHook(nullptr);
+        EXPECT_FALSE(failed.Ok());
+        EXPECT_THAT(failed.Error(), ::testing::HasSubstr("Tal_Evnt.dat"));
+        EXPECT_EQ(directory.Exists("Tal_Evnt.dat"), step == FileStep::Unlink);
+    }
+    TempDirectory directory;
+    EXPECT_TRUE(RemoveFile(directory.File("missing")).Ok());
 }
 
 TEST(ReplaceFileAtomically, FailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
