@@ -21,7 +21,8 @@ void BM_ExpandOccurrences(benchmark::State& state) {
     WriteFile(data.Prefix() + "Tal_Evnt.dat", bytes);
     calendar::OccurrenceTables tables;
     for (auto _ : state) {
-        const auto report = calendar::ExpandOccurrences(tables, data.Prefix(), 2026);
+        const auto report =
+            calendar::ExpandOccurrences(tables, data.Prefix(), bench::kBenchToday.year);
         if (!report.fileFound || report.linesSkipped != 0) {
             state.SkipWithError("the generated event file did not read cleanly");
             break;
@@ -46,12 +47,14 @@ void BM_CalendarStartUp(benchmark::State& state) {
     BenchDirectory data;
     WriteFile(data.Prefix() + "Tal_Evnt.dat", MakeEventFile(static_cast<int>(state.range(0))));
     WriteFile(data.Prefix() + "Tal_Opt.dat",
-              FormatOptions(OptionsFile{data.Prefix(), "", "12-22-2026", "", OptionSettings{}}));
+              FormatOptions(OptionsFile{data.Prefix(), "", DateTextTwoDigit(bench::kBenchToday), "",
+                                        OptionSettings{}}));
     const std::string previous = std::filesystem::current_path().string();
     std::filesystem::current_path(data.Prefix());
     for (auto _ : state) {
         HeadlessPlatform platform;
-        platform.SetNow({2026, 12, 22, 9, 0, 0});
+        platform.SetNow(
+            {bench::kBenchToday.year, bench::kBenchToday.month, bench::kBenchToday.day, 9, 0, 0});
         bool waited = false;
         try {
             calendar::RunCalendar(platform, "");

@@ -1,6 +1,5 @@
 #pragma once
-// Event files of a given size for the benchmarks: a mix of once, yearly, monthly and weekly
-// events spread over 1950..2030, written in the calendar's own line format.
+// Data directories and event files of a given size for the in-process benchmarks.
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dates.h"
+#include "bench/event_mix.h"
 #include "common/event_file.h"
 
 namespace tallimo::bench {
@@ -39,40 +38,9 @@ class BenchDirectory {
     std::string path_;
 };
 
-// The bytes of an event file with `count` events in start-day order. Event numbers wrap
-// within the 16-bit field, so files beyond 32767 lines still read in full.
+// The bytes of an event file with `count` events of the usual mix, in start-day order.
 inline std::string MakeEventFile(int count) {
-    static const char* const kTypes[] = {"Birthday", "Anniversary", "Holiday", "Work", "Misc."};
-    std::vector<EventRecord> records;
-    records.reserve(static_cast<std::size_t>(count));
-    std::uint32_t seed = 12345;
-    auto Next = [&seed](std::uint32_t range) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % range;
-    };
-    for (int i = 0; i < count; ++i) {
-        EventRecord record;
-        record.year = static_cast<std::int16_t>(1950 + Next(81));
-        record.month = static_cast<std::int16_t>(1 + Next(12));
-        record.day = static_cast<std::int16_t>(1 + Next(28));
-        record.startDayNumber = JulianDayNumber(record.year, record.month, record.day);
-        record.title = "Event " + std::to_string(i) + " with a title of ordinary length";
-        record.eventType = kTypes[Next(5)];
-        record.noticeDaysText = std::to_string(1 + Next(14));
-        const std::uint32_t kind = Next(100);
-        record.notifyWord = kind < 60   ? "Once"
-                            : kind < 85 ? "Yearly"
-                            : kind < 95 ? "Monthly"
-                                        : "Weekly";
-        records.push_back(std::move(record));
-    }
-    std::sort(records.begin(), records.end(), [](const EventRecord& a, const EventRecord& b) {
-        return a.startDayNumber < b.startDayNumber;
-    });
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].number = static_cast<std::int16_t>(i % 32767 + 1);
-    }
-    return FormatEventFile(records);
+    return FormatEventFile(MakeEventMix(count));
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Whole-process start-up figures, as a user at a terminal feels them, beside the peer.
+
+For each size it generates an event file (make_events), then times on a pseudo-terminal
+(pty_time), each the median of --runs runs:
+  /bin/true                     a bare process start
+  wc -l Tal_Evnt.dat            reading the file's bytes once
+  remind -q -r FILE DATE        the peer's due list for the same events (whole run)
+  Tal_Sys                       exec -> the first window with its first event
+  TAL_CAL                       exec -> the first month with its event panel
+  draw_and_end                  the harness's own cost: a program that draws and ends
+Our programs run with the clock fixed by libfaketime (so the due events are the same on
+every run); the harness cost is measured under the same preload and subtracted, and a bare
+process start added back, so net = measured - draw_and_end + /bin/true.
+"""
+
+import argparse
+import glob
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+FAKE_NOW = "2026-12-22 09:00:00"
+PEER_DATE = ["22", "Dec", "2026"]
+
+
+def faketime_library():
+    for pattern in ("/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"):
+        found = sorted(glob.glob(pattern))
+        if found:
+            return found[0]
+    return None
+
+
+def time_runs(pty_time, command, runs, text=None, key=None, env=None, cwd=None):
+    """Medians of (to_text, to_exit, peak KiB) over the runs."""
+    arguments = [pty_time, "--runs", str(runs)]
+    if text:
+        arguments += ["--text", text]
+    if key:
+        arguments += ["--key", key]
+    result = subprocess.run(arguments + ["--"] + command, capture_output=True, text=True,
+                            env=env, cwd=cwd, check=False)
+    if result.returncode != 0:
+        sys.exit(f"pty_time failed for {command}: {result.stderr.strip()}")
+    rows = [line.split() for line in result.stdout.splitlines() if not line.startswith("#")]
+    to_text = statistics.median(float(r[0]) for r in rows)
+    to_exit = statistics.median(float(r[1]) for r in rows)
+    peak = max(int(r[5]) for r in rows)
+    return to_text, to_exit, peak
+
+
+def processor_name():
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.machine()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build", help="the build directory")
+    parser.add_argument("--sizes", default="500,10000,200000,1000000")
+    parser.add_argument("--runs", type=int, default=10)
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build)
+    pty_time = os.path.join(build, "bench", "pty_time")
+    make_events = os.path.join(build, "bench", "make_events")
+    draw_and_end = os.path.join(build, "bench", "draw_and_end")
+    notice = os.path.join(build, "src", "programs", "Tal_Sys")
+    calendar = os.path.join(build, "src", "programs", "TAL_CAL")
+    for path in (pty_time, make_events, draw_and_end, notice, calendar):
+        if not os.path.exists(path):
+            sys.exit(f"missing {path}: build first")
+    remind = shutil.which("remind")
+    library = faketime_library()
+    if library is None:
+        sys.exit("libfaketime is not installed (package faketime)")
+
+    plain = {**os.environ, "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+    plain.pop("LD_PRELOAD", None)
+    fixed = {**plain, "LD_PRELOAD": library, "FAKETIME": "@" + FAKE_NOW}
+
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="tallimo-whole-") as top:
+        for size in (int(s) for s in args.sizes.split(",")):
+            data = os.path.join(top, str(size))
+            os.mkdir(data)
+            subprocess.run([make_events, str(size), data], check=True)
+            events = os.path.join(data, "Tal_Evnt.dat")
+            runs = args.runs if size < 1000000 else max(3, args.runs // 2)
+            true_exit = time_runs(pty_time, ["/bin/true"], runs, env=plain)[1]
+            harness = time_runs(pty_time, [draw_and_end], runs, text="READY", env=plain)[0]
+            harness_fixed = time_runs(pty_time, [draw_and_end], runs, text="READY",
+                                      env=fixed)[0]
+            wc = time_runs(pty_time, ["wc", "-l", events], runs, env=plain)[1]
+            peer = None
+            if remind:
+                peer = time_runs(pty_time, [remind, "-q", "-r", os.path.join(data, "peer.rem")]
+                                 + PEER_DATE, runs, env=plain)[1]
+            notice_text, notice_exit, notice_peak = time_runs(
+                pty_time, [notice, data + "/"], runs, text="Event: 1 of", key="\\e", env=fixed)
+            calendar_text, calendar_exit, calendar_peak = time_runs(
+                pty_time, [calendar], runs, text="Event for: Tuesday", key="\\e", env=fixed,
+                cwd=data)
+            rows.append({
+                "size": size,
+                "bytes": os.path.getsize(events),
+                "true": true_exit,
+                "wc": wc - harness + true_exit,
+                "peer": None if peer is None else peer - harness + true_exit,
+                "notice": notice_text - harness_fixed + true_exit,
+                "calendar": calendar_text - harness_fixed + true_exit,
+                "notice_exit": notice_exit - harness_fixed + true_exit,
+                "calendar_exit": calendar_exit - harness_fixed + true_exit,
+                "notice_peak": notice_peak,
+                "calendar_peak": calendar_peak,
+                "harness": harness,
+            })
+
+    def ms(value):
+        return "-" if value is None else f"{value:.1f} ms"
+
+    def ratio(a, b):
+        return "-" if a is None or b is None or b <= 0 else f"{a / b:.2f}"
+
+    print(f"Machine: {processor_name()}, {os.cpu_count()} cores, "
+          f"{platform.system()} {platform.release()}; medians of {args.runs} runs, net of the "
+          f"harness ({statistics.median(r['harness'] for r in rows):.1f} ms), a bare start "
+          "added back.")
+    print()
+    print("| events | file | `/bin/true` | `wc -l` | remind (whole run) | Tal_Sys first window "
+          "| TAL_CAL first month | Tal_Sys / remind | TAL_CAL / remind | Tal_Sys / `wc -l` |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for r in rows:
+        print(f"| {r['size']:,} | {r['bytes'] / 1048576:.1f} MiB | {ms(r['true'])} | "
+              f"{ms(r['wc'])} | {ms(r['peer'])} | {ms(r['notice'])} | {ms(r['calendar'])} | "
+              f"{ratio(r['notice'], r['peer'])} | {ratio(r['calendar'], r['peer'])} | "
+              f"{ratio(r['notice'], r['wc'])} |")
+    print()
+    print("| events | Tal_Sys whole run | TAL_CAL whole run | Tal_Sys peak RSS | "
+          "TAL_CAL peak RSS |")
+    print("|---:|---:|---:|---:|---:|")
+    for r in rows:
+        print(f"| {r['size']:,} | {ms(r['notice_exit'])} | {ms(r['calendar_exit'])} | "
+              f"{r['notice_peak'] / 1024:.1f} MiB | {r['calendar_peak'] / 1024:.1f} MiB |")
+
+
+if __name__ == "__main__":
+    main()
