@@ -1,9 +1,12 @@
 #include "platform/terminal/presenter.h"
 
 #include <curses.h>
+#include <term.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -16,12 +19,41 @@ constexpr int kBlinkBit = 0x80;
 constexpr int kBlinkingBlock = 1;
 constexpr int kBlinkingUnderline = 3;
 
+}  // namespace
+
+std::string WithoutPadding(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
+            const auto end = text.find('>', i + 2);
+            if (end != std::string_view::npos) {
+                i = end;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+namespace {
+
 std::string CapabilityText(const char* name) {
     const char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
         return {};
     }
     return value;
+}
+
+// The library formats parameterised strings; none of its screens is involved.
+std::string Format(const std::string& capability, int first, int second = 0) {
+    if (capability.empty()) {
+        return {};
+    }
+    const char* formatted = tiparm(capability.c_str(), first, second);
+    return formatted == nullptr ? std::string() : WithoutPadding(formatted);
 }
 
 }  // namespace
@@ -71,154 +103,190 @@ std::string_view EnlargeRequest() {
     return "Please enlarge the terminal to at least 80 x 25.";
 }
 
-Presenter::Presenter(ColourMode mode, std::function<void(std::string_view)> writeRaw)
-    : mode_(mode), writeRaw_(std::move(writeRaw)) {}
-
-void Presenter::SetUpColours() {
-    switch (mode_) {
-        case ColourMode::Sixteen:
-            // Every cell names its pair; pair 0 as the terminal's own colours saves the
-            // library re-sending white on black after each update.
-            use_default_colors();
-            // Backgrounds 8-15 (for screens with blinking off) need pairs up to 256.
-            brightPairs_ = COLOR_PAIRS > 256;
-            for (int background = 0; background < (brightPairs_ ? 16 : 8); ++background) {
-                for (int foreground = 0; foreground < 16; ++foreground) {
-                    init_pair(static_cast<short>(1 + background * 16 + foreground),
-                              static_cast<short>(LibraryColour(foreground)),
-                              static_cast<short>(LibraryColour(background)));
-                }
-            }
-            break;
-        case ColourMode::Eight:
-            assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-            for (int background = 0; background < 8; ++background) {
-                for (int foreground = 0; foreground < 8; ++foreground) {
-                    if (background + foreground > 0) {
-                        init_pair(static_cast<short>(background * 8 + foreground),
-                                  static_cast<short>(LibraryColour(foreground)),
-                                  static_cast<short>(LibraryColour(background)));
-                    }
-                }
-            }
-            break;
-        case ColourMode::Monochrome:
-            break;
-    }
+TerminalStrings TerminalStrings::FromTerminal() {
+    const auto Plain = [](const char* name) { return WithoutPadding(CapabilityText(name)); };
+    TerminalStrings strings;
+    strings.cursorAddress = CapabilityText("cup");
+    strings.clearScreen = Plain("clear");
+    strings.resetAttributes = Plain("sgr0");
+    strings.bold = Plain("bold");
+    strings.blink = Plain("blink");
+    strings.reverse = Plain("rev");
+    strings.setForeground = Plain("setaf");
+    strings.setBackground = Plain("setab");
+    strings.hideCursor = Plain("civis");
+    strings.showCursor = Plain("cnorm");
+    strings.setCursorShape = Plain("Ss");
+    strings.resetCursorShape = Plain("Se");
+    return strings;
 }
+
+Presenter::Presenter(ColourMode mode, TerminalStrings strings,
+                     std::function<void(std::string_view)> write)
+    : mode_(mode), strings_(std::move(strings)), write_(std::move(write)) {}
 
 void Presenter::Invalidate() {
     lastValid_ = false;
     lastCursor_.reset();
     cursorVisibility_ = -1;
     shapeSent_.reset();
-    clearok(curscr, TRUE);
+    terminalRow_.reset();
+    terminalAttribute_.reset();
 }
 
-void Presenter::DrawCell(int row, int column, Cell cell, bool blinkOff) {
-    const CellStyle style = StyleForAttribute(cell.attribute, mode_, blinkOff, brightPairs_);
-    const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.character)), L'\0'};
-    cchar_t drawn;
-    setcchar(&drawn, glyph, static_cast<attr_t>(style.attributes), static_cast<short>(style.pair),
-             nullptr);
-    if (row == TextScreen::kRows - 1 && column == TextScreen::kColumns - 1) {
-        // Adding at the last cell would try to move the cursor past it; insert instead.
-        mvwins_wch(stdscr, row, column, &drawn);
-    } else {
-        mvwadd_wch(stdscr, row, column, &drawn);
-    }
+void Presenter::SetTerminalSize(int rowCount, int columnCount) {
+    terminalRows_ = rowCount;
+    terminalColumns_ = columnCount;
 }
 
-void Presenter::ShowEnlargeRequest(int rows, int columns) {
-    if (tooSmall_ && rows == tooSmallRows_ && columns == tooSmallColumns_) {
+void Presenter::MoveTo(std::string& out, int row, int column) {
+    if (terminalRow_ == row && terminalColumn_ == column) {
         return;
     }
-    tooSmall_ = true;
-    tooSmallRows_ = rows;
-    tooSmallColumns_ = columns;
-    lastValid_ = false;
-    lastCursor_.reset();
-    werase(stdscr);
-    wattrset(stdscr, A_NORMAL);
+    out += Format(strings_.cursorAddress, row, column);
+    terminalRow_ = row;
+    terminalColumn_ = column;
+}
+
+void Presenter::SetStyle(std::string& out, unsigned char attribute, bool blinkOff) {
+    if (terminalAttribute_ == attribute) {
+        return;
+    }
+    const CellStyle style =
+        StyleForAttribute(attribute, mode_, blinkOff, mode_ == ColourMode::Sixteen);
+    out += strings_.resetAttributes;
+    if (style.attributes & A_BOLD) {
+        out += strings_.bold;
+    }
+    if (style.attributes & A_BLINK) {
+        out += strings_.blink;
+    }
+    if (style.attributes & A_REVERSE) {
+        out += strings_.reverse;
+    }
+    int foreground = -1;
+    int background = -1;
+    if (mode_ == ColourMode::Sixteen) {
+        foreground = (style.pair - 1) % 16;
+        background = (style.pair - 1) / 16;
+    } else if (mode_ == ColourMode::Eight) {
+        foreground = style.pair % 8;
+        background = style.pair / 8;
+    }
+    if (foreground >= 0) {
+        out += Format(strings_.setForeground, LibraryColour(foreground));
+        out += Format(strings_.setBackground, LibraryColour(background));
+    }
+    terminalAttribute_ = attribute;
+}
+
+void Presenter::ShowEnlargeRequest() {
+    std::string out = std::move(pending_);
+    pending_.clear();
+    out += strings_.resetAttributes + strings_.clearScreen;
     const std::string_view text = EnlargeRequest();
-    mvwaddnstr(stdscr, 0, 0, text.data(), std::min<int>(static_cast<int>(text.size()), columns));
-    curs_set(0);
+    out += text.substr(0, static_cast<std::size_t>(std::max(0, terminalColumns_)));
+    out += strings_.hideCursor;
+    write_(out);
+    Invalidate();
     cursorVisibility_ = 0;
-    wnoutrefresh(stdscr);
-    doupdate();
 }
 
 void Presenter::Present(const TextScreen& screen) {
-    int rows = 0;
-    int columns = 0;
-    getmaxyx(stdscr, rows, columns);
-    if (rows < TextScreen::kRows || columns < TextScreen::kColumns) {
-        ShowEnlargeRequest(rows, columns);
+    if (terminalRows_ < TextScreen::kRows || terminalColumns_ < TextScreen::kColumns) {
+        if (!tooSmall_ || requestRows_ != terminalRows_ || requestColumns_ != terminalColumns_) {
+            ShowEnlargeRequest();
+            requestRows_ = terminalRows_;
+            requestColumns_ = terminalColumns_;
+        }
+        tooSmall_ = true;
         return;
     }
     if (tooSmall_) {
         tooSmall_ = false;
-        werase(stdscr);
         Invalidate();
     }
     const bool blinkOff = !screen.BlinkEnabled();
+    const std::size_t pendingSize = pending_.size();
     if (blinkOff != lastBlinkOff_) {
         lastValid_ = false;
         lastBlinkOff_ = blinkOff;
     }
+    std::string& out = frame_;
+    out = std::move(pending_);
+    pending_.clear();
+    if (!lastValid_) {
+        // Beyond the 80 x 25 cells a larger terminal keeps whatever it showed before.
+        out += strings_.resetAttributes;
+        out += strings_.clearScreen;
+        terminalRow_ = 0;
+        terminalColumn_ = 0;
+        terminalAttribute_.reset();
+    }
     const auto& cells = screen.Cells();
-    bool changed = !lastValid_;
     for (int row = 0; row < TextScreen::kRows; ++row) {
+        const int rowStart = row * TextScreen::kColumns;
         for (int column = 0; column < TextScreen::kColumns; ++column) {
-            const std::size_t index = static_cast<std::size_t>(row * TextScreen::kColumns + column);
-            if (!lastValid_ || cells[index] != last_[index]) {
-                DrawCell(row, column, cells[index], blinkOff);
-                changed = true;
+            const Cell cell = cells[static_cast<std::size_t>(rowStart + column)];
+            if (lastValid_ && cell == last_[static_cast<std::size_t>(rowStart + column)]) {
+                continue;
+            }
+            MoveTo(out, row, column);
+            SetStyle(out, cell.attribute, blinkOff);
+            AppendUtf8(out, Cp437ToUnicode(cell.character));
+            if (column + 1 < TextScreen::kColumns) {
+                terminalColumn_ = column + 1;
+            } else {
+                // Where the cursor waits after the last column differs between terminals.
+                terminalRow_.reset();
             }
         }
     }
+    const bool changed = out.size() > pendingSize;
     last_ = cells;
     lastValid_ = true;
     const CursorState cursor{screen.CursorVisible(), screen.CursorRow(), screen.CursorColumn(),
                              screen.Shape()};
-    // An update with nothing to do still sends attribute resets: skip it.
     if (changed || cursor != lastCursor_) {
-        PlaceCursor(screen);
+        PlaceCursor(out, screen);
         lastCursor_ = cursor;
+    }
+    if (!out.empty()) {
+        write_(out);
     }
 }
 
-void Presenter::PlaceCursor(const TextScreen& screen) {
-    const bool visible = screen.CursorVisible();
+void Presenter::PlaceCursor(std::string& out, const TextScreen& screen) {
+    // The cursor may rest one row below the screen; the terminal has no cell there.
+    const bool visible = screen.CursorVisible() && screen.CursorRow() >= 0 &&
+                         screen.CursorRow() < TextScreen::kRows && screen.CursorColumn() >= 0 &&
+                         screen.CursorColumn() < TextScreen::kColumns;
     if (visible) {
-        leaveok(stdscr, FALSE);
-        wmove(stdscr, screen.CursorRow(), screen.CursorColumn());
-    } else {
-        leaveok(stdscr, TRUE);
+        MoveTo(out, screen.CursorRow(), screen.CursorColumn());
     }
     const int visibility = visible ? 1 : 0;
     if (visibility != cursorVisibility_) {
-        curs_set(visibility);
+        out += visible ? strings_.showCursor : strings_.hideCursor;
         cursorVisibility_ = visibility;
     }
-    wnoutrefresh(stdscr);
-    doupdate();
     if (visible && shapeSent_ != screen.Shape()) {
-        const std::string setShape = CapabilityText("Ss");
-        if (!setShape.empty()) {
-            const int style =
-                screen.Shape() == CursorShape::Block ? kBlinkingBlock : kBlinkingUnderline;
-            writeRaw_(tiparm(setShape.c_str(), style));
+        if (!strings_.setCursorShape.empty()) {
+            out +=
+                Format(strings_.setCursorShape,
+                       screen.Shape() == CursorShape::Block ? kBlinkingBlock : kBlinkingUnderline);
         }
         shapeSent_ = screen.Shape();
     }
 }
 
+void Presenter::SendWithNextFrame(std::string bytes) {
+    pending_ += bytes;
+}
+
 void Presenter::ResetCursorShape() {
     if (shapeSent_) {
-        const std::string reset = CapabilityText("Se");
-        if (!reset.empty()) {
-            writeRaw_(reset);
+        if (!strings_.resetCursorShape.empty()) {
+            write_(strings_.resetCursorShape);
         }
         shapeSent_.reset();
     }

@@ -1,11 +1,13 @@
 #pragma once
-// Sends the TextScreen to the terminal through the terminal library: only cells that changed
-// since the last frame, every byte through the CP437 glyph table, so no data byte can reach
-// the terminal as a control code.
+// Sends the TextScreen to the terminal: only the runs of cells that changed since the last
+// frame, each frame as one block of bytes handed to the terminal in one write, every byte
+// through the CP437 glyph table, so no data byte can reach the terminal as a control code.
+// The terminal library reads keys and sets the terminal's modes; it draws nothing.
 
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/text_screen.h"
@@ -15,14 +17,15 @@ namespace tallimo {
 enum class ColourMode { Sixteen, Eight, Monochrome };
 
 // How one attribute byte is drawn: library attribute bits (A_BOLD, A_BLINK, A_REVERSE) and
-// colour pair number.
+// colour pair number (1 + background x 16 + foreground in sixteen colours, background x 8 +
+// foreground in eight).
 struct CellStyle {
     unsigned int attributes = 0;
     int pair = 0;
     friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
 // With blinkOff (a screen with blinking off), bit 7 never blinks but selects backgrounds
-// 8-15, shown bright in sixteen colours when the pairs for them exist (brightPairs) and as
+// 8-15, shown bright in sixteen colours when the terminal has them (brightPairs) and as
 // backgrounds 0-7 otherwise.
 CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode, bool blinkOff = false,
                             bool brightPairs = true);
@@ -33,24 +36,51 @@ int LibraryColour(int pcColour);
 // The text shown instead of the screen while the terminal is too small for it.
 std::string_view EnlargeRequest();
 
+// A control string without the padding marks ($<5>) of old terminal types: only the
+// library's own output routine knows them, and no terminal these programs run on needs the
+// delay.
+std::string WithoutPadding(std::string_view text);
+
+// The terminal's control strings that frames are made of (terminfo names in comments).
+// Parameterised ones are formatted with the library's tiparm.
+struct TerminalStrings {
+    std::string cursorAddress;     // cup
+    std::string clearScreen;       // clear
+    std::string resetAttributes;   // sgr0
+    std::string bold;              // bold
+    std::string blink;             // blink
+    std::string reverse;           // rev
+    std::string setForeground;     // setaf
+    std::string setBackground;     // setab
+    std::string hideCursor;        // civis
+    std::string showCursor;        // cnorm
+    std::string setCursorShape;    // Ss (DECSCUSR)
+    std::string resetCursorShape;  // Se
+
+    // The strings of the terminal the library has set up.
+    static TerminalStrings FromTerminal();
+};
+
 class Presenter {
   public:
-    // `writeRaw` sends bytes to the terminal after the library has flushed (cursor shape).
-    Presenter(ColourMode mode, std::function<void(std::string_view)> writeRaw);
+    // `write` gets each frame's bytes, one call per frame.
+    Presenter(ColourMode mode, TerminalStrings strings,
+              std::function<void(std::string_view)> write);
 
-    // Defines the colour pairs the mode uses; call once the library has started colours.
-    void SetUpColours();
     void Present(const TextScreen& screen);
-    // The next Present redraws every cell (after a resize or a child program).
+    // The next Present clears the terminal and redraws every cell (after a resize or a
+    // child program).
     void Invalidate();
     // Puts the cursor shape back to the terminal's own.
     void ResetCursorShape();
+    // Bytes (terminal modes) to send at the start of the next frame, which then is sent even
+    // when no cell changed.
+    void SendWithNextFrame(std::string bytes);
+    // The terminal's size, as the library last learnt it; a smaller one than the screen
+    // shows the enlarge request instead.
+    void SetTerminalSize(int rowCount, int columnCount);
 
   private:
-    void DrawCell(int row, int column, Cell cell, bool blinkOff);
-    void ShowEnlargeRequest(int rows, int columns);
-    void PlaceCursor(const TextScreen& screen);
-
     struct CursorState {
         bool visible = false;
         int row = 0;
@@ -59,20 +89,32 @@ class Presenter {
         friend bool operator==(const CursorState&, const CursorState&) = default;
     };
 
+    void ShowEnlargeRequest();
+    void MoveTo(std::string& out, int row, int column);
+    void SetStyle(std::string& out, unsigned char attribute, bool blinkOff);
+    void PlaceCursor(std::string& out, const TextScreen& screen);
+
     ColourMode mode_;
-    std::function<void(std::string_view)> writeRaw_;
+    TerminalStrings strings_;
+    std::function<void(std::string_view)> write_;
     std::array<Cell, TextScreen::kRows * TextScreen::kColumns> last_{};
     bool lastValid_ = false;
-    // Whether the pairs for backgrounds 8-15 exist, and whether the last frame had blinking
-    // off.
-    bool brightPairs_ = false;
     bool lastBlinkOff_ = false;
+    // The terminal's own cursor and drawing attribute, as far as the bytes sent so far set
+    // them; nothing when unknown.
+    std::optional<int> terminalRow_;
+    int terminalColumn_ = 0;
+    std::optional<unsigned char> terminalAttribute_;
+    int terminalRows_ = TextScreen::kRows;
+    int terminalColumns_ = TextScreen::kColumns;
     bool tooSmall_ = false;
-    int tooSmallRows_ = 0;
-    int tooSmallColumns_ = 0;
+    int requestRows_ = 0;  // the size the enlarge request was shown for
+    int requestColumns_ = 0;
     int cursorVisibility_ = -1;
     std::optional<CursorShape> shapeSent_;
     std::optional<CursorState> lastCursor_;
+    std::string pending_;
+    std::string frame_;
 };
 
 }  // namespace tallimo

@@ -167,10 +167,9 @@ struct TerminalPlatform::State {
         if (!mouseEnabled) {
             return;
         }
-        Raw(kMotionOn);
-        if (sgrMouse) {
-            Raw(kSgrMouseOn);
-        }
+        // Sent with the next frame rather than in a write of its own.
+        presenter->SendWithNextFrame(sgrMouse ? std::string(kMotionOn) + kSgrMouseOn
+                                              : std::string(kMotionOn));
     }
     KeyCodeTable BuildKeyCodes();
     bool ReadOne(int waitMilliseconds);
@@ -186,6 +185,19 @@ struct TerminalPlatform::State {
         presenter->Invalidate();
         presenter->Present(screen);
     }
+    // The library draws nothing itself, but it must have sent its own set-up (after a start,
+    // a resize or a child) and must not find its screen touched, or its next key read would
+    // draw that blank screen over ours.
+    void SyncLibrary() {
+        wnoutrefresh(stdscr);
+        doupdate();
+        int rows = 0;
+        int columns = 0;
+        getmaxyx(stdscr, rows, columns);
+        presenter->SetTerminalSize(rows, columns);
+    }
+    // Leaves the terminal's colours and cursor as a shell expects them.
+    void PlainTerminal() { Raw(WithoutPadding(Capability("sgr0") + Capability("cnorm"))); }
     void RingBell() {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastBell < kBellSpacing) {
@@ -229,6 +241,7 @@ bool TerminalPlatform::State::ReadOne(int waitMilliseconds) {
     }
     const std::int64_t now = SteadyMilliseconds();
     if (result == KEY_CODE_YES && value == KEY_RESIZE) {
+        SyncLibrary();
         Repaint();
         return true;
     }
@@ -355,9 +368,8 @@ void TerminalPlatform::TakeOver() {
     if (!s.monochrome) {
         s.colourMode = COLORS >= 16 && COLOR_PAIRS > 128 ? ColourMode::Sixteen : ColourMode::Eight;
     }
-    s.presenter =
-        std::make_unique<Presenter>(s.colourMode, [&s](std::string_view bytes) { s.Raw(bytes); });
-    s.presenter->SetUpColours();
+    s.presenter = std::make_unique<Presenter>(s.colourMode, TerminalStrings::FromTerminal(),
+                                              [&s](std::string_view bytes) { s.Raw(bytes); });
     s.decoder = std::make_unique<KeyDecoder>(s.BuildKeyCodes());
 
     if (!EnvironmentSays("TALLIMO_MOUSE", "off")) {
@@ -365,16 +377,15 @@ void TerminalPlatform::TakeOver() {
         mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
         s.mouseEnabled = has_mouse();
         s.sgrMouse = Capability("kmous") == "\033[<";
-        if (s.mouseEnabled) {
-            // Position the first frame's refresh flushes the library's own mouse setup first.
-            wnoutrefresh(stdscr);
-            doupdate();
-            s.MouseReportingOn();
-        } else {
+        if (!s.mouseEnabled) {
             mousemask(0, nullptr);
         }
     }
-    s.Repaint();
+    // The library's own set-up (its mouse set-up among it) goes first.
+    s.SyncLibrary();
+    s.MouseReportingOn();
+    // The first frame is the program's own, not the blank screen it starts from.
+    s.presenter->Invalidate();
 }
 
 TerminalPlatform::~TerminalPlatform() {
@@ -393,6 +404,7 @@ void TerminalPlatform::Release() {
     if (s.presenter) {
         s.presenter->ResetCursorShape();
     }
+    s.PlainTerminal();
     curs_set(1);
     endwin();
     delscreen(s.terminal);
@@ -564,6 +576,7 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
         s.Raw(kMouseOff);
     }
     s.presenter->ResetCursorShape();
+    s.PlainTerminal();
     def_prog_mode();
     endwin();
 
@@ -621,6 +634,7 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
     }
 
     reset_prog_mode();
+    s.SyncLibrary();
     s.mouseTracker.Reset();
     s.MouseReportingOn();
     s.Repaint();

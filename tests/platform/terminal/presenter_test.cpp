@@ -1,0 +1,216 @@
+// What the presenter sends: each frame in one write, only the changed cells, and bytes that
+// a terminal turns back into exactly the screen.
+
+#include "platform/terminal/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "support/terminal_model.h"
+
+namespace tallimo {
+namespace {
+
+using test::TerminalModel;
+using test::XtermControls;
+
+TerminalStrings Xterm() {
+    TerminalStrings strings;
+    strings.cursorAddress = XtermControls::kCursorAddress;
+    strings.clearScreen = XtermControls::kClear;
+    strings.resetAttributes = XtermControls::kReset;
+    strings.bold = "\033[1m";
+    strings.blink = "\033[5m";
+    strings.reverse = "\033[7m";
+    strings.setForeground = XtermControls::kSetForeground;
+    strings.setBackground = XtermControls::kSetBackground;
+    strings.hideCursor = "\033[?25l";
+    strings.showCursor = "\033[?12l\033[?25h";
+    strings.setCursorShape = "\033[%p1%d q";
+    strings.resetCursorShape = "\033[2 q";
+    return strings;
+}
+
+// Every cell written, its glyph and colours, must be what the screen holds.
+void ExpectModelShows(const TerminalModel& model, const TextScreen& screen) {
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+        for (int column = 0; column < TextScreen::kColumns; ++column) {
+            const Cell cell = screen.At(row, column);
+            ASSERT_EQ(model.At(row, column).glyph, Cp437ToUnicode(cell.character))
+                << "row " << row << " column " << column;
+            ASSERT_EQ(model.PcCell(row, column).second, cell.attribute)
+                << "row " << row << " column " << column;
+        }
+    }
+}
+
+class PresenterTest : public ::testing::Test {
+  protected:
+    PresenterTest()
+        : presenter(ColourMode::Sixteen, Xterm(), [this](std::string_view bytes) {
+              writes.emplace_back(bytes);
+              model.Feed(bytes);
+          }) {}
+
+    // Presents the screen and returns the bytes of the frame ("" when none was written),
+    // failing when it took more than one write.
+    std::string Frame() {
+        writes.clear();
+        model.ClearWritten();
+        presenter.Present(screen);
+        EXPECT_LE(writes.size(), 1u);
+        return writes.empty() ? std::string() : writes.back();
+    }
+
+    TextScreen screen;
+    TerminalModel model;
+    std::vector<std::string> writes;
+    Presenter presenter;
+};
+
+// A screen with every character and many attributes, the cursor visible as a block.
+void FillBusy(TextScreen& screen) {
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+        for (int column = 0; column < TextScreen::kColumns; ++column) {
+            const int index = row * TextScreen::kColumns + column;
+            screen.Put(row, column, static_cast<unsigned char>(index % 256),
+                       static_cast<unsigned char>((index / 7) % 256));
+        }
+    }
+    screen.SetCursorVisible(true);
+    screen.SetCursorShape(CursorShape::Block);
+    screen.Locate(12, 40);
+}
+
+TEST_F(PresenterTest, AFullFrameGoesInOneWriteAndShowsEveryCell) {
+    FillBusy(screen);
+    const std::string bytes = Frame();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(model.Written().size(),
+              static_cast<std::size_t>(TextScreen::kRows * TextScreen::kColumns));
+    ExpectModelShows(model, screen);
+    EXPECT_TRUE(model.CursorVisible());
+    EXPECT_EQ(model.CursorRow(), 12);
+    EXPECT_EQ(model.CursorColumn(), 40);
+    EXPECT_EQ(model.CursorStyle(), 1);  // blinking block
+}
+
+TEST_F(PresenterTest, AChangeSendsOnlyTheCellsThatChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(TextScreen&)> change;
+        std::set<int> cells;  // row x 80 + column
+    };
+    const std::vector<Case> cases = {
+        {"one character", [](TextScreen& s) { s.Put(3, 5, 'X', 0x07); }, {3 * 80 + 5}},
+        {"one attribute", [](TextScreen& s) { s.Put(24, 79, ' ', 0x4F); }, {24 * 80 + 79}},
+        {"two cells apart in a row",
+         [](TextScreen& s) {
+             s.Put(10, 1, 'a', 0x1E);
+             s.Put(10, 3, 'b', 0x1E);
+         },
+         {10 * 80 + 1, 10 * 80 + 3}},
+        {"a run across a row end",
+         [](TextScreen& s) {
+             s.Put(7, 79, 'y', 0x70);
+             s.Put(8, 0, 'z', 0x70);
+         },
+         {7 * 80 + 79, 8 * 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen = TextScreen();
+        presenter.Invalidate();
+        Frame();
+        c.change(screen);
+        const std::string bytes = Frame();
+        EXPECT_EQ(model.Written(), c.cells);
+        EXPECT_LE(bytes.size(), 40u * c.cells.size());
+        ExpectModelShows(model, screen);
+    }
+}
+
+TEST_F(PresenterTest, NothingChangedSendsNothingAndACursorMoveSendsNoCell) {
+    FillBusy(screen);
+    Frame();
+    EXPECT_EQ(Frame(), "");
+    screen.Locate(2, 3);
+    const std::string bytes = Frame();
+    EXPECT_TRUE(model.Written().empty());
+    EXPECT_EQ(bytes, "\033[3;4H");
+    screen.SetCursorVisible(false);
+    EXPECT_EQ(Frame(), "\033[?25l");
+}
+
+TEST_F(PresenterTest, InvalidateClearsAndRedrawsEveryCellInOneWrite) {
+    FillBusy(screen);
+    Frame();
+    model.Feed("\033[H\033[2Jgarbage");  // what a child program left
+    presenter.Invalidate();
+    const std::string bytes = Frame();
+    EXPECT_EQ(bytes.rfind(std::string(XtermControls::kReset) + XtermControls::kClear, 0), 0u);
+    EXPECT_EQ(model.Written().size(),
+              static_cast<std::size_t>(TextScreen::kRows * TextScreen::kColumns));
+    ExpectModelShows(model, screen);
+}
+
+TEST_F(PresenterTest, ATooSmallTerminalShowsTheRequestOnceAndTheScreenWhenLargeAgain) {
+    FillBusy(screen);
+    Frame();
+    presenter.SetTerminalSize(20, 60);
+    const std::string request = Frame();
+    EXPECT_NE(request.find(EnlargeRequest()), std::string::npos);
+    EXPECT_EQ(Frame(), "");
+    presenter.SetTerminalSize(20, 30);
+    EXPECT_NE(Frame().find(EnlargeRequest().substr(0, 30)), std::string::npos);
+    presenter.SetTerminalSize(25, 80);
+    Frame();
+    EXPECT_EQ(model.Written().size(),
+              static_cast<std::size_t>(TextScreen::kRows * TextScreen::kColumns));
+    ExpectModelShows(model, screen);
+}
+
+TEST_F(PresenterTest, BytesForTheNextFrameGoInItsWrite) {
+    FillBusy(screen);
+    Frame();
+    presenter.SendWithNextFrame("\033[?1003h");
+    EXPECT_EQ(Frame(), "\033[?1003h");
+    presenter.SendWithNextFrame("\033[?1003h");
+    screen.Put(0, 0, 'Q', 0x07);
+    const std::string bytes = Frame();
+    EXPECT_EQ(bytes.rfind("\033[?1003h", 0), 0u);
+    EXPECT_EQ(model.Written(), std::set<int>{0});
+}
+
+TEST(PresenterModes, EightColoursAndMonochromeUseBoldAndReverse) {
+    struct Case {
+        ColourMode mode;
+        unsigned char attribute;
+        std::string expected;  // the bytes before the glyph
+    };
+    const std::vector<Case> cases = {
+        // Yellow (bright brown) on blue: bright foregrounds are bold in eight colours.
+        {ColourMode::Eight, 0x1E, "\033(B\033[m\033[1m\033[33m\033[44m"},
+        {ColourMode::Eight, 0x70, "\033(B\033[m\033[30m\033[47m"},
+        {ColourMode::Monochrome, 0x70, "\033(B\033[m\033[7m"},
+        {ColourMode::Monochrome, 0x0F, "\033(B\033[m\033[1m"},
+        {ColourMode::Sixteen, 0x9C, "\033(B\033[m\033[5m\033[91m\033[44m"},
+    };
+    for (const Case& c : cases) {
+        std::string sent;
+        Presenter presenter(c.mode, Xterm(), [&sent](std::string_view bytes) { sent = bytes; });
+        TextScreen screen;
+        presenter.Present(screen);
+        screen.Put(0, 0, 'A', c.attribute);
+        presenter.Present(screen);
+        EXPECT_EQ(sent, "\033[1;1H" + c.expected + "A") << static_cast<int>(c.attribute);
+    }
+}
+
+}  // namespace
+}  // namespace tallimo
