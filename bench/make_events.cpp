@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int count = std::atoi(argv[1]);
-    std::string directory = argv[2];
+    // The options file names the data directory, which the calendar takes as it stands.
+    std::string directory = std::filesystem::absolute(argv[2]).string();
     if (!directory.ends_with('/')) {
         directory += '/';
     }
