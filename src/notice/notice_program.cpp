@@ -20,7 +20,13 @@ std::string UpperCaseAscii(std::string_view word) {
 }  // namespace
 
 NoticeProgram::NoticeProgram(Platform& platformToUse, NoticeSettings settings)
-    : platform(platformToUse), app(platformToUse), frmOptions(app, *this), frmSetUp(app, *this) {
+    : platform(platformToUse),
+      app(platformToUse),
+      frmOptions(app, *this),
+      frmSetUp(app, *this),
+      helpViewer(app) {
+    // Leaving the viewer ends a HELP run, but returns to the Options window it was opened from.
+    helpViewer.QuitEndsProgram = [this] { return state.commandWordRun && !state.helpFromOptions; };
     state.commandTail = std::move(settings.commandTail);
     state.calendarProgram = std::move(settings.calendarProgram);
     state.defaultDataDirectory = std::move(settings.defaultDataDirectory);
@@ -93,12 +99,7 @@ void NoticeProgram::ShowSetUp() {
 }
 
 void NoticeProgram::HelpStart() {
-    app.MsgBox("Help is not available in this version.", "Help");
-    const bool returnToOptions = state.helpFromOptions;
-    state.helpFromOptions = false;
-    if (state.commandWordRun && !returnToOptions) {
-        throw ProgramExit{};
-    }
+    helpViewer.HelpStart(state.dataDirectory);
 }
 
 }  // namespace tallimo::notice

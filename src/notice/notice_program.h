@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "forms/application.h"
+#include "help/help_viewer.h"
 #include "notice/frm_options.h"
 #include "notice/frm_set_up.h"
 #include "notice/notice_state.h"
@@ -50,7 +51,7 @@ class NoticeProgram {
     // The today's events window redrawn in its current mode.
     void Redisplay();
     void ShowSetUp();
-    // Opens the help viewer on its contents.
+    // Opens the help viewer on its contents (Tal_Help.DOS in the data directory).
     void HelpStart();
 
     Platform& platform;
@@ -58,6 +59,7 @@ class NoticeProgram {
     NoticeState state;
     FrmOptions frmOptions;
     FrmSetUp frmSetUp;
+    help::HelpViewer helpViewer;
 };
 
 }  // namespace tallimo::notice

@@ -137,14 +137,23 @@ TEST_F(OptionsWindowTest, ValuesSurviveHidingAndShowing) {
 }
 
 TEST_F(OptionsWindowTest, HelpInACommandWordRunReturnsToTheOptionsWindow) {
-    options_.commandWord = "OPTIONS";
-    Build();
-    Click(OptionsWindow().CmdOptionsHelp);
-    platform_.PushKey(Key::Enter());
-    ASSERT_EQ(Start(), Ending::Waiting);
-    EXPECT_FALSE(OnScreen("Help is not available")) << Dump();
-    EXPECT_TRUE(OptionsWindow().form.IsVisible());
-    EXPECT_TRUE(OnScreen("OPTIONS SCREEN"));
+    for (const KeyEvent& leave : {Key::Esc(), Key::Alt('q')}) {
+        options_.commandWord = "OPTIONS";
+        WriteHelp();
+        Build();
+        Click(OptionsWindow().CmdOptionsHelp);
+        ASSERT_EQ(Start(), Ending::Waiting);
+        EXPECT_TRUE(HelpShown());
+        EXPECT_TRUE(OnScreen("Help: Contents")) << Dump();
+        platform_.PushKey(leave);
+        ASSERT_EQ(Continue(), Ending::Waiting) << leave;
+        EXPECT_FALSE(HelpShown());
+        EXPECT_TRUE(OptionsWindow().form.IsVisible());
+        EXPECT_TRUE(OnScreen("OPTIONS SCREEN")) << Dump();
+        // Save and Exit still ends the command-word run.
+        Click(OptionsWindow().CmdSave);
+        EXPECT_EQ(Continue(), Ending::Exited);
+    }
 }
 
 TEST_F(OptionsWindowTest, TabOrderVisitsTheChosenButtonOfEachGroup) {

@@ -198,6 +198,27 @@ TEST_F(TodaysEvents, TheBoxesOnTopPassTheFocusOn) {
     EXPECT_EQ(SetUpWindow().form.ActiveControl(), &SetUpWindow().CmdCalendar);
 }
 
+TEST_F(TodaysEvents, HelpOpensOverTheWindowAndLeavesItAsItWas) {
+    WriteEvents({EventLine(12, 22, 2026, "Dentist", "1", "Once")});
+    WriteHelp();
+    Build();
+    Click(SetUpWindow().CmdHelp);
+    ASSERT_EQ(Start(), Ending::Waiting);
+    EXPECT_TRUE(HelpShown());
+    EXPECT_TRUE(SetUpWindow().form.IsVisible());
+    EXPECT_TRUE(OnScreen("Help: Contents")) << Dump();
+    // Alt+H is the window's own access key: the viewer comes back after Quit.
+    for (const KeyEvent& key : {Key::Alt('q'), Key::Alt('h'), Key::Esc()}) {
+        platform_.PushKey(key);
+    }
+    ASSERT_EQ(Continue(), Ending::Waiting);
+    EXPECT_FALSE(HelpShown());
+    EXPECT_TRUE(SetUpWindow().form.IsVisible());
+    EXPECT_EQ(Program().app.ActiveForm(), &SetUpWindow().form);
+    EXPECT_EQ(Program().app.AccessKeyColor, 15);
+    EXPECT_TRUE(OnScreen("Dentist")) << Dump();
+}
+
 TEST_F(TodaysEvents, TabOrder) {
     WriteEvents(
         {EventLine(12, 22, 2026, "One", "1", "Once"), EventLine(12, 23, 2026, "Two", "2", "Once")});

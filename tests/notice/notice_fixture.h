@@ -71,6 +71,12 @@ class NoticeTest : public testing::Test {
     }
 
     void WriteOptions() const { WriteFile("Tal_Opt.dat", FormatOptions(options_)); }
+    // A help file of two topics, Contents linking to the other.
+    void WriteHelp() const {
+        WriteFile("Tal_Help.DOS",
+                  ".TOPIC:\r\nContents\r\nSee \x11Keys\x10.\r\n.TOPIC:\r\nKeys\r\nThe keys.\r\n");
+    }
+    bool HelpShown() { return program_->helpViewer.frmHelpMain.form.IsVisible(); }
     void WriteEvents(const std::vector<std::string>& lines) const {
         std::string bytes;
         for (const std::string& line : lines) {

@@ -173,18 +173,44 @@ TEST_F(StartUp, CommandWordsAreComparedExactly) {
 
 TEST_F(StartUp, HelpPendingIsClearedAndServed) {
     options_.commandWord = "HELP";
+    WriteHelp();
     ASSERT_EQ(Run(), Ending::Waiting);
     EXPECT_EQ(SavedOptions().commandWord, "");
     EXPECT_TRUE(Program().state.commandWordRun);
-    EXPECT_TRUE(OnScreen("Help is not available")) << Dump();
+    EXPECT_TRUE(HelpShown());
+    EXPECT_TRUE(OnScreen("Help: Contents")) << Dump();
     EXPECT_FALSE(SetUpWindow().form.IsVisible());
 }
 
-TEST_F(StartUp, HelpPendingEndsWhenHelpIsClosed) {
+TEST_F(StartUp, HelpPendingEndsWhenHelpIsLeft) {
+    struct Case {
+        const char* what;
+        std::vector<KeyEvent> keys;
+    };
+    for (const Case& c :
+         {Case{"Esc", {Key::Esc()}},
+          Case{"Quit after following a link", {Key::Tab(), Key::Enter(), Key::Alt('q')}}}) {
+        options_.commandWord = "HELP";
+        WriteHelp();
+        for (const KeyEvent& key : c.keys) {
+            platform_.PushKey(key);
+        }
+        EXPECT_EQ(Run(), Ending::Exited) << c.what;
+        EXPECT_FALSE(Exists("HldEvent.Dat")) << c.what;
+        EXPECT_EQ(SavedOptions().commandWord, "") << c.what;
+    }
+}
+
+TEST_F(StartUp, HelpPendingWithoutAHelpFileSaysSoAndEnds) {
     options_.commandWord = "HELP";
+    Build();
+    std::string shown;
+    platform_.PushAction([&] { shown = Dump(); });
     platform_.PushKey(Key::Enter());
-    EXPECT_EQ(Run(), Ending::Exited);
-    EXPECT_FALSE(Exists("HldEvent.Dat"));
+    EXPECT_EQ(Start(), Ending::Returned);
+    // The long path of the test's directory is wrapped in the box.
+    EXPECT_NE(shown.find("Help file"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("not found."), std::string::npos) << shown;
 }
 
 TEST_F(StartUp, NothingDueWithTheBannerShowsIt) {
