@@ -34,6 +34,7 @@
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/speaker.h"
 #include "platform/terminal/terminal_restore.h"
+#include "platform/today_override.h"
 
 namespace tallimo {
 namespace {
@@ -148,6 +149,7 @@ struct TerminalPlatform::State {
     std::uint8_t shift = 0;
     std::chrono::steady_clock::time_point lastBell{};
     SoundCardSpeaker speaker;
+    std::optional<DayOfYear> today;  // TALLIMO_TODAY
     bool released = false;
 
     void Raw(std::string_view bytes) {
@@ -314,6 +316,12 @@ bool TerminalPlatform::State::InputGone() const {
 
 TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
     State& s = *state_;
+    // A bad date is reported before the terminal is taken over, so the message stays readable.
+    auto today = ParseTodayOverride(std::getenv(kTodayVariable));
+    if (!today) {
+        throw std::runtime_error(today.Error());
+    }
+    s.today = *today;
     if (!isatty(s.inputFd) || !isatty(s.outputFd)) {
         throw std::runtime_error("no terminal: standard input and output must be a terminal");
     }
@@ -540,8 +548,14 @@ LocalDateTime TerminalPlatform::Now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                         local.tm_hour,        local.tm_min,     local.tm_sec};
+    LocalDateTime clock{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                        local.tm_hour,        local.tm_min,     local.tm_sec};
+    if (state_->today) {
+        clock.year = state_->today->year;
+        clock.month = state_->today->month;
+        clock.day = state_->today->day;
+    }
+    return clock;
 }
 
 ChildResult TerminalPlatform::RunChild(const std::string& program,
