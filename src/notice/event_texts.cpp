@@ -54,26 +54,6 @@ std::int32_t SerialOr(const std::string& dateText) {
 
 }  // namespace
 
-std::string ApplyLetterCase(std::string text, LetterCase letterCase) {
-    for (char& c : text) {
-        if (letterCase == LetterCase::Upper && c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        } else if (letterCase == LetterCase::Lower && c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
-std::string TrimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return "";
-    }
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 std::optional<std::int32_t> SerialOfDateText(const std::string& dateText) {
     const std::string trimmed = TrimBlanks(dateText);
     std::int32_t serial = 0;
@@ -85,39 +65,22 @@ std::optional<std::int32_t> SerialOfDateText(const std::string& dateText) {
     return serial;
 }
 
-std::string EventDateText(std::int32_t serial) {
-    const CivilDate date = DateFromSerial(serial);
-    return WeekdayName(WeekdayOfSerial(serial)) + ", " + MonthName(date.month) +
-           NumberText(date.day) + "," + NumberText(date.year);
-}
-
 std::string ListDateText(std::int32_t serial) {
     const CivilDate date = DateFromSerial(serial);
     return WeekdayName(WeekdayOfSerial(serial)).substr(0, 3) + ", " +
            MonthName(date.month).substr(0, 3) + NumberText(date.day);
 }
 
-namespace {
-int WeekdayOfDate(const LocalDateTime& now) {
-    const std::optional<std::int32_t> serial = DateSerial(now.year, now.month, now.day);
-    return serial ? WeekdayOfSerial(*serial) : 1;
-}
-}  // namespace
-
 std::string LongDateLine(const LocalDateTime& now) {
-    return WeekdayName(WeekdayOfDate(now)) + ", " + MonthName(now.month) + " " +
-           NumberText(now.day) + "," + NumberText(now.year);
+    return LongDateText({now.year, now.month, now.day});
 }
 
 std::string ShortDateLine(const LocalDateTime& now) {
-    return WeekdayName(WeekdayOfDate(now)).substr(0, 3) + ", " + MonthName(now.month).substr(0, 3) +
-           "." + NumberText(now.day) + "," + NumberText(now.year);
+    return ShortDateText({now.year, now.month, now.day});
 }
 
 std::string TimeText(const LocalDateTime& now) {
-    const int hour = now.hour % 12 == 0 ? 12 : now.hour % 12;
-    const std::string minutes = (now.minute < 10 ? "0" : "") + std::to_string(now.minute);
-    return " - " + std::to_string(hour) + ":" + minutes + (now.hour < 12 ? " am" : " pm");
+    return TimeOfDayText(now.hour, now.minute);
 }
 
 BoxText DateLineBox(const std::string& dateText) {
@@ -149,10 +112,9 @@ std::string CountText(int current, int total) {
 std::string EventBoxText(int daysUntil, std::int32_t serial) {
     const std::string breaks(4, kLineBreak);
     if (daysUntil == 0) {
-        return breaks + Blanks(24) + "This event happens TODAY!";
+        return breaks + Blanks(24) + DueSentence(0, serial);
     }
-    const std::string m = "This event will occur in" + NumberText(daysUntil) +
-                          (daysUntil == 1 ? " day on " : " days on ") + EventDateText(serial);
+    const std::string m = DueSentence(daysUntil, serial);
     return breaks + Blanks((80 - static_cast<int>(m.size())) / 4) + m + kLineBreak;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/due_texts.h"
 #include "notice/hold_file.h"
 #include "platform/platform.h"
 
@@ -15,18 +16,15 @@ namespace tallimo::notice {
 // The line break of the window's text boxes.
 inline constexpr char kLineBreak = '\r';
 
-enum class LetterCase { AsEntered, Upper, Lower };
-
-// The letters a to z upper-cased or lower-cased; every other byte stays.
-std::string ApplyLetterCase(std::string text, LetterCase letterCase);
-// The text without its leading and trailing blanks.
-std::string TrimBlanks(const std::string& text);
+// Shared with every command that tells of due events.
+using tallimo::ApplyLetterCase;
+using tallimo::EventDateText;
+using tallimo::LetterCase;
+using tallimo::TrimBlanks;
 
 // The serial written in a record's dateText; nothing when the text is not a number.
 std::optional<std::int32_t> SerialOfDateText(const std::string& dateText);
 
-// "Friday, January 6, 1995".
-std::string EventDateText(std::int32_t serial);
 // "Fri, Jan 6".
 std::string ListDateText(std::int32_t serial);
 // "Friday, January  6, 1995".
