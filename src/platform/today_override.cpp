@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/message_text.h"
+
 namespace tallimo {
 namespace {
 
@@ -36,22 +38,6 @@ std::string Named(std::string_view what) {
 
 }  // namespace
 
-std::string EscapedForMessage(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            shown += c;
-        } else {
-            shown += "\\x";
-            shown += kHex[byte >> 4];
-            shown += kHex[byte & 0xF];
-        }
-    }
-    return shown;
-}
-
 Result<DayOfYear> ParseIsoDate(std::string_view text, std::string_view what) {
     DayOfYear date;
     const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-' &&
@@ -60,11 +46,11 @@ Result<DayOfYear> ParseIsoDate(std::string_view text, std::string_view what) {
                         ParseDigits(text.substr(8, 2), date.day);
     if (!shaped || date.month < 1 || date.month > 12 || date.day < 1 ||
         !DayExists(date.year, date.month, date.day)) {
-        return Failure{Named(what) + "\"" + EscapedForMessage(text) +
+        return Failure{Named(what) + "\"" + MessageText(text) +
                        "\" is not a date: write it YYYY-MM-DD, for example 2026-12-24"};
     }
     if (date.year < kFirstTodayYear || date.year > kLastTodayYear) {
-        return Failure{Named(what) + "\"" + EscapedForMessage(text) + "\" is outside the years " +
+        return Failure{Named(what) + "\"" + MessageText(text) + "\" is outside the years " +
                        std::to_string(kFirstTodayYear) + " to " + std::to_string(kLastTodayYear)};
     }
     return date;

@@ -33,8 +33,4 @@ Result<DayOfYear> ParseIsoDate(std::string_view text, std::string_view what);
 // empty, else ParseIsoDate of it.
 Result<std::optional<DayOfYear>> ParseTodayOverride(const char* value);
 
-// The text as it can be shown safely in a message: printable ASCII as it is, every other
-// byte as \xNN.
-std::string EscapedForMessage(std::string_view text);
-
 }  // namespace tallimo
