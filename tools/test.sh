@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 build_dir=${TALLIMO_BUILD_DIR:-build}
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux faketime python3 libical-dev clang-format)
+          libbenchmark-dev libcli11-dev nlohmann-json3-dev tmux faketime python3 libical-dev
+          clang-format)
 tools/install-packages.sh "${packages[@]}"
 
 echo "== configure"

@@ -1,14 +1,15 @@
-// tallimo [DATADIR]: the launcher that runs the calendar and hands over to the notice
-// program when the calendar asks for it.
+// tallimo [DATADIR] runs the calendar and hands over to the notice program when the
+// calendar asks for it; tallimo COMMAND runs one of the commands (see tallimo --help).
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "programs/launcher.h"
+#include "programs/command_line.h"
 
 extern char** environ;
 
@@ -40,6 +41,11 @@ std::string ExecutableDirectory(const char* argv0) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return tallimo::launcher::LauncherMain(arguments, Environment(), ExecutableDirectory(argv[0]),
-                                           TALLIMO_SOURCE_DATA_DIR);
+    tallimo::command::CommandContext context;
+    context.environment = Environment();
+    context.executableDirectory = ExecutableDirectory(argv[0]);
+    context.sourceDataDirectory = TALLIMO_SOURCE_DATA_DIR;
+    context.out = &std::cout;
+    context.err = &std::cerr;
+    return tallimo::command::RunTallimo(arguments, tallimo::command::TallimoSubcommands(), context);
 }

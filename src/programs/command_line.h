@@ -1,0 +1,61 @@
+#pragma once
+// The tallimo command line. `tallimo [DATADIR]` runs the calendar through the launcher; a
+// first word that is a command name runs that command instead, so a data directory named
+// like a command is written with a slash (`tallimo ./agenda`).
+//
+// Adding a command: write a function that returns its Subcommand (its options bound in
+// `define`, which returns what runs it once the line has parsed) and list it in
+// TallimoSubcommands(). The parser gives every command --help, the one-line errors and the
+// exit status 2 for a line it cannot take.
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace tallimo::command {
+
+inline constexpr int kFailureStatus = 1;  // the command ran and failed
+inline constexpr int kUsageStatus = 2;    // the command line could not be taken
+
+// What a command gets when it runs.
+struct CommandContext {
+    std::map<std::string, std::string> environment;
+    std::string executableDirectory;  // where the programs are installed
+    std::string sourceDataDirectory;  // the source tree's data/, for a run from the build tree
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr;
+};
+
+// Runs a command after a successful parse; returns the exit status.
+using CommandRunner = std::function<int(const CommandContext&)>;
+
+struct Subcommand {
+    std::string name;
+    std::string summary;  // one line, for `tallimo --help`
+    // Adds the command's options and arguments to `command` (already named and described)
+    // and returns what runs it.
+    std::function<CommandRunner(CLI::App& command)> define;
+};
+
+// The commands of this build, in the order --help lists them.
+std::vector<Subcommand> TallimoSubcommands();
+
+// Words a bare DATADIR can never be: the commands, and those kept for commands to come.
+const std::vector<std::string>& ReservedWords();
+
+// The version line printed by `tallimo --version`.
+std::string VersionLine();
+
+// Parses `arguments` (without the program name) and runs what they ask for: a command, the
+// help or version text (status 0), or the launcher on DATADIR. A line it cannot take gets
+// one line on err naming the problem and where the usage is shown, and status 2.
+int RunTallimo(const std::vector<std::string>& arguments,
+               const std::vector<Subcommand>& subcommands, const CommandContext& context);
+
+}  // namespace tallimo::command
