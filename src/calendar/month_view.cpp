@@ -17,6 +17,9 @@ constexpr std::string_view kMonthNames =
 // Largest year the four-character title field holds.
 constexpr int kLastYear = 9999;
 
+// How long a button must stay down on an arrow field before it steps again.
+constexpr std::int64_t kArrowRepeatDelayMilliseconds = 400;
+
 // Direct writes move ctx's window; the view keeps it on the calendar frame between uses.
 class WindowGuard {
   public:
@@ -117,6 +120,7 @@ void MonthViewRun::Start() {
     view_.shownMonth = 0;
     view_.shownYear = 0;
     view_.heldDay = 0;
+    view_.heldArrow = 0;
     view_.panelFlag = true;
     Redraw(true);
 }
@@ -289,9 +293,23 @@ std::optional<MenuCommand> MonthViewRun::OnLeftButton() {
     if (hit >= days + 1 && hit <= days + 4) {
         static constexpr Step kArrowSteps[] = {Step::PreviousMonth, Step::NextMonth,
                                                Step::PreviousYear, Step::NextYear};
-        Navigate(kArrowSteps[hit - days - 1]);
+        // A click of any length steps once; a hold repeats after a delay, as a keyboard
+        // does. Stepping on every poll made a quick click move two to four months.
+        const std::int64_t now = ctx_.platform->Milliseconds();
+        const int arrow = hit - days;
+        if (arrow != view_.heldArrow) {
+            view_.heldArrow = arrow;
+            view_.arrowPressedAt = now;
+            view_.arrowSteppedAt = now;
+            Navigate(kArrowSteps[arrow - 1]);
+        } else if (now - view_.arrowPressedAt >= kArrowRepeatDelayMilliseconds &&
+                   now - view_.arrowSteppedAt >= kTickMilliseconds) {
+            view_.arrowSteppedAt = now;
+            Navigate(kArrowSteps[arrow - 1]);
+        }
         return std::nullopt;
     }
+    view_.heldArrow = 0;
     view_.panelFlag = false;
     const int row = ctx_.ascii;
     const int column = ctx_.scan;
@@ -396,6 +414,7 @@ std::optional<MenuCommand> MonthViewRun::Poll() {
         GetKey(ctx_, view_.lastKey);
         if (ctx_.leftButton == 0) {
             view_.heldDay = 0;
+            view_.heldArrow = 0;
         }
     } while (ctx_.scan == 0);
 

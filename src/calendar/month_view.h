@@ -47,6 +47,11 @@ struct MonthViewState {
     editing::DayEventLists panelLists;
     // The day cell a held left button was last seen on, 0 when the button was up.
     int heldDay = 0;
+    // The arrow field a held left button is on (1 to 4, 0 for none), when it
+    // went down there and when it last stepped (Platform::Milliseconds).
+    int heldArrow = 0;
+    std::int64_t arrowPressedAt = 0;
+    std::int64_t arrowSteppedAt = 0;
 };
 
 using CommandHandler = std::function<CommandOutcome(MenuCommand command)>;

@@ -81,6 +81,9 @@ class Platform {
 
     // --- Clock.
     virtual LocalDateTime Now() = 0;
+    // A steady count of milliseconds, for how long a button or key has been held; it does
+    // not follow changes of the clock's date and time.
+    virtual std::int64_t Milliseconds() = 0;
 
     // --- Child programs: started directly (no shell) with the terminal handed over, then
     // the terminal is restored and the screen repainted.

@@ -367,14 +367,43 @@ TEST_F(MonthViewTest, DraggingSelectsEachDayReached) {
     EXPECT_EQ(Attribute(to.row, to.column), 79);
 }
 
-TEST_F(MonthViewTest, HoldingTheButtonOnAnArrowStepsRepeatedly) {
+// A click steps once however long it takes; only a hold past the repeat delay repeats, one
+// step a tick, as a keyboard repeats. Each pause is one tick (55 ms) with the button down;
+// the poll at the end of the last one already sees the release.
+TEST_F(MonthViewTest, AnArrowStepsOnceAndRepeatsOnlyWhenHeld) {
+    struct Case {
+        int ticksHeld;
+        Date expected;
+    };
+    for (const Case& c : {
+             Case{0, {2, 15, 1995}}, Case{2, {2, 15, 1995}},  // a 110 ms click
+             Case{4, {2, 15, 1995}},                          // 220 ms
+             Case{8, {2, 15, 1995}},   // last seen down at 385 ms, short of the delay
+             Case{9, {3, 15, 1995}},   // down at 440 ms: the first repeat
+             Case{13, {7, 15, 1995}},  // repeats at 440, 495, 550, 605 and 660 ms
+         }) {
+        SCOPED_TRACE(c.ticksHeld);
+        Open({1, 15, 1995});
+        platform.PushMouse(Mouse::Press(14, 37));  // the next-month arrows
+        if (c.ticksHeld > 0) {
+            platform.PushPause(c.ticksHeld);
+        }
+        platform.PushMouse(Mouse::Release(14, 37));
+        Run();
+        EXPECT_EQ(Selected(), c.expected);
+    }
+}
+
+TEST_F(MonthViewTest, EachClickOnAnArrowIsAStepOfItsOwn) {
     Open({1, 15, 1995});
-    platform.PushMouse(Mouse::Press(14, 37));  // the next-month arrows
-    platform.PushPause(3);
-    platform.PushMouse(Mouse::Release(14, 37));
+    for (int click = 0; click < 3; ++click) {
+        platform.PushMouse(Mouse::Press(14, 41));  // the previous-year arrows
+        platform.PushPause(2);
+        platform.PushMouse(Mouse::Release(14, 41));
+        platform.PushPause(1);
+    }
     Run();
-    // One step when the button goes down and one for each poll while it stays down.
-    EXPECT_EQ(Selected(), (Date{4, 15, 1995}));
+    EXPECT_EQ(Selected(), (Date{1, 15, 1992}));
 }
 
 TEST_F(MonthViewTest, MenuInputBecomesCommands) {

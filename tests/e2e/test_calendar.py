@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -76,7 +77,14 @@ class MonthView(unittest.TestCase):
             # The year arrows of the button strip, then Page Up by key.
             term.click(14, 48)
             term.wait_for("May           2027")
-            term.send_keys("PPage")
+            # A click of a fifth of a second on the next-month arrows steps once.
+            term.press(14, 37)
+            time.sleep(0.2)
+            term.release(14, 37)
+            term.wait_for("June          2027")
+            time.sleep(0.3)
+            self.assertIn("June          2027", term.screen()[3])
+            term.send_keys("PPage", "PPage")
             rows = term.wait_for("April         2027")
             self.assertIn("for: Monday, April 12, 2027", rows[18])
 

@@ -95,6 +95,10 @@ class HeadlessPlatform : public Platform {
     void Tone(int frequencyHz, double ticks) override;
     void Bell() override;
     LocalDateTime Now() override { return now_; }
+    // The time that passed through Delay, tones and pauses, a tick being 55 ms.
+    std::int64_t Milliseconds() override {
+        return static_cast<std::int64_t>(elapsedTicks_ * kTickMilliseconds + 0.5);
+    }
     ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingDirectory) override;
     void SetTerminalClipboard(std::string_view text) override { clipboard_ = std::string(text); }

@@ -544,6 +544,10 @@ void TerminalPlatform::Bell() {
     state_->RingBell();
 }
 
+std::int64_t TerminalPlatform::Milliseconds() {
+    return SteadyMilliseconds();
+}
+
 LocalDateTime TerminalPlatform::Now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -39,6 +39,7 @@ class TerminalPlatform : public Platform {
     void Tone(int frequencyHz, double ticks) override;
     void Bell() override;
     LocalDateTime Now() override;
+    std::int64_t Milliseconds() override;
     ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingDirectory) override;
     void SetTerminalClipboard(std::string_view text) override;
