@@ -179,7 +179,9 @@ enum class Outcome { None, Choose, Leave };
 struct Input {
     Outcome outcome = Outcome::None;
     int step = 0;
-    int repeatScan = 0;  // Home, End, PgUp or PgDn, whose step repeats
+    int repeatScan = 0;    // Home, End, PgUp or PgDn, whose step repeats
+    bool byMouse = false;  // chosen or left by a button, which is still down
+    int clickedRow = 0;    // the row of a left click
 };
 
 // One poll of keyboard and pointer. A button reported by GetKey is used as it is; otherwise
@@ -247,9 +249,11 @@ Input Poll(ScreenContext& ctx, ListState& list) {
     }
     if (left) {
         input.outcome = Outcome::Choose;
+        input.clickedRow = row;
     } else if (right) {
         input.outcome = Outcome::Leave;
     }
+    input.byMouse = left || right;
     return input;
 }
 
@@ -293,6 +297,15 @@ std::string EventList(ScreenContext& ctx, const std::vector<EventRecord>& events
     const int pageSteps = list.geometry.bottom - list.geometry.top - 1;
     for (;;) {
         const Input input = Poll(ctx, list);
+        if (input.byMouse) {
+            // The list closes on the press; its release must not reach the month view.
+            WaitButtonRelease(ctx);
+        }
+        if (input.outcome == Outcome::Choose && input.clickedRow >= list.geometry.top &&
+            input.clickedRow < list.geometry.bottom) {
+            // A click on a line chooses that line, not the highlighted one.
+            list.current = list.offset + input.clickedRow - list.geometry.top + 1;
+        }
         if (input.outcome == Outcome::Leave) {
             CloseTable(ctx, list);
             return "";

@@ -95,19 +95,29 @@ class Picker {
             if (ctx_.rightButton != 0) {
                 buttons |= kButtonRight;
             }
+            int row = ctx_.ascii;
+            int column = ctx_.scan;
             if (buttons == 0 && ctx_.mousePresent) {
                 const MouseState pointer = ctx_.platform->ReadMouse();
                 buttons = pointer.buttons;
+                row = pointer.row + 1;
+                column = pointer.column + 1;
                 if (buttons == 0) {
                     pointerColumn_ = pointer.column;
                     FollowPointer(pointer.row + 1);
                 }
             }
-            if ((buttons & kButtonLeft) != 0) {
+            if (buttons != 0) {
+                // The box closes on the press; its release must not reach the editor.
+                calendar::WaitButtonRelease(ctx_);
+                if ((buttons & kButtonLeft) == 0) {
+                    return false;
+                }
+                // A click on a choice takes that choice, not the highlighted one.
+                if (row > top_ && row <= top_ + count_ && column >= left_ && column <= Right()) {
+                    selected_ = row - top_;
+                }
                 return true;
-            }
-            if ((buttons & kButtonRight) != 0) {
-                return false;
             }
         }
     }

@@ -6,6 +6,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -104,6 +105,25 @@ class EventList(CalendarTest):
         term.wait_for(f"{chosen[1]}")
         term.wait_stable()
         self.assertIn(chosen[3], panel_text(term))
+
+
+    def test_a_click_chooses_the_clicked_line_and_ends_there(self):
+        term = self.term
+        self.start_calendar()
+        term.send_keys("M-l")
+        term.wait_for("Start Date")
+        term.wait_stable()
+        self.assertEqual(self.highlighted_title(), "Aunt Mary")
+        # Fireworks is line 5 of 6, on row 15: under it lie the year arrows of the month
+        # view, which the click must not reach.
+        row = next(r for r, text in enumerate(term.screen()) if "Fireworks" in text)
+        term.press(row, 40)
+        time.sleep(0.15)
+        term.release(row, 40)
+        term.wait_for("for: Saturday, July 4, 2026")
+        term.wait_stable()
+        self.assertIn("Fireworks", panel_text(term))
+        self.assertIn("July          2026", term.screen()[3])
 
 
 class BigCalendar(CalendarTest):

@@ -215,5 +215,50 @@ TEST_F(EventListTest, PointerMotionStepsAndButtonsChooseOrLeave) {
     EXPECT_EQ(EventList(ctx, events), "");
 }
 
+// A click on a line chooses that line, wherever the highlight is; the list returns only
+// once the button is up again, so the click cannot reach the month view under the list.
+TEST_F(EventListTest, AClickOnALineChoosesThatLineAndEndsWithTheButtonUp) {
+    struct Case {
+        const char* name;
+        int events;
+        std::vector<KeyEvent> keys;  // before the click
+        int row;                     // 1-based
+        std::string expected;
+    };
+    std::vector<EventRecord> three = {MakeEvent(2026, 3, 1, "a"), MakeEvent(2026, 5, 30, "Rent"),
+                                      MakeEvent(2026, 3, 3, "c")};
+    std::vector<EventRecord> forty;
+    for (int i = 1; i <= 40; ++i) {
+        forty.push_back(MakeEvent(2000 + i, 1, 1, "Event " + std::to_string(i)));
+    }
+    for (const Case& c : {
+             Case{"second of three", 3, {}, 13, "05-30-2026"},
+             Case{"highlight below", 3, {Key::Down(), Key::Down()}, 13, "05-30-2026"},
+             // Two pages down the view starts at line 19: its top row is line 19.
+             Case{"scrolled", 40, {Key::PageDown(), Key::PageDown()}, 5, "01-01-2019"},
+         }) {
+        SCOPED_TRACE(c.name);
+        for (const KeyEvent& key : c.keys) {
+            platform.PushKey(key);
+        }
+        platform.PushPause();
+        platform.PushMouse(Mouse::Press(c.row - 1, 30));
+        platform.PushPause(3);
+        platform.PushMouse(Mouse::Release(c.row - 1, 30));
+        EXPECT_EQ(EventList(ctx, c.events == 3 ? three : forty), c.expected);
+        EXPECT_TRUE(platform.ScriptEmpty());
+        EXPECT_EQ(platform.Pointer().buttons, 0);
+    }
+}
+
+TEST_F(EventListTest, ARightClickThatLeavesEndsWithTheButtonUp) {
+    platform.PushPause();
+    platform.PushMouse(Mouse::Press(12, 30, kButtonRight));
+    platform.PushPause(2);
+    platform.PushMouse(Mouse::Release(12, 30, kButtonRight));
+    EXPECT_EQ(EventList(ctx, ManyEvents(3)), "");
+    EXPECT_TRUE(platform.ScriptEmpty());
+}
+
 }  // namespace
 }  // namespace tallimo::calendar

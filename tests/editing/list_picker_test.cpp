@@ -175,5 +175,26 @@ TEST_F(ListPickerTest, LeftClickChoosesTheHighlightAndRightClickQuits) {
     }
 }
 
+// A click on a choice takes that choice; the picker returns with the button up, so the
+// click does not go on to the event editor under it.
+TEST_F(ListPickerTest, AClickOnAChoiceTakesItAndEndsWithTheButtonUp) {
+    struct Case {
+        int row;  // 1-based; the box's first choice is on row 7
+        std::uint8_t button;
+        std::string expected;
+    };
+    for (const Case& c : {Case{11, kButtonLeft, TypeList()[5]}, Case{7, kButtonLeft, "Birthday"},
+                          Case{11, kButtonRight, ""}}) {
+        SCOPED_TRACE(c.row);
+        Push(platform, {Key::kDown});
+        platform.PushPause();
+        platform.PushMouse(test::Mouse::Press(c.row - 1, 63, c.button));
+        platform.PushPause(2);
+        platform.PushMouse(test::Mouse::Release(c.row - 1, 63, c.button));
+        EXPECT_EQ(Pick(TypeList(), 6), c.expected);
+        EXPECT_TRUE(platform.ScriptEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace tallimo::editing
