@@ -8,7 +8,8 @@
 
 #include "calendar/big_calendar.h"
 #include "calendar/calendar_rules.h"
-#include "common/event_file.h"
+#include "core/event_list.h"
+#include "core/event_store.h"
 #include "editing/event_editor.h"
 #include "editing/event_list.h"
 #include "platform/files.h"
@@ -139,8 +140,7 @@ void ShowBigCalendar(CalendarProgram& program) {
 
 CommandOutcome ShowEventList(CalendarProgram& program) {
     ScreenContext& ctx = program.ctx;
-    const std::string path = FindDataFile(program.options.dataDirectory, kEventFileName);
-    Result<EventFileContents> contents = ReadEventFile(path);
+    Result<core::EventList> contents = core::ReadEventList(program.options.dataDirectory);
     if (!contents || !contents->exists) {
         WaitButtonRelease(ctx);
         Beep(ctx);
@@ -211,16 +211,17 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
     ctx.shadowWidth = 2;
     ctx.shadowHeight = 1;
 
-    const LeftoverReport leftover = RecoverInterruptedSave(program.options.dataDirectory);
+    const core::LeftoverReport leftover =
+        core::RecoverInterruptedSave(program.options.dataDirectory);
     const ExpansionReport expansion =
         ExpandOccurrences(program.tables, program.options.dataDirectory, ctx.baseYear);
 
     platform.Screen().ResetTextWindow();
     DrawDesktop(ctx, false);
-    if (leftover.outcome == LeftoverOutcome::Recovered) {
+    if (leftover.outcome == core::LeftoverOutcome::Recovered) {
         ShowNotice(ctx, kRecoveredSaveMessage);
-    } else if (leftover.outcome == LeftoverOutcome::Failed ||
-               leftover.outcome == LeftoverOutcome::SetAside) {
+    } else if (leftover.outcome == core::LeftoverOutcome::Failed ||
+               leftover.outcome == core::LeftoverOutcome::SetAside) {
         ShowNotice(ctx, leftover.error);
     } else if (!expansion.error.empty()) {
         ShowNotice(ctx, expansion.error);

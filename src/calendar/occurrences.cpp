@@ -1,26 +1,17 @@
 #include "calendar/occurrences.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
-#include "calendar/calendar_rules.h"
 #include "common/dates.h"
 #include "common/event_file.h"
+#include "core/event_list.h"
 #include "core/occurrence_rule.h"
-#include "platform/files.h"
-#include "platform/message_text.h"
 
 namespace tallimo::calendar {
 
 namespace {
 
-constexpr const char* kEventTemporaryName = "Tal_Evnt.Tmp";
 constexpr int kYearsInWindow = kHighestYearOffset - kLowestYearOffset + 1;
 constexpr std::size_t kDayTableSize = 12 * 31 * kYearsInWindow * kSlotsPerDay;
 
@@ -135,7 +126,7 @@ void ClearTables(OccurrenceTables& tables, int baseYear) {
     tables.eventNumbers.assign(1, 0);
     tables.eventStarts.assign(1, CivilDate{});
     tables.eventKinds.assign(1, NotifyKind::Once);
-    tables.source = EventFileSnapshot{};
+    tables.source = core::EventFileSnapshot{};
 }
 
 void PlaceEvent(OccurrenceTables& tables, const EventRecord& record) {
@@ -161,110 +152,22 @@ ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& d
                                   int baseYear) {
     ClearTables(tables, baseYear);
     ExpansionReport report;
-    const std::string path = FindDataFile(dataDirectory, kEventFileName);
-    const auto bytes = ReadWholeFile(path);
-    if (!bytes) {
-        if (bytes.ErrorNumber() != ENOENT) {
-            report.error = bytes.Error();
-        }
+    const Result<core::EventList> list = core::ReadEventList(dataDirectory);
+    if (!list) {
+        report.error = list.Error();
+        return report;
+    }
+    if (!list->exists) {
         return report;
     }
     report.fileFound = true;
-    tables.source = EventFileSnapshot{true, bytes->size(), EventFileDigest(*bytes)};
-    const EventFileContents contents = ParseEventFile(*bytes);
-    report.linesSkipped = contents.skippedLines.size();
-    report.skippedNotice = SkippedLinesNotice(path, contents.skippedLines);
-    for (const EventRecord& record : contents.records) {
+    tables.source = list->source;
+    report.linesSkipped = list->skippedLines.size();
+    report.skippedNotice = SkippedLinesNotice(list->path, list->skippedLines);
+    for (const EventRecord& record : list->records) {
         PlaceEvent(tables, record);
     }
     return report;
-}
-
-bool IsCompleteEventFile(std::string_view bytes) {
-    if (!bytes.ends_with("\r\n")) {
-        return false;
-    }
-    const EventFileContents contents = ParseEventFile(bytes);
-    return contents.skippedLines.empty() && !contents.records.empty();
-}
-
-namespace {
-
-// Keeps a torn temporary under a name no save uses, so nothing the user typed is thrown
-// away and nothing torn is shown as the events.
-LeftoverReport SetAside(const std::string& dataDirectory, const std::string& temporary) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name =
-            std::string(kSetAsideName) + (attempt == 0 ? "" : "." + std::to_string(attempt));
-        const std::string target = dataDirectory + name;
-        struct stat facts {};
-        if (::lstat(target.c_str(), &facts) == 0) {
-            continue;
-        }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            return {LeftoverOutcome::Failed, "cannot rename " + MessageText(temporary) + " to " +
-                                                 MessageText(target) + ": " + std::strerror(errno)};
-        }
-        return {LeftoverOutcome::SetAside, "A torn " + std::string(kEventTemporaryName) +
-                                               " of an interrupted save is kept as " + name};
-    }
-    return {LeftoverOutcome::Failed, "cannot set aside the incomplete " + MessageText(temporary)};
-}
-
-}  // namespace
-
-LeftoverReport RecoverInterruptedSave(const std::string& dataDirectory) {
-    auto Leftover = [&] {
-        struct stat facts {};
-        const std::string temporary = FindDataFile(dataDirectory, kEventTemporaryName);
-        const bool temporaryThere =
-            ::stat(temporary.c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
-        const bool eventFileThere =
-            ::lstat(FindDataFile(dataDirectory, kEventFileName).c_str(), &facts) == 0;
-        return temporaryThere && !eventFileThere ? std::optional<std::string>(temporary)
-                                                 : std::nullopt;
-    };
-    if (!Leftover()) {
-        return {};
-    }
-    // A save by another calendar writes the temporary under this lock; once we hold it, a
-    // temporary without an event file is the complete file an interrupted save left.
-    const std::string directory = dataDirectory.empty() ? "." : dataDirectory;
-    auto lock = DataDirectoryLock::Acquire(directory);
-    if (!lock) {
-        return {LeftoverOutcome::Failed, lock.Error()};
-    }
-    const auto temporary = Leftover();
-    if (!temporary) {
-        return {};
-    }
-    const auto bytes = ReadWholeFile(*temporary);
-    if (!bytes) {
-        return {LeftoverOutcome::Failed, bytes.Error()};
-    }
-    if (!IsCompleteEventFile(*bytes)) {
-        return SetAside(dataDirectory, *temporary);
-    }
-    const std::string target = dataDirectory + kEventFileName;
-    if (::rename(temporary->c_str(), target.c_str()) != 0) {
-        return {LeftoverOutcome::Failed, "cannot rename " + MessageText(*temporary) + " to " +
-                                             MessageText(target) + ": " + std::strerror(errno)};
-    }
-    const int directoryDescriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryDescriptor >= 0) {
-        ::fsync(directoryDescriptor);
-        ::close(directoryDescriptor);
-    }
-    return {LeftoverOutcome::Recovered, ""};
-}
-
-std::uint64_t EventFileDigest(std::string_view bytes) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char byte : bytes) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
 }
 
 }  // namespace tallimo::calendar

@@ -28,21 +28,13 @@
 
 #include "common/dates.h"
 #include "common/event_record.h"
+#include "core/event_list.h"
 
 namespace tallimo::calendar {
 
 inline constexpr int kLowestYearOffset = -5;
 inline constexpr int kHighestYearOffset = 5;
 inline constexpr int kSlotsPerDay = 4;
-
-// What the tables were built from, so a later save can tell whether the file on disk is
-// still the one the tables show.
-struct EventFileSnapshot {
-    bool exists = false;
-    std::size_t size = 0;
-    std::uint64_t digest = 0;  // EventFileDigest of the bytes read
-    friend bool operator==(const EventFileSnapshot&, const EventFileSnapshot&) = default;
-};
 
 // The day table with the event title, detail and number tables.
 struct OccurrenceTables {
@@ -56,7 +48,7 @@ struct OccurrenceTables {
     std::vector<std::int16_t> eventNumbers;
     std::vector<CivilDate> eventStarts;  // as read: the year unchanged
     std::vector<NotifyKind> eventKinds;
-    EventFileSnapshot source;
+    core::EventFileSnapshot source;  // what the tables were built from, for a later save
 
     // 0 for an empty slot, a year outside the window or a month, day or slot out of range;
     // otherwise the entry (index into the three event tables) of the event in that slot.
@@ -96,34 +88,8 @@ struct ExpansionReport {
 ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
                                   int baseYear);
 
-// The digest kept in EventFileSnapshot (64-bit FNV-1a).
-std::uint64_t EventFileDigest(std::string_view bytes);
-
-// The message shown once when an interrupted save was completed at start-up.
+// The message shown once when core::RecoverInterruptedSave completed an interrupted save.
 inline constexpr std::string_view kRecoveredSaveMessage =
     "The last save was interrupted; the saved events have been restored.";
-
-// The name a lone temporary that is not a whole event file is kept under.
-inline constexpr const char* kSetAsideName = "Tal_Evnt.Tmp.incomplete";
-
-enum class LeftoverOutcome { Nothing, Recovered, SetAside, Failed };
-
-struct LeftoverReport {
-    LeftoverOutcome outcome = LeftoverOutcome::Nothing;
-    std::string error;  // names the file and the reason when Failed; for SetAside, what
-                        // was kept where (a message for the user)
-};
-
-// True when `bytes` can only be a whole event file: not empty, every line a record (blank
-// lines aside), and the last line ended with CR LF.
-bool IsCompleteEventFile(std::string_view bytes);
-
-// A save that died after removing the old event file leaves a complete Tal_Evnt.Tmp and no
-// Tal_Evnt.dat: renames the temporary into place. A lone temporary that is not complete (a
-// save killed while writing it) is not taken: it is renamed to kSetAsideName (or that name
-// with a number) and the outcome says so. A temporary beside an existing event file is left
-// alone (the next save replaces it). Call once at start-up, before the first
-// ExpandOccurrences, and tell the user kRecoveredSaveMessage when the outcome is Recovered.
-LeftoverReport RecoverInterruptedSave(const std::string& dataDirectory);
 
 }  // namespace tallimo::calendar

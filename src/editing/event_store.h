@@ -1,8 +1,7 @@
 #pragma once
-// The event editor's two writers of the event file: saving merges the panel's rows into the
-// file in start-day order, deleting takes one stored event out. Both renumber every line and
-// replace the file whole (temporary renamed over it) under the data directory's lock, and
-// refuse to overwrite a file that changed since the tables were read from it.
+// The event editor's side of saving and deleting: the panel's rows become the core's changes
+// (core/event_store.h merges them into the file, renumbers it and replaces it under the
+// lock), and a row's stored event is found again by what the user saw of it.
 
 #include <array>
 #include <cstdint>
@@ -13,11 +12,10 @@
 #include "calendar/occurrences.h"
 #include "common/dates.h"
 #include "common/event_record.h"
+#include "core/event_store.h"
 #include "platform/result.h"
 
 namespace tallimo::editing {
-
-inline constexpr const char* kEventTemporaryName = "Tal_Evnt.Tmp";
 
 // What the user saw of a stored event when the tables were read. A save or delete finds its
 // line again by start date, title and notify kind; the number only tells apart equal lines,
@@ -29,6 +27,7 @@ struct StoredEvent {
     std::string title;
     NotifyKind kind = NotifyKind::Once;
     bool Exists() const { return entry != 0; }
+    core::EventIdentity Identity() const { return {number, start, title, kind}; }
 };
 
 // The stored event in one slot of a day: entry 0 when the slot is empty.
@@ -73,26 +72,18 @@ Result<std::string> MergeEventFile(std::string_view fileBytes,
 // when the event is not in the file.
 Result<std::string> RemoveEventFromFile(std::string_view fileBytes, const StoredEvent& stored);
 
-// What a writer found.
-enum class StoreOutcome {
-    Written,      // the file was replaced (or, for the only event deleted, removed)
-    FileChanged,  // the file is not the one the tables were read from: nothing written
-    EventGone,    // an edited or deleted event is no longer in the file: nothing written
-};
-
-// The snapshot of event-file bytes as the occurrence tables record it.
-calendar::EventFileSnapshot SnapshotOf(bool exists, std::string_view bytes);
+using StoreOutcome = core::SaveOutcome;
 
 // Under the data directory's lock: checks that the event file is still `expected`, then
 // replaces it with the merge. A failure names the file and the reason; the old file stays.
 Result<StoreOutcome> SaveEventFile(const std::string& dataDirectory,
-                                   const calendar::EventFileSnapshot& expected,
+                                   const core::EventFileSnapshot& expected,
                                    const std::vector<PendingEntry>& entries);
 
 // Under the lock: checks the file as above, then writes it without the stored event; when
 // no line is left, neither the event file nor its temporary remains.
 Result<StoreOutcome> DeleteFromEventFile(const std::string& dataDirectory,
-                                         const calendar::EventFileSnapshot& expected,
+                                         const core::EventFileSnapshot& expected,
                                          const StoredEvent& stored);
 
 }  // namespace tallimo::editing

@@ -9,6 +9,7 @@
 #include "common/event_file.h"
 #include "common/number_text.h"
 #include "core/due_walk.h"
+#include "core/event_list.h"
 
 namespace tallimo::notice {
 namespace {
@@ -78,14 +79,13 @@ void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
 
 ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
     ScanResult result{HoldFile::Create(FindDataFile(dataDirectory, kHoldFileName)), 0, 0, {}, {}};
-    const std::string eventFile = FindDataFile(dataDirectory, kEventFileName);
-    Result<EventFileContents> contents = ReadEventFile(eventFile);
+    Result<core::EventList> contents = core::ReadEventList(dataDirectory);
     if (!contents) {
         result.eventFileError = contents.Error();
         return result;
     }
     result.skippedLines = static_cast<int>(contents->skippedLines.size());
-    result.skippedNotice = SkippedLinesNotice(eventFile, contents->skippedLines);
+    result.skippedNotice = SkippedLinesNotice(contents->path, contents->skippedLines);
     std::vector<HeldEvent> due;
     try {
         for (const EventRecord& event : contents->records) {

@@ -364,8 +364,8 @@ TEST(ExpandOccurrencesTest, ReadsTheEventFileIntoTheTables) {
     // Words other than the three repeat words, trailing blanks included, mean once.
     EXPECT_THAT(DatesOf(tables, 5), ElementsAre("1995-08-01"));
     EXPECT_THAT(DatesOf(tables, 6), ElementsAre("1995-08-02"));
-    EXPECT_EQ(tables.source,
-              (EventFileSnapshot{true, kEventFile.size(), EventFileDigest(kEventFile)}));
+    EXPECT_EQ(tables.source, (core::EventFileSnapshot{true, kEventFile.size(),
+                                                      core::EventFileDigest(kEventFile)}));
 }
 
 TEST(ExpandOccurrencesTest, ARecordWithoutDetailSeparatorsShowsOnItsDay) {
@@ -407,7 +407,7 @@ TEST(ExpandOccurrencesTest, AMissingFileGivesEmptyTablesAndNoError) {
     EXPECT_FALSE(report.fileFound);
     EXPECT_EQ(report.error, "");
     EXPECT_FALSE(tables.HasEvents(1, 1, 1995));
-    EXPECT_EQ(tables.source, EventFileSnapshot{});
+    EXPECT_EQ(tables.source, core::EventFileSnapshot{});
 }
 
 TEST(ExpandOccurrencesTest, AnUnreadableFileIsReported) {
@@ -416,76 +416,6 @@ TEST(ExpandOccurrencesTest, AnUnreadableFileIsReported) {
     OccurrenceTables tables;
     const ExpansionReport report = ExpandOccurrences(tables, data.Prefix(), kBaseYear);
     EXPECT_THAT(report.error, ::testing::HasSubstr("Tal_Evnt.dat"));
-}
-
-// A whole file as a save writes it: every line a record, each ended with CR LF.
-const std::string kWholeFile =
-    "2449719,1,1,1995,1,\"New Year\",\"Holiday\xAD"
-    "1\xAD"
-    "Yearly\xAD\"\r\n"
-    "2449788,3,11,1995,2,\"Caf\x82, 8 pm\",\"Misc.\xAD"
-    "1\xAD"
-    "Once\xAD\"\r\n";
-
-TEST(RecoverInterruptedSaveTest, OnlyATemporaryWithoutEventFileIsPutInPlace) {
-    struct Case {
-        const char* name;
-        std::vector<std::pair<std::string, std::string>> files;
-        LeftoverOutcome outcome;
-        std::string listingAfter;
-        std::string eventFileAfter;
-    };
-    const std::vector<Case> cases = {
-        {"temporary alone",
-         {{"Tal_Evnt.Tmp", kWholeFile}},
-         LeftoverOutcome::Recovered,
-         "Tal_Evnt.dat ",
-         kWholeFile},
-        {"temporary in upper case",
-         {{"TAL_EVNT.TMP", kWholeFile}},
-         LeftoverOutcome::Recovered,
-         "Tal_Evnt.dat ",
-         kWholeFile},
-        {"temporary cut short",
-         {{"Tal_Evnt.Tmp", kWholeFile.substr(0, kWholeFile.size() - 9)}},
-         LeftoverOutcome::SetAside,
-         "Tal_Evnt.Tmp.incomplete ",
-         ""},
-        {"temporary with a line that is no record",
-         {{"Tal_Evnt.Tmp", kEventFile}},
-         LeftoverOutcome::SetAside,
-         "Tal_Evnt.Tmp.incomplete ",
-         ""},
-        {"temporary beside the event file",
-         {{"Tal_Evnt.dat", "old"}, {"Tal_Evnt.Tmp", "half"}},
-         LeftoverOutcome::Nothing,
-         "Tal_Evnt.Tmp Tal_Evnt.dat ",
-         "old"},
-        {"event file alone",
-         {{"Tal_Evnt.dat", "old"}},
-         LeftoverOutcome::Nothing,
-         "Tal_Evnt.dat ",
-         "old"},
-        {"nothing", {}, LeftoverOutcome::Nothing, "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        tallimo::testing::TempDirectory data;
-        for (const auto& [name, bytes] : c.files) {
-            data.Write(name, bytes);
-        }
-        const LeftoverReport report = RecoverInterruptedSave(data.Prefix());
-        EXPECT_EQ(report.outcome, c.outcome) << report.error;
-        std::string listing = data.Listing();
-        // The lock file taken for the repair is not part of the picture.
-        if (const auto at = listing.find(".tallimo.lock "); at != std::string::npos) {
-            listing.erase(at, std::string(".tallimo.lock ").size());
-        }
-        EXPECT_EQ(listing, c.listingAfter);
-        if (!c.eventFileAfter.empty()) {
-            EXPECT_EQ(data.Read("Tal_Evnt.dat"), c.eventFileAfter);
-        }
-    }
 }
 
 }  // namespace

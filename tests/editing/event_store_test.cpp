@@ -35,7 +35,7 @@ calendar::OccurrenceTables TablesFor(const std::string& bytes, bool exists = tru
     for (const EventRecord& record : contents.records) {
         calendar::PlaceEvent(tables, record);
     }
-    tables.source = SnapshotOf(exists, bytes);
+    tables.source = core::SnapshotOf(exists, bytes);
     return tables;
 }
 

@@ -108,7 +108,7 @@ TEST(SaveKillTest, EventFileIsAlwaysTheOldOrTheNewCompleteFile) {
             ++foundOther;
             ADD_FAILURE() << "kill " << kill << " left a file that is neither:\n" << bytes;
         }
-        if (fs::exists(directory / "data" / kEventTemporaryName)) {
+        if (fs::exists(directory / "data" / core::kEventTemporaryName)) {
             ++leftoverTemporaries;
         }
     }

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dataDirectory = argv[1];
-    calendar::RecoverInterruptedSave(dataDirectory);
+    core::RecoverInterruptedSave(dataDirectory);
     calendar::OccurrenceTables tables;
     for (;;) {
         calendar::ExpandOccurrences(tables, dataDirectory, 2026);

@@ -1,0 +1,208 @@
+#include "core/event_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/event_file.h"
+#include "support/temp_directory.h"
+
+namespace tallimo::core {
+namespace {
+
+const std::string kLine =
+    "2461171,5,10,2026,1,\"Ann\",\"Birthday\xAD"
+    "7\xAD"
+    "Yearly\xAD\"\r\n";
+
+EventRecord Record(std::int32_t dayNumber, int month, int day, int year, std::string title,
+                   std::string notifyWord = "Once") {
+    EventRecord record;
+    record.startDayNumber = dayNumber;
+    record.month = static_cast<std::int16_t>(month);
+    record.day = static_cast<std::int16_t>(day);
+    record.year = static_cast<std::int16_t>(year);
+    record.title = std::move(title);
+    record.eventType = "Misc.";
+    record.noticeDaysText = "1";
+    record.notifyWord = std::move(notifyWord);
+    record.notifyKind = NotifyKindOfWord(record.notifyWord);
+    return record;
+}
+
+std::string Lines(std::vector<EventRecord> records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].number = static_cast<std::int16_t>(i + 1);
+    }
+    return FormatEventFile(records);
+}
+
+const EventRecord kMay9 = Record(2461170, 5, 9, 2026, "Dentist");
+const EventRecord kMay10 = Record(2461171, 5, 10, 2026, "Fair");
+const EventRecord kYearly = Record(2448022, 5, 10, 1990, "Ann", "Yearly");
+
+EventIdentity IdentityOf(const EventRecord& record, int number) {
+    return {static_cast<std::int16_t>(number),
+            {record.year, record.month, record.day},
+            record.title,
+            record.notifyKind};
+}
+
+TEST(MergeEvents, NewRecordsByStartDayEditsInPlaceAllRenumbered) {
+    const std::string file = Lines({kYearly, kMay9, kMay10});
+    EventChange edit{IdentityOf(kYearly, 1), Record(0, 1, 1, 2000, "Ann (36)", "Yearly")};
+    const auto merged = MergeEvents(file, {{std::nullopt, Record(2461170, 5, 9, 2026, "Lunch")},
+                                           edit,
+                                           {std::nullopt, Record(2461200, 6, 8, 2026, "Last")}});
+    ASSERT_TRUE(merged) << merged.Error();
+    // The edit keeps the start of the line it changes; the new 9 May event follows the one
+    // already there.
+    EXPECT_EQ(*merged, Lines({Record(2448022, 5, 10, 1990, "Ann (36)", "Yearly"), kMay9,
+                              Record(2461170, 5, 9, 2026, "Lunch"), kMay10,
+                              Record(2461200, 6, 8, 2026, "Last")}));
+}
+
+TEST(MergeEvents, AnEditOfAnEventNotInTheFileIsRefused) {
+    const auto merged =
+        MergeEvents(Lines({kMay9}), {{IdentityOf(kMay10, 1), Record(0, 0, 0, 0, "Changed")}});
+    EXPECT_FALSE(merged);
+    EXPECT_NE(merged.Error().find("Fair"), std::string::npos) << merged.Error();
+}
+
+TEST(RemoveEvent, OfTwoEqualLinesTheOneWithTheNumberGoes) {
+    EventRecord second = kMay9;
+    second.eventType = "Work";  // told apart only by what is not part of the identity
+    const auto removed = RemoveEvent(Lines({kMay9, second}), IdentityOf(kMay9, 2));
+    ASSERT_TRUE(removed) << removed.Error();
+    EXPECT_EQ(*removed, Lines({kMay9}));
+    EXPECT_EQ(*RemoveEvent(Lines({kMay9}), IdentityOf(kMay9, 1)), "");
+}
+
+TEST(SaveEvents, WritesOnlyOverTheFileItWasGiven) {
+    testing::TempDirectory data;
+    const std::string file = Lines({kMay9});
+    data.Write("Tal_Evnt.dat", file);
+    const std::vector<EventChange> changes{{std::nullopt, kMay10}};
+
+    const auto stale = SaveEvents(data.Prefix(), SnapshotOf(true, "other bytes"), changes);
+    ASSERT_TRUE(stale) << stale.Error();
+    EXPECT_EQ(*stale, SaveOutcome::FileChanged);
+    EXPECT_EQ(data.Read("Tal_Evnt.dat"), file);
+
+    const auto gone = DeleteEvent(data.Prefix(), SnapshotOf(true, file), IdentityOf(kMay10, 1));
+    ASSERT_TRUE(gone) << gone.Error();
+    EXPECT_EQ(*gone, SaveOutcome::EventGone);
+
+    const auto saved = SaveEvents(data.Prefix(), SnapshotOf(true, file), changes);
+    ASSERT_TRUE(saved) << saved.Error();
+    EXPECT_EQ(*saved, SaveOutcome::Written);
+    EXPECT_EQ(data.Read("Tal_Evnt.dat"), Lines({kMay9, kMay10}));
+    const auto list = ReadEventList(data.Prefix());
+    ASSERT_TRUE(list) << list.Error();
+    EXPECT_EQ(list->source, SnapshotOf(true, Lines({kMay9, kMay10})));
+    EXPECT_EQ(list->records.size(), 2u);
+}
+
+TEST(SaveEvents, WithoutAnEventFileTheChangesAloneBecomeIt) {
+    testing::TempDirectory data;
+    const auto saved = SaveEvents(data.Prefix(), EventFileSnapshot{}, {{std::nullopt, kMay10}});
+    ASSERT_TRUE(saved) << saved.Error();
+    EXPECT_EQ(*saved, SaveOutcome::Written);
+    EXPECT_EQ(data.Read("Tal_Evnt.dat"), Lines({kMay10}));
+}
+
+TEST(ReadEventList, MissingFileIsNoEventsAndUnreadableLinesAreReported) {
+    testing::TempDirectory data;
+    const auto missing = ReadEventList(data.Prefix());
+    ASSERT_TRUE(missing) << missing.Error();
+    EXPECT_FALSE(missing->exists);
+    EXPECT_EQ(missing->source, EventFileSnapshot{});
+
+    data.Write("TAL_EVNT.DAT", Lines({kMay9}) + "not an event\r\n" + Lines({kMay10}));
+    const auto list = ReadEventList(data.Prefix());
+    ASSERT_TRUE(list) << list.Error();
+    EXPECT_TRUE(list->exists);
+    EXPECT_EQ(list->path, data.File("TAL_EVNT.DAT"));
+    ASSERT_EQ(list->records.size(), 2u);
+    EXPECT_EQ(list->records[1].title, "Fair");
+    ASSERT_EQ(list->skippedLines.size(), 1u);
+    EXPECT_EQ(list->skippedLines[0].lineNumber, 2);
+}
+
+// A file with a line that is no record.
+const std::string kFileWithABadLine = kLine + "not an event line\r\n";
+
+// A whole file as a save writes it: every line a record, each ended with CR LF.
+const std::string kWholeFile =
+    "2449719,1,1,1995,1,\"New Year\",\"Holiday\xAD"
+    "1\xAD"
+    "Yearly\xAD\"\r\n"
+    "2449788,3,11,1995,2,\"Caf\x82, 8 pm\",\"Misc.\xAD"
+    "1\xAD"
+    "Once\xAD\"\r\n";
+
+TEST(RecoverInterruptedSaveTest, OnlyATemporaryWithoutEventFileIsPutInPlace) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        LeftoverOutcome outcome;
+        std::string listingAfter;
+        std::string eventFileAfter;
+    };
+    const std::vector<Case> cases = {
+        {"temporary alone",
+         {{"Tal_Evnt.Tmp", kWholeFile}},
+         LeftoverOutcome::Recovered,
+         "Tal_Evnt.dat ",
+         kWholeFile},
+        {"temporary in upper case",
+         {{"TAL_EVNT.TMP", kWholeFile}},
+         LeftoverOutcome::Recovered,
+         "Tal_Evnt.dat ",
+         kWholeFile},
+        {"temporary cut short",
+         {{"Tal_Evnt.Tmp", kWholeFile.substr(0, kWholeFile.size() - 9)}},
+         LeftoverOutcome::SetAside,
+         "Tal_Evnt.Tmp.incomplete ",
+         ""},
+        {"temporary with a line that is no record",
+         {{"Tal_Evnt.Tmp", kFileWithABadLine}},
+         LeftoverOutcome::SetAside,
+         "Tal_Evnt.Tmp.incomplete ",
+         ""},
+        {"temporary beside the event file",
+         {{"Tal_Evnt.dat", "old"}, {"Tal_Evnt.Tmp", "half"}},
+         LeftoverOutcome::Nothing,
+         "Tal_Evnt.Tmp Tal_Evnt.dat ",
+         "old"},
+        {"event file alone",
+         {{"Tal_Evnt.dat", "old"}},
+         LeftoverOutcome::Nothing,
+         "Tal_Evnt.dat ",
+         "old"},
+        {"nothing", {}, LeftoverOutcome::Nothing, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tallimo::testing::TempDirectory data;
+        for (const auto& [name, bytes] : c.files) {
+            data.Write(name, bytes);
+        }
+        const LeftoverReport report = RecoverInterruptedSave(data.Prefix());
+        EXPECT_EQ(report.outcome, c.outcome) << report.error;
+        std::string listing = data.Listing();
+        // The lock file taken for the repair is not part of the picture.
+        if (const auto at = listing.find(".tallimo.lock "); at != std::string::npos) {
+            listing.erase(at, std::string(".tallimo.lock ").size());
+        }
+        EXPECT_EQ(listing, c.listingAfter);
+        if (!c.eventFileAfter.empty()) {
+            EXPECT_EQ(data.Read("Tal_Evnt.dat"), c.eventFileAfter);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tallimo::core
