@@ -195,6 +195,11 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
         EndNotInDataDirectory(ctx);
     }
     program.options = std::move(*options);
+    if (!program.options.dataDirectory.starts_with('/')) {
+        // The options file was found here, so this is the data directory. A relative line 1
+        // was meant from wherever the notice program started; here it would point elsewhere.
+        program.options.dataDirectory = AbsoluteDirectory("");
+    }
     if (!DirectoryNameProblem(program.options.dataDirectory).empty()) {
         // Every file name is made from line 1; with a NUL or a line break in it the saves
         // would write somewhere else.

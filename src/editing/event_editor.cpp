@@ -41,6 +41,28 @@ std::string Line(char character, int length) {
 }
 
 constexpr std::size_t kRows = 4;
+constexpr std::size_t kFailureWidth = 76;
+
+// Words over lines of at most `width` characters, a word longer than a line cut at its
+// width; at most `maxLines` lines, the last one cut.
+std::vector<std::string> WrapText(std::string_view text, std::size_t width, std::size_t maxLines) {
+    std::vector<std::string> lines;
+    while (!text.empty() && lines.size() < maxLines) {
+        std::size_t length = std::min(width, text.size());
+        if (length < text.size()) {
+            const std::size_t blank = text.substr(0, width + 1).find_last_of(' ');
+            if (blank != std::string_view::npos && blank > 0) {
+                length = blank;
+            }
+        }
+        lines.emplace_back(text.substr(0, length));
+        text.remove_prefix(length);
+        while (text.starts_with(' ')) {
+            text.remove_prefix(1);
+        }
+    }
+    return lines;
+}
 using RowTexts = std::array<std::string, 4>;  // title, type, notice days, notify word
 
 // What happens after an action: the editor goes on with a field, or it is left.
@@ -341,7 +363,8 @@ class Editor {
             BuildPendingEntries(panel_.values, stored_, ctx_.month, ctx_.day, ctx_.year);
         const auto outcome = SaveEventFile(files_.dataDirectory, files_.tables.source, entries);
         if (!outcome) {
-            Stop("The events could not be saved: " + outcome.Error());
+            ShowFailure(" Not Saved ", "The events could not be saved: " + outcome.Error());
+            return Next::Continue;
         }
         if (*outcome != StoreOutcome::Written) {
             ReadAgainAndTell();
@@ -370,7 +393,8 @@ class Editor {
         const auto outcome =
             DeleteFromEventFile(files_.dataDirectory, files_.tables.source, stored);
         if (!outcome) {
-            Stop("The event could not be deleted: " + outcome.Error());
+            ShowFailure(" Not Deleted ", "The event could not be deleted: " + outcome.Error());
+            return Next::Continue;
         }
         if (*outcome != StoreOutcome::Written) {
             ReadAgainAndTell();
@@ -399,6 +423,31 @@ class Editor {
         if (dropped > 0) {
             Refuse(2, kChangeDroppedNotice);
         }
+    }
+
+    // A save or delete that failed: the file is as it was, so the rows stay for another try
+    // once the user has mended the cause. The panel's box shows why, the key line <Ok>.
+    void ShowFailure(std::string_view title, const std::string& message) {
+        calendar::WaitButtonRelease(ctx_);
+        int back = 4;
+        calendar::DrawBox(ctx_, 19, 1, 24, 80, 2, 1, 0, 14, back);
+        PrintAt(ctx_, 19, 40 - static_cast<int>(title.size()) / 2, title, 15, 4);
+        const std::vector<std::string> lines = WrapText(message, kFailureWidth, 3);
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            PrintAt(ctx_, 20 + static_cast<int>(line), 3, lines[line], 15, 4);
+        }
+        PrintAt(ctx_, 23, 3, kRowsKeptText, 14, 4);
+        ClearKeyLine(ctx_);
+        PrintAt(ctx_, kKeyLineRow, 36, "  <Ok>  ", 14, 4);
+        PrintAt(ctx_, kKeyLineRow, 39, "O", 15, 4);
+        ctx_.platform->Bell();
+        calendar::ShowPointer(ctx_);
+        std::string keyString;
+        WaitForKey(ctx_, keyString);
+        ClearKeyLine(ctx_);
+        DrawPanel(ctx_, panel_, EditingColours());
+        DrawKeyLine(ctx_);
+        ShowHint();
     }
 
     [[noreturn]] void Stop(const std::string& message) {

@@ -23,6 +23,9 @@ inline constexpr const char* kFileChangedNotice =
     "  Events were changed elsewhere and are read again; check, then save. ";
 // Told after that when a row typed here changed an event that is gone or changed elsewhere:
 // the change is not applied to any other event.
+// Under the reason a save or delete failed.
+inline constexpr const char* kRowsKeptText =
+    "Nothing was changed; your rows stay here. Mend the cause, then try again.";
 inline constexpr const char* kChangeDroppedNotice =
     "  An event changed here was changed or deleted elsewhere: not saved. ";
 
@@ -37,8 +40,8 @@ struct EventEditorFiles {
 // from the month view's last input (a typed letter or digit becomes the title of the first
 // free row; a click in the panel picks its field). Returns when the user leaves, with the
 // last field's exit code in panel.exitCode (13 Page Down, 14 Page Up for the month view).
-// A file operation that fails ends the program (ProgramExit) with a message naming the file;
-// the old event file stays as it was.
+// A save or delete that fails says why (naming the file) in the panel and goes on editing
+// with the rows as they were; the old event file stays as it was.
 void EditEvents(calendar::ScreenContext& ctx, EventPanelState& panel, FieldEditorState& fieldEditor,
                 EventEditorFiles files, const std::string& lastKey);
 

@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/options_file.h"
 #include "notice/start_up.h"
+#include "platform/files.h"
 
 namespace tallimo::notice {
 namespace {
@@ -27,7 +28,11 @@ NoticeProgram::NoticeProgram(Platform& platformToUse, NoticeSettings settings)
       helpViewer(app) {
     // Leaving the viewer ends a HELP run, but returns to the Options window it was opened from.
     helpViewer.QuitEndsProgram = [this] { return state.commandWordRun && !state.helpFromOptions; };
-    state.commandTail = std::move(settings.commandTail);
+    // The directory is named absolutely once, here: the calendar child runs inside it and
+    // reads line 1 of the options file, so a relative name would point it elsewhere.
+    const std::string given = DataDirectoryOfTail(settings.commandTail);
+    state.commandTail = given.empty() ? given : AbsoluteDirectory(given);
+    state.workingDirectory = AbsoluteDirectory("");
     state.calendarProgram = std::move(settings.calendarProgram);
     state.defaultDataDirectory = std::move(settings.defaultDataDirectory);
 }

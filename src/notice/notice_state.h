@@ -13,8 +13,11 @@ namespace tallimo::notice {
 enum class DisplayMode { Single, List };
 
 struct NoticeState {
-    // From the command line: the data directory as given, and the calendar program to run.
+    // From the command line: the data directory given (made absolute at start-up), and the
+    // calendar program to run.
     std::string commandTail;
+    // The current directory at start-up, absolute and ending with "/".
+    std::string workingDirectory;
     std::string calendarProgram;
     std::string defaultDataDirectory;
 

@@ -81,8 +81,14 @@ bool HasOptionsFile(const std::string& prefix) {
 
 std::string DataDirectoryToUse(const NoticeState& state) {
     std::string given = DataDirectoryOfTail(state.commandTail);
-    if (!given.empty() || state.defaultDataDirectory.empty() || HasOptionsFile("")) {
+    if (!given.empty()) {
         return given;
+    }
+    if (HasOptionsFile(state.workingDirectory)) {
+        return state.workingDirectory;
+    }
+    if (state.defaultDataDirectory.empty()) {
+        return given;  // the root directory is tried next
     }
     std::string fallback = state.defaultDataDirectory;
     if (!fallback.ends_with('/')) {

@@ -14,8 +14,9 @@ class NoticeProgram;
 std::string DataDirectoryOfTail(const std::string& commandTail);
 
 // The data directory to load and save with: the command tail's; without one, the current
-// directory ("") or, when it has no options file and the default data directory has one,
-// that directory with its final "/". An empty result falls back on "/" through the retry.
+// directory of the start (state.workingDirectory) when it holds an options file, else the
+// default data directory with its final "/" when that one does. An empty result falls back
+// on "/" through the retry.
 std::string DataDirectoryToUse(const NoticeState& state);
 
 // Runs as the today's events window loads: options, Once a Day, the command words, the

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +176,28 @@ Status WriteAndRename(const std::string& path, std::string_view bytes, int fd,
 }
 
 }  // namespace
+
+std::string AbsoluteDirectory(std::string_view directory) {
+    if (directory.starts_with('/')) {
+        return std::string(directory);
+    }
+    std::error_code error;
+    const std::string current = std::filesystem::current_path(error).string();
+    if (error || current.empty()) {
+        return std::string(directory);
+    }
+    while (directory.starts_with("./")) {
+        directory.remove_prefix(2);
+        while (directory.starts_with('/')) {
+            directory.remove_prefix(1);
+        }
+    }
+    if (directory == ".") {
+        directory = "";
+    }
+    const std::string base = current.ends_with('/') ? current : current + "/";
+    return base + std::string(directory);
+}
 
 std::string DirectoryOfPath(const std::string& path) {
     const auto slash = path.rfind('/');

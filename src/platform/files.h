@@ -52,6 +52,12 @@ void SetFileFaultHook(FileFaultHook hook);
 // The directory part of a path ("." when it has none; "/" for a file in the root).
 std::string DirectoryOfPath(const std::string& path);
 
+// A data directory named so that it stays the same place whatever the current directory
+// is later or in a child: an absolute name unchanged; a relative one joined to the current
+// directory (leading "./" dropped, a final "/" kept as given); "" the current directory with
+// its final "/". Unchanged when the current directory cannot be found.
+std::string AbsoluteDirectory(std::string_view directory);
+
 // The name of the lock file that DataDirectoryLock creates in a data directory.
 inline constexpr const char* kLockFileName = ".tallimo.lock";
 

@@ -374,6 +374,32 @@ TEST_F(CalendarProgramTest, OptionsAndHelpChainToTheNoticeProgram) {
     }
 }
 
+// Line 1 named relative to wherever the notice program was started: the calendar runs in the
+// data directory, so it takes the directory it runs in, named absolutely from then on.
+TEST_F(CalendarProgramTest, ARelativeDirectoryLineMeansTheDirectoryItRunsIn) {
+    const std::string here = fs::current_path().string() + "/";
+    WriteFile(directory / "Tal_Evnt.dat",
+              "2461171,5,10,2026,1,\"Lunch\",\"None\xAD"
+              "1\xADOnce\xAD\"\r\n");
+    for (const std::string line1 : {"rd/", "rd", "", "./"}) {
+        SCOPED_TRACE(line1);
+        platform = HeadlessPlatform();
+        std::string options = OptionsText("5-10-2026");
+        WriteFile(directory / "Tal_Opt.dat", line1 + options.substr(options.find("\r\n")));
+        std::string panelTitle;
+        platform.PushAction([&] { panelTitle = Text(20, 4, 5); });
+        platform.PushKey(Key::Alt('o'));
+        const std::optional<ProgramExit> exit = Run();
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(exit->status, 0) << exit->message;
+        EXPECT_EQ(panelTitle, "Lunch");
+        EXPECT_EQ(ReadFile(directory / "Tal_Temp.bat"),
+                  "echo off\r\nTal_Sys.exe " + here + "\r\nTallimo.bat\r\n");
+        const std::string saved = ReadFile(directory / "Tal_Opt.dat");
+        EXPECT_EQ(saved.substr(0, saved.find("\r\n")), here);
+    }
+}
+
 TEST_F(CalendarProgramTest, TodaySelectsTheClocksDate) {
     WriteOptions("1-6-1995");
     platform.PushKey(Key::Alt('t'));

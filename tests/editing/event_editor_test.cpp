@@ -549,20 +549,37 @@ TEST_F(EventEditorTest, FileSavedElsewhereIsReadAgainInsteadOfOverwritten) {
                                Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"));
 }
 
-TEST_F(EventEditorTest, FailedSaveEndsTheProgramAndKeepsTheOldFile) {
-    Start(kMay9);
-    fs::create_directory(directory / "Tal_Evnt.Tmp");
-    LastInputEnter();
-    PushText(platform, "Lunch");
-    Push(platform, {Key::kF10});
-    try {
+TEST_F(EventEditorTest, FailedSaveOrDeleteSaysWhyAndKeepsTheRowsForAnotherTry) {
+    for (const testing_support::KeyCode key : {Key::kF10, Key::kF4}) {
+        SCOPED_TRACE(key.scan);
+        SelectDay(5, 9);
+        Start(kMay9 + kMay11);
+        fs::create_directory(directory / "Tal_Evnt.Tmp");  // the temporary cannot be made
+        LastInputEnter();
+        PushText(platform, " at 9");
+        Push(platform, {key});
+        std::string reason;
+        std::string kept;
+        std::string row;
+        platform.PushAction([&] {
+            for (int line = 20; line <= 22; ++line) {
+                std::string text = RowText(platform, line, 3, 76);
+                reason += text.erase(text.find_last_not_of(' ') + 1);
+            }
+            kept = RowText(platform, 23, 3, 73);
+            fs::remove(directory / "Tal_Evnt.Tmp");  // the user mends the cause
+        });
+        Push(platform, {Key::kEnter});
+        platform.PushAction([&] { row = RowText(platform, 20, 4, 12); });
+        Push(platform, {Key::kF10});
         Edit();
-        FAIL() << "no ProgramExit";
-    } catch (const ProgramExit& stop) {
-        EXPECT_NE(stop.message.find("Tal_Evnt.Tmp"), std::string::npos) << stop.message;
-        EXPECT_NE(stop.status, 0);
+        EXPECT_NE(reason.find("Tal_Evnt.Tmp"), std::string::npos) << reason;
+        EXPECT_EQ(kept, kRowsKeptText);
+        EXPECT_EQ(row, "Dentist at 9");
+        EXPECT_EQ(EventFile(),
+                  Line(2461170, 5, 9, 2026, 1, "Dentist at 9", "Personal", "1", "Once") +
+                      Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
     }
-    EXPECT_EQ(EventFile(), kMay9);
 }
 
 }  // namespace

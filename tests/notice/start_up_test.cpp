@@ -48,7 +48,7 @@ TEST_F(StartUp, WithoutAnArgumentTheCurrentDirectoryIsUsed) {
     WorkingDirectory inside(directory_);
     Build("");
     ASSERT_EQ(Start(), Ending::Waiting);
-    EXPECT_EQ(Program().state.dataDirectory, "");
+    EXPECT_EQ(Program().state.dataDirectory, std::filesystem::current_path().string() + "/");
     EXPECT_TRUE(Exists("HldEvent.Dat"));
     EXPECT_TRUE(OnScreen("Today"));
 }
@@ -92,7 +92,7 @@ TEST_F(StartUp, WithoutAnArgumentTheDefaultDataDirectoryComesAfterTheCurrentOne)
     WorkingDirectory inside(elsewhere);
     Build("", directory_.string());
     ASSERT_EQ(Start(), Ending::Waiting) << exit_.message;
-    EXPECT_EQ(Program().state.dataDirectory, "");
+    EXPECT_EQ(Program().state.dataDirectory, std::filesystem::current_path().string() + "/");
     EXPECT_TRUE(OnScreen("In the current"));
     // A directory given as the argument is used as given, never the default.
     Build((elsewhere / "missing").string(), directory_.string());
@@ -383,6 +383,33 @@ TEST_F(CalendarButton, InSingleModeHandsTheShownEventsDate) {
     EXPECT_EQ(SavedOptions().commandWord, "");
     EXPECT_TRUE(SetUpWindow().form.IsVisible());
     EXPECT_EQ(Program().state.current, 1);
+}
+
+// "cd home; Tal_Sys rd": the calendar runs inside rd, so it must be told rd's full name,
+// not "rd/" (which it would look for inside rd), and so must every file written.
+TEST_F(CalendarButton, ARelativeDataDirectoryIsHandedOnByItsFullName) {
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+    WriteOptions();
+    WorkingDirectory inside(directory_.parent_path());
+    const std::string full =
+        std::filesystem::current_path().string() + "/" + directory_.filename().string() + "/";
+    for (const std::string& tail :
+         {directory_.filename().string(), "./" + directory_.filename().string() + "/"}) {
+        SCOPED_TRACE(tail);
+        platform_ = HeadlessPlatform();
+        platform_.SetNow({2026, 12, 22, 9, 5, 0});
+        platform_.SetChildHandler([this](const HeadlessPlatform::ChildRecord&) {
+            handed_ = SavedOptions();
+            return ChildResult{true, 0, {}};
+        });
+        Build(tail);
+        Click(SetUpWindow().CmdCalendar);
+        ASSERT_EQ(Start(), Ending::Waiting) << exit_.message;
+        ASSERT_EQ(platform_.Children().size(), 1u);
+        EXPECT_EQ(platform_.Children()[0].workingDirectory, full);
+        EXPECT_EQ(handed_.dataDirectory, full);
+        EXPECT_EQ(SavedOptions().dataDirectory, full);
+    }
 }
 
 TEST_F(CalendarButton, InListModeHandsNoDate) {
