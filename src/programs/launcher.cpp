@@ -291,10 +291,13 @@ BatchDecision ParseChainBatch(
         return Refuse("line 2 does not start the notice program (Tal_Sys.exe)");
     }
     const std::string directory(command.substr(kNoticeCommand.size()));
-    if (directory.empty() || directory.find_first_of(" \t") != std::string::npos) {
+    // The calendar writes the directory this launcher handed it, whatever characters its
+    // name holds; only another name must be one word, so nothing can ride along after it.
+    const bool handedOver = directory == dataDirectory || directory == WithSlash(dataDirectory);
+    if (!handedOver && (directory.empty() || directory.find_first_of(" \t") != std::string::npos)) {
         return Refuse("line 2 does not hand the notice program just a directory");
     }
-    if (!sameDirectory(directory, dataDirectory)) {
+    if (!handedOver && !sameDirectory(directory, dataDirectory)) {
         return Refuse("line 2 names the directory " + MessageText(directory) +
                       ", not the data directory " + MessageText(WithSlash(dataDirectory)));
     }
@@ -431,6 +434,12 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
                 result.exitStatus = 1;
                 result.messages.push_back("tallimo: not running " + std::string(kBatchFileName) +
                                           ": " + decision.reason);
+                // Left pending, the word would open the Options window or the help at the
+                // notice program's next start instead of the due events.
+                if (Status cleared = ClearCommandWord(settings.dataDirectory);
+                    !cleared && ProblemOf(cleared.GetFailure()) != OptionsProblem::NotFound) {
+                    result.messages.push_back("tallimo: " + cleared.Error());
+                }
                 return result;
             case BatchRequest::Chain:
                 break;

@@ -63,9 +63,9 @@ struct BatchDecision {
 
 // The chaining form is "echo off", "Tal_Sys.exe " + directory, "Tallimo.bat"; the quit form
 // is one empty line. Lines end with CR LF or LF; the command words are matched without
-// regard to letter case, as the batch processor did. The directory must name dataDirectory
-// (with or without its final "/", or another path to the same directory); sameDirectory
-// decides that. Everything else is refused.
+// regard to letter case, as the batch processor did. The directory must be dataDirectory
+// itself (with or without its final "/", whatever characters it holds) or another one-word
+// path to the same directory, which sameDirectory decides. Everything else is refused.
 BatchDecision ParseChainBatch(
     std::string_view bytes, const std::string& dataDirectory,
     const std::function<bool(const std::string&, const std::string&)>& sameDirectory);
@@ -109,6 +109,7 @@ struct LoopResult {
 // The cycle of the user's start-up batch file: run TAL_CAL in the data directory, then act
 // on Tal_Temp.bat (run Tal_Sys and go round again, or stop). A Tal_Temp.bat left from an
 // earlier run is removed before each calendar run, so only the request of this run counts.
+// A refused Tal_Temp.bat ends the loop and clears the command word nobody will serve.
 LoopResult RunLauncherLoop(const LauncherSettings& settings);
 
 // The whole program: tallimo [DATADIR].

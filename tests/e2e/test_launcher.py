@@ -86,6 +86,24 @@ class Cycle(unittest.TestCase):
             self.assertEqual(f.read(), "OPTIONS\nHELP\n")
         self.assertEqual(read_bytes(os.path.join(self.data, "Tal_Temp.bat")), b"\r\n")
 
+    def test_a_blank_in_the_directory_name_keeps_the_cycle_going(self):
+        self.install_notice_stand_in()
+        self.data = os.path.join(self.root, "my calendar")
+        prefix = self.data + "/"
+        with th.Terminal() as term:
+            self.start(term)
+            term.send_keys("M-o")
+            term.wait_for("NOTICE PROGRAM RUNNING 1")
+            term.send_keys("Enter")
+            term.wait_for("Tallimo System 2.0")
+            term.wait_stable()
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_for_exit(), 0)
+        with open(os.path.join(self.data, "notice-runs")) as f:
+            self.assertEqual(f.read(), f"{prefix}|{self.data}\n")
+        lines = read_bytes(os.path.join(self.data, "Tal_Opt.dat")).split(b"\r\n")
+        self.assertEqual(lines[1], b"")
+
     def test_without_the_notice_program_options_ends_with_a_note(self):
         with th.Terminal() as term:
             self.start(term)

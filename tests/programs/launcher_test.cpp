@@ -95,6 +95,26 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"BlankLine", " \r\n", BatchRequest::Refused, "1 lines"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ParseChainBatchTest, TheHandedOverDirectoryMayHoldBlanks) {
+    const std::string directory = "/home/ann/my calendar";
+    auto Line2 = [](const std::string& rest) {
+        return "echo off\r\nTal_Sys.exe " + rest + "\r\nTallimo.bat\r\n";
+    };
+    const struct {
+        std::string bytes;
+        BatchRequest request;
+    } cases[] = {
+        {Line2(directory + "/"), BatchRequest::Chain},
+        {Line2(directory), BatchRequest::Chain},
+        {Line2("/home/ann/my  calendar/"), BatchRequest::Refused},
+        {Line2(directory + "/ & rm -rf ~"), BatchRequest::Refused},
+        {Line2("/home/ann/my"), BatchRequest::Refused},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseChainBatch(c.bytes, directory, SameText).request, c.request) << c.bytes;
+    }
+}
+
 TEST(ReadChainBatchTest, ChecksTheFileBeforeItsContent) {
     TempDirectory data;
     const std::string chain = "echo off\r\nTal_Sys.exe " + data.Prefix() + "\r\nTallimo.bat\r\n";
@@ -426,6 +446,16 @@ TEST_F(LoopTest, AnythingElseInTheBatchFileIsRefusedAndNothingIsRun) {
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_THAT(result.messages[0], HasSubstr("Tal_Temp.bat"));
     EXPECT_THAT(result.messages[0], HasSubstr("4 lines"));
+}
+
+TEST_F(LoopTest, ARefusedBatchFileClearsThePendingCommandWord) {
+    Install("Tal_Sys");
+    data.Write("Tal_Opt.dat", data.Prefix() + "\r\nOPTIONS\r\n12-21-2026\r\n\r\n-1 \r\n");
+    batches = {"echo off\r\nTal_Sys.exe /elsewhere/\r\nTallimo.bat\r\n"};
+    const LoopResult result = RunLoop();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_THAT(runs, ElementsAre(Calendar()));
+    EXPECT_EQ(data.Read("Tal_Opt.dat"), data.Prefix() + "\r\n\r\n12-21-2026\r\n\r\n-1\r\n");
 }
 
 // A planted batch file must not reach the terminal: the refusal quotes it escaped and cut.
