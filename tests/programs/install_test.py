@@ -95,6 +95,12 @@ class InstallTest(unittest.TestCase):
             installed = handle.read().split(b"\r\n")
         self.assertEqual(installed[0], (fresh + "/").encode())
         self.assertEqual(installed[1:], lines[1:])
+        # The help file goes with it, as it was installed from the source tree.
+        with open(os.path.join(ARGS.source_data, "Tal_Help.DOS"), "rb") as handle:
+            shipped_help = handle.read()
+        for directory in (os.path.join(self.data, "defaults"), fresh):
+            with open(os.path.join(directory, "Tal_Help.DOS"), "rb") as handle:
+                self.assertEqual(handle.read(), shipped_help, directory)
 
 
 def main():

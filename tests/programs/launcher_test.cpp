@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "common/options_file.h"
+#include "platform/files.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::launcher {
@@ -282,6 +283,16 @@ TEST_F(InstallTest, NothingShippedIsAnErrorThatSaysWhereItLooked) {
     EXPECT_THAT(result.Error(), HasSubstr(shipped.Path()));
     EXPECT_THAT(result.Error(), HasSubstr(otherShipped.Path()));
     EXPECT_FALSE(data.Exists("Tal_Opt.dat"));
+}
+
+TEST_F(InstallTest, TheShippedHelpFileOfTheSourceTreeIsCopiedUnchanged) {
+    const char* source = std::getenv("TALLIMO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const auto result = InstallShippedFiles(data.Path(), {std::string(source) + "/data"});
+    ASSERT_TRUE(result.Ok()) << result.Error();
+    const auto shipped = tallimo::ReadWholeFile(std::string(source) + "/data/Tal_Help.DOS");
+    ASSERT_TRUE(shipped.Ok()) << shipped.Error();
+    EXPECT_EQ(data.Read("Tal_Help.DOS"), *shipped);
 }
 
 TEST_F(InstallTest, TheShippedOptionsFileOfTheSourceTreeInstallsWithItsDirectory) {
