@@ -416,8 +416,12 @@ std::optional<MenuCommand> MonthViewRun::Poll() {
             view_.heldDay = 0;
             view_.heldArrow = 0;
         }
-    } while (ctx_.scan == 0);
+    } while (ctx_.scan == 0 && ctx_.wheel == 0);
 
+    if (ctx_.wheel != 0) {
+        Navigate(ctx_.wheel < 0 ? Step::PreviousMonth : Step::NextMonth);
+        return std::nullopt;
+    }
     if (ctx_.leftButton != 0) {
         return OnLeftButton();
     }

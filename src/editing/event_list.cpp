@@ -139,10 +139,13 @@ void EndClick(ScreenContext& ctx) {
     ctx.platform->Tone(2600, 0.1);
 }
 
-// Moves the highlight one line; false when that would leave the list.
-bool Step(ScreenContext& ctx, ListState& list, int step) {
+// Moves the highlight one line; false when that would leave the list. A wheel step does not
+// wait for the buttons: reading the mouse for them would take the next notch of the wheel.
+bool Step(ScreenContext& ctx, ListState& list, int step, bool byWheel) {
     PrintNormal(ctx, list, list.current, list.currentRow);
-    WaitButtonRelease(ctx);
+    if (!byWheel) {
+        WaitButtonRelease(ctx);
+    }
     const int target = list.current + step;
     if (target < 1 || target > static_cast<int>(list.lines.size())) {
         EndClick(ctx);
@@ -181,7 +184,8 @@ struct Input {
     int step = 0;
     int repeatScan = 0;    // Home, End, PgUp or PgDn, whose step repeats
     bool byMouse = false;  // chosen or left by a button, which is still down
-    int clickedRow = 0;    // the row of a left click
+    bool byWheel = false;
+    int clickedRow = 0;  // the row of a left click
 };
 
 // One poll of keyboard and pointer. A button reported by GetKey is used as it is; otherwise
@@ -190,6 +194,11 @@ Input Poll(ScreenContext& ctx, ListState& list) {
     Input input;
     std::string keyString;
     GetKey(ctx, keyString);
+    if (ctx.wheel != 0) {
+        input.step = ctx.wheel;
+        input.byWheel = true;
+        return input;
+    }
     const bool buttonDown = ctx.leftButton != 0 || ctx.rightButton != 0;
     if (!buttonDown) {
         switch (ctx.scan) {
@@ -229,6 +238,11 @@ Input Poll(ScreenContext& ctx, ListState& list) {
         column = ctx.scan;
     } else {
         const MouseState pointer = ctx.platform->ReadMouse();
+        if (pointer.wheel != 0) {
+            input.step = pointer.wheel;
+            input.byWheel = true;
+            return input;
+        }
         row = pointer.row + 1;
         column = pointer.column + 1;
         left = (pointer.buttons & kButtonLeft) != 0;
@@ -320,7 +334,7 @@ std::string EventList(ScreenContext& ctx, const std::vector<EventRecord>& events
             continue;
         }
         int taken = 0;
-        while (Step(ctx, list, input.step)) {
+        while (Step(ctx, list, input.step, input.byWheel)) {
             ++taken;
             const bool more =
                 (input.repeatScan == scan::kHome && list.current > 1) ||

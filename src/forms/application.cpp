@@ -585,8 +585,38 @@ void Application::MousePress(const MouseEvent& event) {
     }
 }
 
+void Application::MouseWheelAt(const MouseEvent& event) {
+    Form* target = nullptr;
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+        Form* form = *it;
+        if (form->IsVisible() && form->Loaded() && form->State() != WindowState::Minimized &&
+            form->OuterRect().Contains(event.row, event.column)) {
+            target = form;
+            break;
+        }
+    }
+    if (target == nullptr || !AcceptsInput(target)) {
+        return;
+    }
+    Control* control = HitControl(*target, event.row, event.column);
+    if (control == nullptr || !control->Usable()) {
+        return;
+    }
+    const int notch = event.action == MouseAction::WheelUp ? -1 : 1;
+    if (control->MouseWheel) {
+        auto handler = control->MouseWheel;
+        handler(notch);
+        return;
+    }
+    control->HandleWheel(notch);
+}
+
 void Application::DispatchMouse(const MouseEvent& event) {
     switch (event.action) {
+        case MouseAction::WheelUp:
+        case MouseAction::WheelDown:
+            MouseWheelAt(event);
+            return;
         case MouseAction::Press:
             if (capture_ == nullptr) {
                 MousePress(event);

@@ -93,6 +93,8 @@ class Application {
     void MousePress(const MouseEvent& event);
     bool PressOnFrame(Form& form, int row, int column);
     Control* HitControl(Form& form, int row, int column) const;
+    // The wheel goes to the control under the pointer of the topmost window there.
+    void MouseWheelAt(const MouseEvent& event);
     Form* ModalForm() const;
 
     Platform& platform_;

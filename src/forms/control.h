@@ -129,6 +129,9 @@ class Control {
     std::function<void(const KeyEvent& key)> KeyUp;
     // A mouse button released after it was pressed on this control.
     std::function<void(const MouseArgs& mouse)> MouseUp;
+    // One notch of the mouse wheel over this control (-1 up, 1 down), in place of the
+    // control's own scrolling. The wheel never presses, clicks or moves the focus.
+    std::function<void(int notch)> MouseWheel;
 
     // Gives this control the focus and raises GotFocus. Does nothing when the control
     // cannot take the focus (disabled, hidden, or of a kind that never takes it).
@@ -180,6 +183,11 @@ class Control {
     virtual void HandleDoubleClick(int row, int column) {
         HandleMousePress(row, column);
         Raise(DblClick);
+    }
+    // One notch of the wheel over the control (-1 up, 1 down); true when it scrolled.
+    virtual bool HandleWheel(int notch) {
+        (void)notch;
+        return false;
     }
     // Called again while the button is held without moving (scroll arrows repeat).
     virtual bool RepeatsWhileHeld() const { return false; }

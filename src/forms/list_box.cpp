@@ -261,6 +261,12 @@ void ListBox::HandleMouseRepeat() {
     top_ = std::clamp(top_, 0, std::max(0, ListCount() - rows));
 }
 
+bool ListBox::HandleWheel(int notch) {
+    const int rows = std::max(1, Rows());
+    top_ = std::clamp(top_ + notch, 0, std::max(0, ListCount() - rows));
+    return true;
+}
+
 bool ListBox::CursorCell(int& row, int& column) const {
     if (selected_ < top_ || selected_ >= top_ + Rows()) {
         return false;

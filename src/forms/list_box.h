@@ -44,6 +44,7 @@ class ListBox : public Control {
     void HandleDoubleClick(int row, int column) override;
     bool RepeatsWhileHeld() const override { return repeatPart_ != 0; }
     void HandleMouseRepeat() override;
+    bool HandleWheel(int notch) override;
     bool CursorCell(int& row, int& column) const override;
 
   private:

@@ -428,6 +428,14 @@ int TextBox::BarPartAt(int row, int column) const {
     return 0;
 }
 
+bool TextBox::HandleWheel(int notch) {
+    if (!MultiLine) {
+        return false;
+    }
+    ScrollBy(notch < 0 ? kLineUp : kLineDown);
+    return true;
+}
+
 void TextBox::ScrollBy(int part) {
     const std::vector<Line> lines = Lines();
     const int height = std::max(1, TextHeight());

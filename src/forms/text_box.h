@@ -58,6 +58,8 @@ class TextBox : public Control {
     void HandleMouseRelease(int row, int column, bool inside) override;
     bool RepeatsWhileHeld() const override { return repeatPart_ != 0; }
     void HandleMouseRepeat() override;
+    // Multi-line boxes scroll a line a notch; a one-line box does nothing.
+    bool HandleWheel(int notch) override;
     bool CursorCell(int& row, int& column) const override;
     int MouseOriginRow() const override { return Border == BorderStyle::None ? 0 : 1; }
     int MouseOriginColumn() const override { return Border == BorderStyle::None ? 0 : 1; }

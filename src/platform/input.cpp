@@ -53,6 +53,10 @@ std::string_view ActionName(MouseAction action) {
             return "release";
         case MouseAction::Move:
             return "move";
+        case MouseAction::WheelUp:
+            return "wheel up";
+        case MouseAction::WheelDown:
+            return "wheel down";
     }
     return "?";
 }
@@ -78,8 +82,12 @@ std::ostream& operator<<(std::ostream& os, const MouseEvent& event) {
 }
 
 std::ostream& operator<<(std::ostream& os, const MouseState& state) {
-    return os << "{buttons " << static_cast<int>(state.buttons) << ", at " << state.row << ","
-              << state.column << "}";
+    os << "{buttons " << static_cast<int>(state.buttons) << ", at " << state.row << ","
+       << state.column;
+    if (state.wheel != 0) {
+        os << ", wheel " << state.wheel;
+    }
+    return os << "}";
 }
 
 std::uint8_t ScanCodeForCharacter(unsigned char character) {

@@ -30,11 +30,12 @@ enum MouseButton : std::uint8_t {
     kButtonMiddle = 4,
 };
 
-enum class MouseAction : std::uint8_t { Press, Release, Move };
+// WheelUp and WheelDown are one notch of the wheel: never a press or a release.
+enum class MouseAction : std::uint8_t { Press, Release, Move, WheelUp, WheelDown };
 
 struct MouseEvent {
     MouseAction action = MouseAction::Move;
-    std::uint8_t button = 0;   // the MouseButton pressed or released; 0 for Move
+    std::uint8_t button = 0;   // the MouseButton pressed or released; 0 for Move and wheel
     std::uint8_t buttons = 0;  // MouseButton bits held after this event
     int row = 0;               // 0-based cell the terminal reported
     int column = 0;
@@ -50,6 +51,8 @@ struct MouseState {
     std::uint8_t buttons = 0;
     int row = 0;  // 0-based
     int column = 0;
+    // The wheel notch of the event this read applied: -1 up, 1 down, 0 for none.
+    int wheel = 0;
 
     friend bool operator==(const MouseState&, const MouseState&) = default;
 };

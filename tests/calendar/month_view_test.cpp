@@ -406,6 +406,23 @@ TEST_F(MonthViewTest, EachClickOnAnArrowIsAStepOfItsOwn) {
     EXPECT_EQ(Selected(), (Date{1, 15, 1992}));
 }
 
+// The wheel steps the month as Page Up and Page Down do, wherever the pointer is; over a
+// day or a menu item it is never a click.
+TEST_F(MonthViewTest, TheWheelStepsTheMonthAndIsNeverAClick) {
+    Open({1, 31, 1995});
+    const DayCell cell = DayCellOf(10, 1, 3, 28);  // January 1995 begins on a Sunday
+    platform.PushWheel(cell.row - 1, cell.column - 1, 1);
+    Run();
+    EXPECT_EQ(Selected(), (Date{2, 28, 1995}));
+    platform.PushWheel(5, 70, 2);  // the Big Cal and Options rows of the menu
+    Run();
+    EXPECT_EQ(Selected(), (Date{4, 28, 1995}));
+    platform.PushWheel(20, 10, -4);  // the event panel
+    Run();
+    EXPECT_EQ(Selected(), (Date{12, 28, 1994}));
+    EXPECT_TRUE(commands.empty());
+}
+
 TEST_F(MonthViewTest, MenuInputBecomesCommands) {
     struct Case {
         const char* name;

@@ -87,9 +87,11 @@ std::string Describe(const KeyEvent& key) {
 }
 
 std::string Describe(const MouseEvent& event) {
-    const char* action = event.action == MouseAction::Press     ? "press"
-                         : event.action == MouseAction::Release ? "release"
-                                                                : "move";
+    const char* action = event.action == MouseAction::Press       ? "press"
+                         : event.action == MouseAction::Release   ? "release"
+                         : event.action == MouseAction::WheelUp   ? "wheel-up"
+                         : event.action == MouseAction::WheelDown ? "wheel-down"
+                                                                  : "move";
     return std::string("MOUSE ") + action + " button=" + Number(event.button) +
            " held=" + Number(event.buttons) + " cell=" + Number(event.row) + "," +
            Number(event.column);

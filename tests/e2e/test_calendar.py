@@ -84,6 +84,11 @@ class MonthView(unittest.TestCase):
             term.wait_for("June          2027")
             time.sleep(0.3)
             self.assertIn("June          2027", term.screen()[3])
+            # The wheel steps the month, over a day too, without selecting that day.
+            term.mouse_report(65, 9, 35)
+            term.wait_for("July          2027")
+            term.mouse_report(64, 9, 35)
+            term.wait_for("June          2027")
             term.send_keys("PPage", "PPage")
             rows = term.wait_for("April         2027")
             self.assertIn("for: Monday, April 12, 2027", rows[18])

@@ -390,6 +390,20 @@ class TerminalTypes(unittest.TestCase):
             term.release(21, 71)
             self.assertEqual(reports.next(), "MOUSE release button=1 held=0 cell=21,71")
 
+    def test_the_wheel_is_its_own_event_in_both_encodings(self):
+        # Buttons 4 and 5 of the reports (SGR 64 and 65): never a press or a release.
+        for term_type, sgr in (("tmux-256color", False), ("xterm-256color", True)):
+            with self.subTest(term=term_type), th.Terminal() as term:
+                start_probe(term, "keys", env={"TERM": term_type})
+                self.assertEqual(term.mouse_sgr(), sgr)
+                reports = Reports(term)
+                term.mouse_report(64, 10, 20)
+                self.assertEqual(reports.next(), "MOUSE wheel-up button=0 held=0 cell=10,20")
+                term.mouse_report(65, 11, 21)
+                self.assertEqual(reports.next(), "MOUSE wheel-down button=0 held=0 cell=11,21")
+                term.press(12, 22)
+                self.assertEqual(reports.next(), "MOUSE press button=1 held=1 cell=12,22")
+
 
 class Clipboard(unittest.TestCase):
     def test_text_reaches_the_terminal_clipboard(self):

@@ -215,6 +215,31 @@ TEST_F(EventListTest, PointerMotionStepsAndButtonsChooseOrLeave) {
     EXPECT_EQ(EventList(ctx, events), "");
 }
 
+// The wheel moves the highlight a line a notch, scrolling at the ends of the view, with the
+// end click past either end of the list; it never chooses.
+TEST_F(EventListTest, TheWheelMovesTheHighlight) {
+    platform.PushPause();
+    platform.PushWheel(12, 30, 3);
+    platform.PushPause();
+    RunUntilIdle(ManyEvents(40));
+    EXPECT_EQ(HighlightRow(), 8);
+    EXPECT_EQ(TitleOnRow(8), "Event 4   ");
+
+    platform.PushPause();
+    platform.PushWheel(12, 30, 22);  // past the last visible row: the view scrolls
+    platform.PushPause();
+    RunUntilIdle(ManyEvents(40));
+    EXPECT_EQ(HighlightRow(), 23);
+    EXPECT_EQ(TitleOnRow(23), "Event 23  ");
+
+    platform.PushPause();
+    platform.PushWheel(12, 30, -2);  // before the first line: a click a notch
+    platform.PushPause();
+    RunUntilIdle(ManyEvents(3));
+    EXPECT_EQ(EndClicks(), 2);
+    EXPECT_EQ(TitleOnRow(HighlightRow()), "Event 1   ");
+}
+
 // A click on a line chooses that line, wherever the highlight is; the list returns only
 // once the button is up again, so the click cannot reach the month view under the list.
 TEST_F(EventListTest, AClickOnALineChoosesThatLineAndEndsWithTheButtonUp) {

@@ -394,6 +394,54 @@ TEST_F(ControlsTest, TheListsScrollBarScrollsWithoutChangingTheSelection) {
     EXPECT_EQ(window.lstSearch.ListIndex(), 4);
 }
 
+// The wheel scrolls the list under the pointer a line a notch, never past either end, and
+// neither selects nor clicks.
+TEST_F(ControlsTest, TheWheelScrollsTheListUnderThePointer) {
+    ListWindow window(app);  // six rows high: four items show
+    for (const char* item : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) {
+        window.lstSearch.AddItem(item);
+    }
+    window.lstSearch.SetListIndex(0);
+    int clicks = 0;
+    window.lstSearch.Click = [&] { ++clicks; };
+    window.form.Show();
+    const CellRect rect = window.lstSearch.ScreenRect();
+    struct Case {
+        int notches;
+        int top;
+    };
+    for (const Case& c : {Case{2, 2}, Case{-1, 1}, Case{20, 6}, Case{-20, 0}}) {
+        SCOPED_TRACE(c.notches);
+        platform.PushWheel(rect.top + 2, rect.left + 2, c.notches);
+        RunScript();
+        EXPECT_EQ(window.lstSearch.TopIndex(), c.top);
+        EXPECT_EQ(window.lstSearch.ListIndex(), 0);
+    }
+    EXPECT_EQ(clicks, 0);
+    // Outside the list the wheel does nothing.
+    platform.PushWheel(rect.top, rect.left - 2, 3);
+    RunScript();
+    EXPECT_EQ(window.lstSearch.TopIndex(), 0);
+}
+
+// A window can take the wheel over a control itself: the help viewer scrolls its page.
+TEST_F(ControlsTest, AWheelHandlerOnAControlGetsTheNotches) {
+    Form form(app, "frmHelpMain");
+    form.Width = 30;
+    form.Height = 10;
+    PictureBox page(form, "picHelp");
+    page.Width = 20;
+    page.Height = 5;
+    std::vector<int> notches;
+    page.MouseWheel = [&](int notch) { notches.push_back(notch); };
+    form.Show();
+    const CellRect rect = page.ScreenRect();
+    platform.PushWheel(rect.top + 1, rect.left + 1, 2);
+    platform.PushWheel(rect.top + 1, rect.left + 1, -1);
+    RunScript();
+    EXPECT_EQ(notches, (std::vector<int>{1, 1, -1}));
+}
+
 TEST_F(ControlsTest, PictureBoxKeepsWhatIsPrinted) {
     Form form(app, "frmHelpMain");
     form.Width = 30;

@@ -294,6 +294,42 @@ TEST_F(TextTest, TheVerticalBarScrollsTheView) {
     EXPECT_EQ(Row(rect.top + 4, rect.left + 1, rect.left + 1), "7");
 }
 
+TEST_F(TextTest, TheWheelScrollsAMultiLineBoxAndNotTheCursor) {
+    Form form(app, "frm");
+    form.Width = 30;
+    form.Height = 12;
+    TextBox box(form, "txt");
+    box.MultiLine = true;
+    box.Bars = ScrollBars::Vertical;
+    box.Width = 20;
+    box.Height = 6;  // four rows of text
+    box.SetText("1\r2\r3\r4\r5\r6\r7");
+    TextBox line(form, "txtLine");
+    line.Top = 8;
+    line.Width = 20;
+    line.Height = 1;
+    line.SetText("single line");
+    form.Show();
+    const CellRect rect = box.ScreenRect();
+    platform.PushWheel(rect.top + 2, rect.left + 2, 2);
+    RunScript();
+    EXPECT_EQ(box.TopLine(), 2);
+    EXPECT_EQ(Row(rect.top + 1, rect.left + 1, rect.left + 1), "3");
+    platform.PushWheel(rect.top + 2, rect.left + 2, 5);  // stops at the last page
+    RunScript();
+    EXPECT_EQ(box.TopLine(), 3);
+    platform.PushWheel(rect.top + 2, rect.left + 2, -1);
+    RunScript();
+    EXPECT_EQ(box.TopLine(), 2);
+    // Not a click: the focus stays where it was, and a one-line box does not scroll.
+    ASSERT_TRUE(box.HasFocus());
+    const CellRect lineRect = line.ScreenRect();
+    platform.PushWheel(lineRect.top, lineRect.left + 3, 3);
+    RunScript();
+    EXPECT_TRUE(box.HasFocus());
+    EXPECT_EQ(line.LeftColumn(), 0);
+}
+
 TEST_F(TextTest, TheHorizontalBarScrollsSideways) {
     Form form(app, "frm");
     form.Width = 30;

@@ -19,6 +19,7 @@ void GetKey(ScreenContext& ctx, std::string& keyString) {
     ctx.ascii = 0;
     ctx.leftButton = 0;
     ctx.rightButton = 0;
+    ctx.wheel = 0;
     keyString.clear();
 
     if (std::optional<KeyEvent> key = platform.PeekKey()) {
@@ -36,8 +37,9 @@ void GetKey(ScreenContext& ctx, std::string& keyString) {
         }
     } else if (ctx.mousePresent) {
         const MouseState mouse = platform.ReadMouse();
+        ctx.wheel = static_cast<std::int16_t>(mouse.wheel);
         // The middle button had no meaning for the calendar's two-button mouse.
-        if ((mouse.buttons & (kButtonLeft | kButtonRight)) != 0) {
+        if (mouse.wheel == 0 && (mouse.buttons & (kButtonLeft | kButtonRight)) != 0) {
             ctx.leftButton = (mouse.buttons & kButtonLeft) != 0 ? 1 : 0;
             ctx.rightButton = (mouse.buttons & kButtonRight) != 0 ? 1 : 0;
             ctx.scan = static_cast<std::int16_t>(mouse.column + 1);
@@ -55,7 +57,7 @@ void GetKey(ScreenContext& ctx, std::string& keyString) {
     }
 
     // Callers poll in a loop; with nothing to report, wait for input rather than spin.
-    if (ctx.scan == 0 && ctx.leftButton == 0 && ctx.rightButton == 0) {
+    if (ctx.scan == 0 && ctx.leftButton == 0 && ctx.rightButton == 0 && ctx.wheel == 0) {
         platform.WaitForInput();
     }
 }

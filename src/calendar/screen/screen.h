@@ -33,7 +33,8 @@ void FrameWindow(ScreenContext& ctx);
 void DrawMenu(ScreenContext& ctx, bool active);
 
 // One non-blocking poll: clears the input fields and keyString, then fills them from a
-// waiting key or, failing that, from the mouse buttons. Callers loop until ctx.scan != 0.
+// waiting key or, failing that, from the mouse buttons, or a wheel notch into ctx.wheel
+// (with no button and scan 0, so loops that wait for scan != 0 pass it by).
 void GetKey(ScreenContext& ctx, std::string& keyString);
 
 void ShowPointer(ScreenContext& ctx);

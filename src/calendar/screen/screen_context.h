@@ -22,6 +22,8 @@ struct ScreenContext {
     std::int16_t ascii = 0;
     std::int16_t leftButton = 0;
     std::int16_t rightButton = 0;
+    // A wheel notch of this poll, -1 up or 1 down (scan then stays 0: it is not a click).
+    std::int16_t wheel = 0;
 
     // Screen facts.
     bool monochrome = false;

@@ -46,6 +46,21 @@ void HeadlessPlatform::PushClick(int row, int column, std::uint8_t button) {
     PushMouse(MouseEvent{MouseAction::Release, button, 0, row, column, 0});
 }
 
+void HeadlessPlatform::PushWheel(int row, int column, int notches) {
+    // The buttons held are those after the last scripted mouse event.
+    std::uint8_t held = mouse_.buttons;
+    for (auto it = script_.rbegin(); it != script_.rend(); ++it) {
+        if (const auto* event = std::get_if<MouseEvent>(&*it)) {
+            held = event->buttons;
+            break;
+        }
+    }
+    const MouseAction action = notches < 0 ? MouseAction::WheelUp : MouseAction::WheelDown;
+    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+        PushMouse(MouseEvent{action, 0, held, row, column, 0});
+    }
+}
+
 void HeadlessPlatform::PushPause(int waits) {
     if (waits > 0) {
         script_.emplace_back(Pause{waits});
@@ -88,6 +103,7 @@ std::optional<KeyEvent> HeadlessPlatform::TakeKey() {
 }
 
 MouseState HeadlessPlatform::ReadMouse() {
+    mouse_.wheel = 0;
     bool movedAlready = false;
     bool applied = false;
     while (!script_.empty()) {
@@ -236,7 +252,10 @@ void HeadlessPlatform::CountEmptyPoll() {
 }
 
 void HeadlessPlatform::ApplyMouse(const MouseEvent& event) {
-    if (event.action == MouseAction::Move) {
+    mouse_.wheel = 0;
+    if (event.action == MouseAction::WheelUp || event.action == MouseAction::WheelDown) {
+        mouse_.wheel = event.action == MouseAction::WheelUp ? -1 : 1;
+    } else if (event.action == MouseAction::Move) {
         mouse_.row += event.row - lastReportRow_;
         mouse_.column += event.column - lastReportColumn_;
     } else {

@@ -52,6 +52,9 @@ class HeadlessPlatform : public Platform {
     void PushMouse(MouseEvent event);
     // Press and release of a button at a 0-based cell.
     void PushClick(int row, int column, std::uint8_t button = kButtonLeft);
+    // Notches of the mouse wheel at a 0-based cell: negative up, positive down, one event
+    // each, with the buttons held as they are.
+    void PushWheel(int row, int column, int notches);
     // Lets the next `waits` waits for input return with nothing queued (time passes: each
     // such wait advances the clock by its timeout), instead of throwing.
     void PushPause(int waits = 1);

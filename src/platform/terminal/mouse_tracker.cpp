@@ -65,6 +65,13 @@ std::vector<MouseEvent> MouseTracker::Translate(unsigned long state, int row, in
             emit(MouseAction::Release, b.button);
         }
     }
+    // Buttons 4 and 5 are the wheel; their releases (where a terminal sends them) mean nothing.
+    if (mask & BUTTON4_PRESSED) {
+        emit(MouseAction::WheelUp, 0);
+    }
+    if (mask & BUTTON5_PRESSED) {
+        emit(MouseAction::WheelDown, 0);
+    }
     if (events.empty() && (mask & REPORT_MOUSE_POSITION)) {
         emit(MouseAction::Move, 0);
     }
@@ -72,7 +79,11 @@ std::vector<MouseEvent> MouseTracker::Translate(unsigned long state, int row, in
 }
 
 void VirtualPointer::Apply(const MouseEvent& event) {
-    if (event.action == MouseAction::Move) {
+    state_.wheel = 0;
+    if (event.action == MouseAction::WheelUp || event.action == MouseAction::WheelDown) {
+        // The terminal reports the wheel where the pointer is; it does not move it.
+        state_.wheel = event.action == MouseAction::WheelUp ? -1 : 1;
+    } else if (event.action == MouseAction::Move) {
         state_.row += event.row - lastReportRow_;
         state_.column += event.column - lastReportColumn_;
     } else {

@@ -15,7 +15,8 @@ namespace tallimo {
 class MouseTracker {
   public:
     // `state` is the library's button mask (BUTTON1_PRESSED ...); row and column 0-based.
-    // Wheel turns give nothing; a click reported as one event gives a press and a release.
+    // Buttons 4 and 5 give wheel events; a click reported as one event gives a press and a
+    // release.
     std::vector<MouseEvent> Translate(unsigned long state, int row, int column);
     std::uint8_t Held() const { return held_; }
     // Forgets held buttons (after the terminal was handed to another program).
@@ -34,6 +35,8 @@ class VirtualPointer {
     void MoveTo(int row, int column);
     void Limit(int top, int left, int bottom, int right);
     MouseState State() const { return state_; }
+    // Forgets the last wheel notch, so that a read that applies nothing reports none.
+    void ClearWheel() { state_.wheel = 0; }
 
   private:
     void Clamp();

@@ -458,6 +458,7 @@ bool TerminalPlatform::MousePresent() {
 MouseState TerminalPlatform::ReadMouse() {
     State& s = *state_;
     s.Pump(0);
+    s.pointer.ClearWheel();
     if (!s.queue.empty() && std::holds_alternative<MouseEvent>(s.queue.front())) {
         const MouseEvent first = std::get<MouseEvent>(s.queue.front());
         s.queue.pop_front();

@@ -9,14 +9,17 @@
 namespace tallimo {
 
 void PrintTo(const MouseEvent& e, std::ostream* os) {
-    const char* action = e.action == MouseAction::Press     ? "press"
-                         : e.action == MouseAction::Release ? "release"
-                                                            : "move";
+    const char* action = e.action == MouseAction::Press       ? "press"
+                         : e.action == MouseAction::Release   ? "release"
+                         : e.action == MouseAction::WheelUp   ? "wheel up"
+                         : e.action == MouseAction::WheelDown ? "wheel down"
+                                                              : "move";
     *os << "{" << action << " button " << int(e.button) << " held " << int(e.buttons) << " at "
         << e.row << "," << e.column << " shift " << int(e.shift) << "}";
 }
 void PrintTo(const MouseState& s, std::ostream* os) {
-    *os << "{held " << int(s.buttons) << " at " << s.row << "," << s.column << "}";
+    *os << "{held " << int(s.buttons) << " at " << s.row << "," << s.column << " wheel " << s.wheel
+        << "}";
 }
 
 namespace {
@@ -36,6 +39,8 @@ struct TrackerCase {
 constexpr auto kPress = MouseAction::Press;
 constexpr auto kRelease = MouseAction::Release;
 constexpr auto kMove = MouseAction::Move;
+constexpr auto kWheelUp = MouseAction::WheelUp;
+constexpr auto kWheelDown = MouseAction::WheelDown;
 
 TEST(MouseTracker, TurnsReportsIntoEventsWithHeldButtons) {
     const std::vector<TrackerCase> cases = {
@@ -60,7 +65,18 @@ TEST(MouseTracker, TurnsReportsIntoEventsWithHeldButtons) {
          {{BUTTON1_CLICKED, 5, 6}},
          {{kPress, kButtonLeft, kButtonLeft, 5, 6, 0}, {kRelease, kButtonLeft, 0, 5, 6, 0}}},
         {"release of a button never pressed is dropped", {{BUTTON1_RELEASED, 2, 2}}, {}},
-        {"wheel gives nothing", {{BUTTON4_PRESSED, 2, 2}}, {}},
+        // Buttons 4 and 5 are the wheel (SGR 64 and 65): turns, never a press or a release.
+        {"wheel up and down",
+         {{BUTTON4_PRESSED, 2, 2}, {BUTTON5_PRESSED, 3, 4}},
+         {{kWheelUp, 0, 0, 2, 2, 0}, {kWheelDown, 0, 0, 3, 4, 0}}},
+        {"the wheel turned with the left button held keeps it held",
+         {{BUTTON1_PRESSED, 1, 1}, {BUTTON5_PRESSED, 1, 1}, {BUTTON1_RELEASED, 1, 1}},
+         {{kPress, kButtonLeft, kButtonLeft, 1, 1, 0},
+          {kWheelDown, 0, kButtonLeft, 1, 1, 0},
+          {kRelease, kButtonLeft, 0, 1, 1, 0}}},
+        {"the wheel's release reports give nothing",
+         {{BUTTON4_RELEASED, 2, 2}, {BUTTON5_RELEASED, 2, 2}},
+         {}},
         {"modifier keys with a click",
          {{BUTTON1_PRESSED | BUTTON_CTRL, 2, 2}},
          {{kPress, kButtonLeft, kButtonLeft, 2, 2, kShiftCtrl}}},
@@ -111,6 +127,15 @@ TEST(VirtualPointer, FollowsClicksMotionDeltasMovesAndLimits) {
          {Bound(5, 5, 6, 6), On(kPress, 0, 0, 1)},
          {1, 5, 5}},
         {"pointer stays on the screen", {On(kMove, 100, 200)}, {0, 24, 79}},
+        // A wheel turn is reported where the pointer is; it does not move the pointer, and
+        // later motion counts from its report.
+        {"a wheel turn is seen once, where the pointer stays",
+         {On(kPress, 4, 9), On(kRelease, 4, 9), Set(10, 10), On(kWheelDown, 6, 9)},
+         {0, 10, 10, 1}},
+        {"a wheel turn upward", {On(kWheelUp, 6, 9)}, {0, 0, 0, -1}},
+        {"motion after a wheel turn",
+         {Set(10, 10), On(kWheelUp, 6, 9), On(kMove, 7, 9)},
+         {0, 11, 10, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
