@@ -330,6 +330,32 @@ class Drawing(unittest.TestCase):
             term.wait_for("PROBE glyphs READY")
             self.assertEqual(term.screen()[:12], before[:12])
 
+    def test_input_waits_while_the_screen_is_hidden_but_alt_q(self):
+        with th.Terminal() as term:
+            start_probe(term, "keys")
+            reports = Reports(term)
+            term.type_text("a")
+            reports.next()
+            term.wait_stable()
+            before = term.screen()
+            term.resize(60, 20)
+            term.wait_for("Please enlarge the terminal")
+            # Keys and clicks on the hidden screen go nowhere.
+            term.send_keys("Right", "x", "Escape", "Enter")
+            term.click(5, 5)
+            time.sleep(0.3)
+            term.resize(80, 25)
+            term.wait_until(lambda rows: rows == before, what="the screen as it was")
+            self.assertIsNone(reports.none_within(0.3))
+            term.type_text("b")
+            self.assertIn("ascii=98", reports.next())
+            # Alt+Q still reaches the program.
+            term.resize(60, 20)
+            term.wait_for("Please enlarge the terminal")
+            term.send_keys("M-q")
+            term.resize(80, 25)
+            self.assertEqual(reports.next(), "KEY scan=16 ascii=0 shift=8")
+
 
 class Sound(unittest.TestCase):
     def test_bell_and_tone_reach_the_terminal_and_a_tone_lasts_its_length(self):

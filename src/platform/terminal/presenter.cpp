@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "platform/cp437.h"
 
@@ -178,6 +179,11 @@ void Presenter::SetStyle(std::string& out, unsigned char attribute, bool blinkOf
         out += Format(strings_.setBackground, LibraryColour(background));
     }
     terminalAttribute_ = attribute;
+}
+
+bool ReachesHiddenScreen(const InputEvent& event) {
+    const auto* key = std::get_if<KeyEvent>(&event);
+    return key != nullptr && key->scan == 16 && key->ascii == 0 && (key->shift & kShiftAlt) != 0;
 }
 
 void Presenter::ShowEnlargeRequest() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/input.h"
 #include "platform/text_screen.h"
 
 namespace tallimo {
@@ -61,6 +62,10 @@ struct TerminalStrings {
     static TerminalStrings FromTerminal();
 };
 
+// While the screen is hidden behind the enlarge request, input would act on what the user
+// cannot see: only Alt+Q, the way out, reaches the program.
+bool ReachesHiddenScreen(const InputEvent& event);
+
 class Presenter {
   public:
     // `write` gets each frame's bytes, one call per frame.
@@ -79,6 +84,11 @@ class Presenter {
     // The terminal's size, as the library last learnt it; a smaller one than the screen
     // shows the enlarge request instead.
     void SetTerminalSize(int rowCount, int columnCount);
+    // Whether the terminal, as last learnt, is too small for the screen, which is then hidden
+    // behind the enlarge request.
+    bool TerminalTooSmall() const {
+        return terminalRows_ < TextScreen::kRows || terminalColumns_ < TextScreen::kColumns;
+    }
 
   private:
     struct CursorState {

@@ -180,8 +180,14 @@ struct TerminalPlatform::State {
     bool InputGone() const;
     void Push(const std::vector<KeyEvent>& keys) {
         for (const KeyEvent& key : keys) {
-            queue.emplace_back(key);
+            Queue(key);
         }
+    }
+    void Queue(const InputEvent& event) {
+        if (presenter->TerminalTooSmall() && !ReachesHiddenScreen(event)) {
+            return;
+        }
+        queue.push_back(event);
     }
     void Repaint() {
         presenter->Invalidate();
@@ -251,7 +257,7 @@ bool TerminalPlatform::State::ReadOne(int waitMilliseconds) {
         MEVENT event{};
         if (getmouse(&event) == OK) {
             for (const MouseEvent& e : mouseTracker.Translate(event.bstate, event.y, event.x)) {
-                queue.emplace_back(e);
+                Queue(e);
             }
         }
         return true;

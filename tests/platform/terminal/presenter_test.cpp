@@ -175,6 +175,26 @@ TEST_F(PresenterTest, ATooSmallTerminalShowsTheRequestOnceAndTheScreenWhenLargeA
     ExpectModelShows(model, screen);
 }
 
+TEST(HiddenScreen, OnlyAltQReachesTheProgram) {
+    struct Case {
+        const char* name;
+        InputEvent event;
+        bool reaches;
+    };
+    const std::vector<Case> cases = {
+        {"Alt+Q", KeyEvent{16, 0, kShiftAlt}, true},
+        {"q", KeyEvent{16, 'q', 0}, false},
+        {"Ctrl+Q", KeyEvent{16, 17, kShiftCtrl}, false},
+        {"Alt+W", KeyEvent{17, 0, kShiftAlt}, false},
+        {"Esc", KeyEvent{1, 27, 0}, false},
+        {"a click", MouseEvent{MouseAction::Press, kButtonLeft, kButtonLeft, 3, 3, 0}, false},
+        {"the wheel", MouseEvent{MouseAction::WheelDown, 0, 0, 3, 3, 0}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReachesHiddenScreen(c.event), c.reaches) << c.name;
+    }
+}
+
 TEST_F(PresenterTest, BytesForTheNextFrameGoInItsWrite) {
     FillBusy(screen);
     Frame();
