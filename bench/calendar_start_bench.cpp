@@ -8,7 +8,7 @@
 
 #include "bench/event_file_fixture.h"
 #include "calendar/calendar_program.h"
-#include "calendar/occurrences.h"
+#include "calendar/tables/occurrences.h"
 #include "common/options_file.h"
 #include "platform/headless/headless_platform.h"
 

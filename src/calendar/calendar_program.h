@@ -8,8 +8,8 @@
 
 #include "calendar/chaining.h"
 #include "calendar/month_view.h"
-#include "calendar/occurrences.h"
 #include "calendar/screen/screen.h"
+#include "calendar/tables/occurrences.h"
 #include "common/dates.h"
 #include "common/options_file.h"
 #include "editing/event_panel.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar/occurrences.h"
 #include "calendar/screen/screen.h"
+#include "calendar/tables/occurrences.h"
 #include "editing/event_panel.h"
 
 namespace tallimo::calendar {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "calendar/occurrences.h"
 #include "calendar/screen/screen_context.h"
+#include "calendar/tables/occurrences.h"
 #include "editing/event_panel.h"
 #include "editing/field_editor.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "calendar/occurrences.h"
+#include "calendar/tables/occurrences.h"
 #include "common/dates.h"
 #include "common/event_record.h"
 #include "core/event_store.h"

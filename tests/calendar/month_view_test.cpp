@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calendar/calendar_rules.h"
-#include "calendar/occurrences.h"
+#include "calendar/tables/occurrences.h"
 #include "platform/headless/headless_platform.h"
 #include "support/keys.h"
 #include "support/screen_text.h"

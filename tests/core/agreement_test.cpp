@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/occurrences.h"
+#include "calendar/tables/occurrences.h"
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "core/occurrence_rule.h"

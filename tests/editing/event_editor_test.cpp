@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "calendar/occurrences.h"
+#include "calendar/tables/occurrences.h"
 #include "editing/editing_test_support.h"
 #include "editing/event_store.h"
 #include "platform/headless/headless_platform.h"

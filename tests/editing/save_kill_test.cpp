@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "calendar/occurrences.h"
+#include "calendar/tables/occurrences.h"
 #include "editing/event_store.h"
 
 extern char** environ;

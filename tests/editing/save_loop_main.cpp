@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/occurrences.h"
+#include "calendar/tables/occurrences.h"
 #include "editing/event_store.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "calendar/occurrences.h"
+#include "calendar/tables/occurrences.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "calendar/occurrences.h"
+#include "calendar/tables/occurrences.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "calendar/calendar_rules.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::calendar {
