@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "calendar/month_view.h"
-#include "calendar/occurrences.h"
 #include "calendar/screen/screen.h"
+#include "calendar/tables/occurrences.h"
 #include "editing/field_editor.h"
 #include "help/help_file.h"
 #include "help/help_links.h"
