@@ -209,6 +209,11 @@ std::string DirectoryOfPath(const std::string& path) {
 
 std::string FindDataFile(const std::string& prefix, const std::string& fixedName) {
     const std::string wanted = prefix + fixedName;
+    // The name as spelt wins anyway; only a name missing so is looked for in the listing.
+    struct stat facts {};
+    if (::lstat(wanted.c_str(), &facts) == 0) {
+        return wanted;
+    }
     const std::string name = BaseName(wanted);
     const auto slash = wanted.rfind('/');
     const std::string listed = slash == std::string::npos ? "." : wanted.substr(0, slash + 1);

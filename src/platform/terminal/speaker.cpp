@@ -77,7 +77,12 @@ std::vector<std::int16_t> SquareWave(int frequencyHz, int milliseconds, int rate
     return samples;
 }
 
-SoundCardSpeaker::SoundCardSpeaker() {
+SoundCardSpeaker::SoundCardSpeaker() = default;
+
+void SoundCardSpeaker::Load() {
+    if (library_ || unavailable_) {
+        return;
+    }
     void* handle = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         unavailable_ = true;
@@ -107,7 +112,13 @@ SoundCardSpeaker::SoundCardSpeaker() {
 
 SoundCardSpeaker::~SoundCardSpeaker() = default;
 
+bool SoundCardSpeaker::LibraryLoaded() {
+    Load();
+    return library_ != nullptr;
+}
+
 bool SoundCardSpeaker::Play(int frequencyHz, int milliseconds) {
+    Load();
     if (unavailable_ || !library_) {
         return false;
     }

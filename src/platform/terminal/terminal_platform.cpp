@@ -73,7 +73,10 @@ std::string Capability(const char* name) {
 }
 
 void SetUpLocale() {
-    std::setlocale(LC_ALL, "");
+    // Only the character set matters to the library's wide characters; loading every
+    // category costs a dozen file reads at each start, and a user's number format must not
+    // reach the files' number texts.
+    std::setlocale(LC_CTYPE, "");
     const char* codeSet = nl_langinfo(CODESET);
     if (codeSet == nullptr || std::strcmp(codeSet, "UTF-8") != 0) {
         // Without a UTF-8 character set the library draws box characters as blanks.
