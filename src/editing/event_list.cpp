@@ -5,6 +5,7 @@
 
 #include "calendar/screen/screen.h"
 #include "common/dates.h"
+#include "platform/cp437.h"
 
 namespace tallimo::calendar {
 namespace {
@@ -63,6 +64,7 @@ Geometry ListGeometry(int count) {
 
 struct ListState {
     std::vector<std::string> lines;
+    std::vector<std::string> titles;  // whole, for the search
     std::vector<std::int32_t> dayNumbers;
     Geometry geometry;
     int offset = 0;      // lines above the first visible one
@@ -177,7 +179,101 @@ std::string DateResult(std::int32_t dayNumber) {
     return TwoDigits(date.month) + "-" + TwoDigits(date.day) + "-" + year;
 }
 
-enum class Outcome { None, Choose, Leave };
+// Puts the highlight on line `target`, scrolling the view just far enough to show it.
+void MoveHighlightTo(ScreenContext& ctx, ListState& list, int target) {
+    PrintNormal(ctx, list, list.current, list.currentRow);
+    const Geometry& g = list.geometry;
+    const int rows = g.bottom - g.top;
+    int offset = list.offset;
+    if (target <= offset) {
+        offset = target - 1;
+    } else if (target > offset + rows) {
+        offset = target - rows;
+    }
+    list.current = target;
+    list.currentRow = g.top + target - offset - 1;
+    if (offset != list.offset) {
+        list.offset = offset;
+        RedrawVisible(ctx, list);
+    }
+    PrintHighlight(ctx, list);
+}
+
+std::string Folded(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        c = static_cast<char>(Cp437Lower(static_cast<unsigned char>(c)));
+    }
+    return folded;
+}
+
+// The next line (direction 1) or previous one (-1) after `from` whose title holds the text,
+// going round the list and ending at `from` itself; 0 when none does.
+int FindTitle(const ListState& list, const std::string& text, int from, int direction) {
+    const int count = static_cast<int>(list.titles.size());
+    const std::string wanted = Folded(text);
+    for (int i = 1; i <= count; ++i) {
+        const int line = ((from - 1 + direction * i) % count + count) % count + 1;
+        if (Folded(list.titles[static_cast<std::size_t>(line - 1)]).find(wanted) !=
+            std::string::npos) {
+            return line;
+        }
+    }
+    return 0;
+}
+
+void DrawSearchLine(ScreenContext& ctx, const std::string& text) {
+    std::string line = " /" + text.substr(0, 77);
+    line.resize(80, ' ');
+    Locate(ctx, 25, 1);
+    SetColour(ctx, 15, 9);
+    Print(ctx, line);
+}
+
+// The search line on row 25: each change of the text moves the highlight to the next line
+// after where the search began whose title holds it. Enter keeps that line and the text for
+// n and N; Esc puts the highlight back. The key line is drawn again either way.
+void Search(ScreenContext& ctx, ListState& list, std::string& lastSearch) {
+    const int started = list.current;
+    std::string text;
+    DrawSearchLine(ctx, text);
+    std::string keyString;
+    for (;;) {
+        GetKey(ctx, keyString);
+        if (ctx.scan == 0 || ctx.leftButton != 0 || ctx.rightButton != 0) {
+            continue;
+        }
+        if (ctx.scan == scan::kEsc) {
+            MoveHighlightTo(ctx, list, started);
+            break;
+        }
+        if (ctx.scan == scan::kEnter) {
+            if (!text.empty()) {
+                lastSearch = text;
+            }
+            break;
+        }
+        if (ctx.scan == scan::kBackspace) {
+            if (!text.empty()) {
+                text.pop_back();
+            }
+        } else if (ctx.ascii >= 32 && ctx.ascii != 127) {
+            text += static_cast<char>(ctx.ascii);
+        } else {
+            continue;
+        }
+        DrawSearchLine(ctx, text);
+        const int found = text.empty() ? started : FindTitle(list, text, started, 1);
+        if (found == 0) {
+            Beep(ctx);
+        } else if (found != list.current) {
+            MoveHighlightTo(ctx, list, found);
+        }
+    }
+    DrawKeyLine(ctx);
+}
+
+enum class Outcome { None, Choose, Leave, Search, NextMatch, PreviousMatch };
 
 struct Input {
     Outcome outcome = Outcome::None;
@@ -201,6 +297,19 @@ Input Poll(ScreenContext& ctx, ListState& list) {
     }
     const bool buttonDown = ctx.leftButton != 0 || ctx.rightButton != 0;
     if (!buttonDown) {
+        switch (ctx.ascii) {
+            case '/':
+                input.outcome = Outcome::Search;
+                return input;
+            case 'n':
+                input.outcome = Outcome::NextMatch;
+                return input;
+            case 'N':
+                input.outcome = Outcome::PreviousMatch;
+                return input;
+            default:
+                break;
+        }
         switch (ctx.scan) {
             case scan::kEsc:
                 input.outcome = Outcome::Leave;
@@ -299,6 +408,7 @@ std::string EventList(ScreenContext& ctx, const std::vector<EventRecord>& events
     list.lines.reserve(events.size());
     for (const EventRecord& record : events) {
         list.lines.push_back(EventListLine(record));
+        list.titles.push_back(record.title);
         list.dayNumbers.push_back(record.startDayNumber);
     }
     list.geometry = ListGeometry(static_cast<int>(list.lines.size()));
@@ -309,8 +419,25 @@ std::string EventList(ScreenContext& ctx, const std::vector<EventRecord>& events
     WaitButtonRelease(ctx);
 
     const int pageSteps = list.geometry.bottom - list.geometry.top - 1;
+    std::string lastSearch;
     for (;;) {
         const Input input = Poll(ctx, list);
+        if (input.outcome == Outcome::Search) {
+            Search(ctx, list, lastSearch);
+            continue;
+        }
+        if (input.outcome == Outcome::NextMatch || input.outcome == Outcome::PreviousMatch) {
+            const int found = lastSearch.empty()
+                                  ? 0
+                                  : FindTitle(list, lastSearch, list.current,
+                                              input.outcome == Outcome::NextMatch ? 1 : -1);
+            if (found == 0) {
+                Beep(ctx);
+            } else {
+                MoveHighlightTo(ctx, list, found);
+            }
+            continue;
+        }
         if (input.byMouse) {
             // The list closes on the press; its release must not reach the month view.
             WaitButtonRelease(ctx);

@@ -97,4 +97,32 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+unsigned char Cp437Lower(unsigned char byte) {
+    if (byte >= 'A' && byte <= 'Z') {
+        return static_cast<unsigned char>(byte - 'A' + 'a');
+    }
+    switch (byte) {
+        case 128:  // Ç
+            return 135;
+        case 142:  // Ä
+            return 132;
+        case 143:  // Å
+            return 134;
+        case 144:  // É
+            return 130;
+        case 146:  // Æ
+            return 145;
+        case 153:  // Ö
+            return 148;
+        case 154:  // Ü
+            return 129;
+        case 165:  // Ñ
+            return 164;
+        case 228:  // Σ
+            return 229;
+        default:
+            return byte;
+    }
+}
+
 }  // namespace tallimo

@@ -20,4 +20,8 @@ std::string Cp437ToUtf8(std::string_view bytes);
 
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// The small letter of a CP437 capital (A-Z, and the accented and Greek capitals that have
+// a small letter in the code page: Ä ä, Ç ç, É é, Ñ ñ, ...); any other byte unchanged.
+unsigned char Cp437Lower(unsigned char byte);
+
 }  // namespace tallimo

@@ -240,6 +240,72 @@ TEST_F(EventListTest, TheWheelMovesTheHighlight) {
     EXPECT_EQ(TitleOnRow(HighlightRow()), "Event 1   ");
 }
 
+// "/" searches the titles from the line after the highlight, without regard to letter case
+// (the accented CP437 letters too); Enter keeps the highlight there and n and N go on to the
+// next and previous match; Esc leaves the search with the highlight where it was. The
+// result is the date of the line that Enter then chooses.
+TEST_F(EventListTest, SearchingTheTitles) {
+    const std::vector<EventRecord> events = {
+        MakeEvent(2026, 1, 1, "New Year"),
+        MakeEvent(2026, 5, 30, "Rent"),
+        MakeEvent(2026, 2, 14,
+                  ""
+                  "rzte Treffen"),  // Ärzte, with a capital A umlaut
+        MakeEvent(2026, 6, 1, "Car rental"),
+        MakeEvent(2026, 7, 4, "Fireworks"),
+        MakeEvent(2026, 8, 30, "RENT again"),
+    };
+    struct Case {
+        const char* name;
+        std::string typed;  // each byte a key; \r Enter, \x1B Esc, \b Backspace
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"first match after the highlight", "/rEnt\r\r", "05-30-2026"},
+        {"n goes on to the next match", "/rent\rn\r", "06-01-2026"},
+        {"n wraps around", "/rent\rnnn\r", "05-30-2026"},
+        {"N goes back, around the start", "/rent\rN\r", "08-30-2026"},
+        {"a CP437 letter in the other case", "/\x84rz\r\r", "02-14-2026"},
+        {"Esc leaves the highlight where it was", "/fire\x1B\r", "01-01-2026"},
+        {"Backspace takes a letter back", "/rex\b\r\r", "05-30-2026"},
+        {"the list's keys keep their meaning after a search", "/fire\r\x01\r", "08-30-2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char character : c.typed) {
+            if (character == '\x01') {
+                platform.PushKey(Key::Down());
+            } else {
+                platform.PushKey(KeyForCharacter(static_cast<unsigned char>(character)));
+            }
+        }
+        EXPECT_EQ(EventList(ctx, events), c.expected);
+    }
+}
+
+TEST_F(EventListTest, TheSearchLineTakesRowTwentyFiveAndANoMatchBeeps) {
+    std::vector<EventRecord> events = ManyEvents(30);
+    events[25].title = "Dentist";
+    platform.PushText("/den");
+    RunUntilIdle(events);
+    EXPECT_EQ(Text(25, 1, 6), " /den ");
+    EXPECT_EQ(Attribute(25, 3), 0x1F);
+    // Line 26 lies below the view: it scrolled into the last row.
+    EXPECT_EQ(HighlightRow(), 23);
+    EXPECT_EQ(TitleOnRow(23), "Dentist   ");
+
+    platform.ClearTones();
+    platform.PushText("/zzz");
+    RunUntilIdle(events);
+    EXPECT_EQ(platform.Tones().size(), 3u);  // one for each letter that finds nothing
+    EXPECT_EQ(HighlightRow(), 5);
+
+    platform.PushText("/den");
+    platform.PushKey(Key::Enter());
+    RunUntilIdle(events);
+    EXPECT_EQ(Text(25, 2, 16), "◄┘=Choose Event");  // the key line is back
+}
+
 // A click on a line chooses that line, wherever the highlight is; the list returns only
 // once the button is up again, so the click cannot reach the month view under the list.
 TEST_F(EventListTest, AClickOnALineChoosesThatLineAndEndsWithTheButtonUp) {
