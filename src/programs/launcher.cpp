@@ -463,6 +463,10 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
             result.messages.push_back("tallimo: the notice program " + Describe(noticeRan));
             return result;
         }
+        if (noticeRan.status != 0) {
+            settings.pauseForKey("\r\ntallimo: the notice program " + Describe(noticeRan) +
+                                 ". Press any key to go back to the calendar. ");
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_pause.h"
 #include "platform/result.h"
 
 namespace tallimo::launcher {
@@ -99,6 +100,9 @@ struct LauncherSettings {
     std::string dataDirectory;     // absolute, without final "/"
     std::string programDirectory;  // where TAL_CAL and Tal_Sys live
     ChildRunner runChild = RunChildAndWait;
+    // Shows a line and waits for a key before the calendar takes the screen again after a
+    // notice program that failed, so its message can be read.
+    std::function<void(std::string_view)> pauseForKey = PauseForKey;
 };
 
 struct LoopResult {

@@ -150,6 +150,35 @@ class NoticeProgram(unittest.TestCase):
         self.assertEqual(lines[1:4], ["", "05-07-2026", ""])
         self.assertEqual(hold_files(self.directory), [])
 
+    def test_a_failing_calendars_message_stays_until_a_key(self):
+        # Tal_Sys runs the TAL_CAL beside itself: here one that fails with a message.
+        bin_directory = tempfile.mkdtemp(prefix="tallimo-notice-e2e-bin-")
+        try:
+            shutil.copy2(TAL_SYS, bin_directory)
+            calendar = os.path.join(bin_directory, "TAL_CAL")
+            with open(calendar, "w") as f:
+                f.write("#!/bin/sh\necho 'TAL_CAL: cannot save the options: disk full' >&2\n"
+                        "exit 1\n")
+            os.chmod(calendar, 0o755)
+            with th.Terminal() as term:
+                term.start([os.path.join(bin_directory, "Tal_Sys"), self.directory],
+                           faketime=TODAY)
+                term.wait_for("This event will occur in 3 days")
+                term.send_keys("M-c")
+                term.wait_for("Press any key to go back")
+                rows = term.wait_stable(quiet=0.5)
+                text = "\n".join(rows)
+                self.assertIn("TAL_CAL: cannot save the options: disk full", text)
+                self.assertIn("TAL_CAL ended with status 1.", text)
+                self.assertNotIn("Tallimo System 2.0", text)
+                term.send_keys("Enter")
+                rows = settled(term, "This event will occur in 3 days")
+                self.assertNotIn("disk full", "\n".join(rows))
+                term.send_keys("M-o")
+                self.assertEqual(term.wait_for_exit(), 0)
+        finally:
+            shutil.rmtree(bin_directory, ignore_errors=True)
+
     def test_a_missing_options_file_ends_with_the_usage_text(self):
         empty = tempfile.mkdtemp(prefix="tallimo-notice-e2e-")
         try:

@@ -367,6 +367,7 @@ class LoopTest : public ::testing::Test {
         LauncherSettings settings;
         settings.dataDirectory = data.Path();
         settings.programDirectory = programs.Path();
+        settings.pauseForKey = [this](std::string_view prompt) { pauses.emplace_back(prompt); };
         settings.runChild = [this](const std::string& program,
                                    const std::vector<std::string>& arguments,
                                    const std::string& workingDirectory) {
@@ -375,6 +376,10 @@ class LoopTest : public ::testing::Test {
                 throw std::runtime_error("the launcher keeps going round");
             }
             ChildOutcome outcome{true, false, 0, ""};
+            if (program.ends_with("/Tal_Sys") && !noticeOutcomes.empty()) {
+                outcome = noticeOutcomes.front();
+                noticeOutcomes.pop_front();
+            }
             if (program.ends_with("/TAL_CAL") && !batches.empty()) {
                 if (batches.front()) {
                     data.Write("Tal_Temp.bat", *batches.front());
@@ -401,6 +406,8 @@ class LoopTest : public ::testing::Test {
     TempDirectory programs;
     std::deque<std::optional<std::string>> batches;
     std::deque<ChildOutcome> calendarOutcomes;
+    std::deque<ChildOutcome> noticeOutcomes;
+    std::vector<std::string> pauses;
     std::vector<Run> runs;
 };
 
@@ -457,6 +464,20 @@ TEST_F(LoopTest, AnythingElseInTheBatchFileIsRefusedAndNothingIsRun) {
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_THAT(result.messages[0], HasSubstr("Tal_Temp.bat"));
     EXPECT_THAT(result.messages[0], HasSubstr("4 lines"));
+}
+
+// The calendar would paint over what a failing notice program said: the launcher waits for a
+// key first, and only then.
+TEST_F(LoopTest, AFailedNoticeProgramIsReadableBeforeTheCalendarComesBack) {
+    Install("Tal_Sys");
+    batches = {ChainForm(), ChainForm(), "\r\n"};
+    noticeOutcomes = {ChildOutcome{true, false, 1, ""}, ChildOutcome{true, false, 0, ""}};
+    const LoopResult result = RunLoop();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_THAT(runs, ElementsAre(Calendar(), Notice(), Calendar(), Notice(), Calendar()));
+    ASSERT_EQ(pauses.size(), 1u);
+    EXPECT_THAT(pauses[0], HasSubstr("ended with status 1"));
+    EXPECT_THAT(pauses[0], HasSubstr("Press any key"));
 }
 
 TEST_F(LoopTest, ARefusedBatchFileClearsThePendingCommandWord) {

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "platform/cp437.h"
+#include "platform/key_pause.h"
 #include "platform/program_exit.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_tracker.h"
@@ -572,6 +573,19 @@ LocalDateTime TerminalPlatform::Now() {
     return clock;
 }
 
+namespace {
+
+// The line under a failed child's last words, naming it and how it ended.
+std::string ChildEndedPrompt(const std::string& program, int waitStatus) {
+    const std::string name = program.substr(program.find_last_of('/') + 1);
+    std::string how = WIFSIGNALED(waitStatus)
+                          ? "was ended by signal " + std::to_string(WTERMSIG(waitStatus))
+                          : "ended with status " + std::to_string(WEXITSTATUS(waitStatus));
+    return "\r\n" + name + " " + how + ". Press any key to go back. ";
+}
+
+}  // namespace
+
 ChildResult TerminalPlatform::RunChild(const std::string& program,
                                        const std::vector<std::string>& arguments,
                                        const std::string& workingDirectory) {
@@ -659,6 +673,10 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
             }
         }
         close(errorPipe[0]);
+    }
+    if (failure.error == 0 && !(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0)) {
+        // Whatever the child said as it failed would vanish under the repaint.
+        PauseForKey(ChildEndedPrompt(program, childStatus));
     }
 
     reset_prog_mode();
