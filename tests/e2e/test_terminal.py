@@ -545,6 +545,10 @@ class ChildProgram(unittest.TestCase):
             self.assertTrue(modes.startswith("/dev/"))
             term.type_text("hello")
             term.send_keys("Enter")
+            # A child that failed keeps its last words on the screen until a key.
+            rows = term.wait_for("sh ended with status 5. Press any key to go back.")
+            self.assertIn("got hello", "\n".join(rows))
+            term.send_keys("Space")
             rows = term.wait_for("CHILD started=1 status=5 #")
             self.assertEqual(rows[:12], before[:12])
             flags = term.flags()
