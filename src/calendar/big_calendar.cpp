@@ -33,7 +33,7 @@ struct MonthGrid {
 MonthGrid GridFor(int month, int year) {
     MonthGrid grid;
     grid.firstWeekday = WeekdayOfJulianDayNumber(JulianDayNumber(year, month, 1));
-    grid.days = DaysInMonth(year, month);
+    grid.days = DaysInMonth(year, Month{month});
     grid.weeks = (grid.firstWeekday - 1 + grid.days + 6) / 7;
     grid.bandHeight = grid.weeks == 4 ? 6 : grid.weeks == 5 ? 5 : 4;
     return grid;

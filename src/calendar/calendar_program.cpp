@@ -132,8 +132,8 @@ void ShowBigCalendar(CalendarProgram& program) {
         if (ctx.year < 1) {
             ctx.year = 1;
         }
-        ctx.day =
-            static_cast<std::int16_t>(std::min<int>(ctx.day, DaysInMonth(ctx.month, ctx.year)));
+        ctx.day = static_cast<std::int16_t>(
+            std::min<int>(ctx.day, DaysInMonth(ctx.year, Month{ctx.month})));
     }
     DrawDesktop(ctx, false);
 }

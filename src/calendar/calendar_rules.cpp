@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "common/dates.h"
+
 namespace tallimo::calendar {
 
 namespace {
@@ -15,24 +17,6 @@ std::int32_t MonthOffset(int month) {
 }
 
 }  // namespace
-
-bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int month, int year) {
-    switch (month) {
-        case 4:
-        case 6:
-        case 9:
-        case 11:
-            return 30;
-        case 2:
-            return IsLeapYear(year) ? 29 : 28;
-        default:
-            return 31;
-    }
-}
 
 std::int32_t CalendarDayCount(int month, int day, int year) {
     const std::int32_t y = year;

@@ -1,17 +1,10 @@
 #pragma once
-// The calendar's date rules: leap years, month lengths and the weekday of a month's first
-// day. Months count 1..12, weekdays 1 = Sunday .. 7 = Saturday.
+// The calendar's day count and the weekday of a month's first day. Months count 1..12,
+// weekdays 1 = Sunday .. 7 = Saturday; leap years and month lengths are common/dates.h's.
 
 #include <cstdint>
 
 namespace tallimo::calendar {
-
-// Divisible by 4 and not by 100, or divisible by 400.
-bool IsLeapYear(int year);
-
-// 30 for April, June, September and November; 28 or 29 for February; 31 otherwise (any
-// month number outside 2, 4, 6, 9 and 11 counts as 31).
-int DaysInMonth(int month, int year);
 
 // A running day count that grows by one from each day to the next, month lengths and leap
 // years included, for year >= 1 and month 1..12 (day may run past its month's end and counts

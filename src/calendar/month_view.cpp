@@ -185,7 +185,7 @@ void MonthViewRun::Redraw(bool wholeMonth) {
         std::string year = std::to_string(ctx_.year);
         year.resize(4, ' ');
         TextAt(ctx_, top + 1, left + 17, year, ctx_.normalColour);
-        view_.daysInMonth = DaysInMonth(ctx_.month, ctx_.year);
+        view_.daysInMonth = DaysInMonth(ctx_.year, Month{ctx_.month});
         view_.firstWeekday = FirstWeekday(ctx_.month, ctx_.year);
         RebuildHitList();
         view_.shownMonth = ctx_.month;

@@ -41,8 +41,12 @@ int WeekdayOfJulianDayNumber(std::int32_t dayNumber);
 
 // Leap years of the Gregorian calendar.
 bool IsLeapYear(int year);
+// A month number (1..12) as a type of its own, so that a year and a month cannot change
+// places in a call: DaysInMonth(year, Month{month}).
+enum class Month : int {};
+
 // 28 to 31 for months 1..12 of a full year; 0 for any other month.
-int DaysInMonth(int year, int month);
+int DaysInMonth(int year, Month month);
 
 // "January".."December" for 1..12; "Sunday".."Saturday" for 1..7; empty text otherwise.
 const std::string& MonthName(int month);

@@ -145,7 +145,7 @@ std::string NoticeDaysText(std::optional<int> alarmDays) {
 }
 
 bool DateExists(int year, int month, int day) {
-    return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+    return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, Month{month});
 }
 
 std::string DateText(int year, int month, int day) {

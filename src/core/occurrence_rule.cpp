@@ -55,7 +55,7 @@ void OccurrenceWalk::Next() {
             break;
         case NotifyKind::Weekly: {
             date_.day += 7;
-            const int length = DaysInMonth(FullYear(date_.year), date_.month);
+            const int length = DaysInMonth(FullYear(date_.year), Month{date_.month});
             if (date_.day > length) {
                 date_.day -= length;
                 StepMonth(date_);
@@ -84,7 +84,7 @@ void OccurrenceWalk::SkipBefore(std::int32_t serial) {
             break;
         case NotifyKind::Weekly: {
             // Once the day lies inside its month, each weekly step is the date seven days on.
-            if (date_.day > DaysInMonth(date_.year, date_.month)) {
+            if (date_.day > DaysInMonth(date_.year, Month{date_.month})) {
                 return;
             }
             const std::int32_t weeks = (serial - 8 - *serial_) / 7;

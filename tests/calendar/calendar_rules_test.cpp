@@ -5,6 +5,8 @@
 #include <chrono>
 #include <ostream>
 
+#include "common/dates.h"
+
 namespace tallimo::calendar {
 namespace {
 
@@ -24,7 +26,7 @@ class MonthRulesTest : public ::testing::TestWithParam<MonthCase> {};
 TEST_P(MonthRulesTest, FirstWeekdayAndLength) {
     const MonthCase& c = GetParam();
     EXPECT_EQ(FirstWeekday(c.month, c.year), c.firstWeekday);
-    EXPECT_EQ(DaysInMonth(c.month, c.year), c.days);
+    EXPECT_EQ(DaysInMonth(c.year, Month{c.month}), c.days);
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownMonths, MonthRulesTest,

@@ -57,7 +57,7 @@ TEST(DateSerial, InverseAndWeekdayAgreeOverTheWholeRange) {
         const CivilDate date = DateFromSerial(serial);
         ASSERT_EQ(DateSerial(date.year, date.month, date.day), serial) << date;
         ASSERT_GE(date.day, 1);
-        ASSERT_LE(date.day, DaysInMonth(date.year, date.month)) << date;
+        ASSERT_LE(date.day, DaysInMonth(date.year, Month{date.month})) << date;
         ASSERT_LT(previous, date);
         ASSERT_EQ(WeekdayOfSerial(serial) % 7, (WeekdayOfSerial(serial - 1) + 1) % 7);
         previous = date;
@@ -121,7 +121,7 @@ TEST(Calendar, LeapYearsAndMonthLengths) {
                   {1995, 4, 30}, {1995, 6, 30}, {1995, 9, 30}, {1995, 11, 30}, {1995, 12, 31},
                   {1995, 7, 31}, {1995, 8, 31}, {1995, 0, 0},  {1995, 13, 0}};
     for (const auto& m : months) {
-        EXPECT_EQ(DaysInMonth(m.year, m.month), m.days) << m.year << "-" << m.month;
+        EXPECT_EQ(DaysInMonth(m.year, Month{m.month}), m.days) << m.year << "-" << m.month;
     }
 }
 

@@ -95,7 +95,7 @@ TEST(Agreement, CalendarMarksExactlyTheRulesOccurrencesOnTheirOwnDays) {
             // Every day shown is an occurrence by the rule.
             for (int year = firstYear; year <= std::min(lastYear, kLastSerialYear); ++year) {
                 for (int month = 1; month <= 12; ++month) {
-                    for (int day = 1; day <= DaysInMonth(year, month); ++day) {
+                    for (int day = 1; day <= DaysInMonth(year, Month{month}); ++day) {
                         if (tables.HasEvents(month, day, year)) {
                             const auto offset = Serial(year, month, day) - windowStart;
                             ASSERT_TRUE(occurs[static_cast<std::size_t>(offset)])
@@ -111,7 +111,8 @@ TEST(Agreement, CalendarMarksExactlyTheRulesOccurrencesOnTheirOwnDays) {
             walk.SkipBefore(Serial(std::max(firstYear, kFirstSerialYear), 1, 1));
             for (; !walk.AtEnd() && walk.Date().year <= lastYear; walk.Next()) {
                 const core::WalkDate& date = walk.Date();
-                if (date.year >= firstYear && date.day <= DaysInMonth(date.year, date.month)) {
+                if (date.year >= firstYear &&
+                    date.day <= DaysInMonth(date.year, Month{date.month})) {
                     ASSERT_TRUE(tables.HasEvents(date.month, date.day, date.year))
                         << event << " not shown on " << date << " with base year " << baseYear;
                 }

@@ -282,7 +282,7 @@ std::vector<HeldEvent> ReferenceWalk(const EventRecord& event, std::int32_t toda
         } else {
             if (event.notifyKind == NotifyKind::Weekly) {
                 d += 7;
-                const int length = DaysInMonth(y < 100 ? 1900 + y : y, m);
+                const int length = DaysInMonth(y < 100 ? 1900 + y : y, Month{m});
                 if (d <= length) {
                     if (check(y, m, d)) {
                         break;

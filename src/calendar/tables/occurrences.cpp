@@ -79,7 +79,7 @@ std::optional<CivilDate> ShownDay(NotifyKind kind, const core::OccurrenceWalk& w
     }
     switch (kind) {
         case NotifyKind::Monthly:
-            if (date.day > tallimo::DaysInMonth(date.year, date.month)) {
+            if (date.day > DaysInMonth(date.year, Month{date.month})) {
                 return std::nullopt;
             }
             break;
