@@ -49,14 +49,25 @@ void DrawUsageText(TextScreen& screen) {
 }
 
 std::string UsageTextForTerminal(bool colour) {
+    // Bright white on black and then light grey on black, as on the screen: a bright piece
+    // without its background would be white on white in a light terminal.
+    constexpr const char* kBrightOnBlack = "\x1b[1;97;40m";
+    constexpr const char* kGreyOnBlack = "\x1b[0;37;40m";
+    constexpr const char* kTerminalColours = "\x1b[0m";
     std::string text = "\n";
     for (const UsageLine& line : UsageLines()) {
+        bool coloured = false;
         for (const UsagePiece& piece : line) {
-            if (piece.bright && colour) {
-                text += "\x1b[1;97m" + piece.text + "\x1b[0m";
-            } else {
-                text += piece.text;
+            if (colour && piece.bright) {
+                text += kBrightOnBlack;
+                coloured = true;
+            } else if (coloured) {
+                text += kGreyOnBlack;
             }
+            text += piece.text;
+        }
+        if (coloured) {
+            text += kTerminalColours;
         }
         text += "\n";
     }

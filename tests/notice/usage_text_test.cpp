@@ -65,7 +65,16 @@ TEST(UsageText, ForTheTerminalWithAndWithoutColour) {
     EXPECT_NE(plain.find("\n   then type TALLIMO.\n"), std::string::npos) << plain;
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);
     const std::string coloured = UsageTextForTerminal(true);
-    EXPECT_NE(coloured.find("then type \x1b[1;97mTALLIMO\x1b[0m."), std::string::npos);
+    // Bright pieces bright white on black, the piece after light grey on black, so that a
+    // light terminal's own background never shows through either.
+    EXPECT_NE(coloured.find("\n   then type \x1b[1;97;40mTALLIMO\x1b[0;37;40m.\x1b[0m\n"),
+              std::string::npos)
+        << coloured;
+    EXPECT_NE(coloured.find("\n   Example: \x1b[1;97;40mC:\\TAL_DOS\\SETUP C:\\TAL_DOS\\\x1b[0m\n"),
+              std::string::npos)
+        << coloured;
+    EXPECT_NE(coloured.find("\n*  To run the Tallimo screen, type the following:\n"),
+              std::string::npos);
 }
 
 }  // namespace
