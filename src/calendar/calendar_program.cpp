@@ -127,11 +127,10 @@ void ShowBigCalendar(CalendarProgram& program) {
         }
         ctx.month = static_cast<std::int16_t>(ctx.month + result.monthStep);
         WrapMonth(ctx);
-        // As Page Up and Page Down do: no year before 1, and the day brought into each
-        // month stepped to, so 31 January stays the 28th through February into March.
-        if (ctx.year < 1) {
-            ctx.year = 1;
-        }
+        // As Page Up and Page Down do: no year before 1 or after 9999 (the layouts and
+        // dates end there), and the day brought into each month stepped to, so 31 January
+        // stays the 28th through February into March.
+        ctx.year = static_cast<std::int16_t>(std::clamp<int>(ctx.year, 1, kLastYear));
         ctx.day = static_cast<std::int16_t>(
             std::min<int>(ctx.day, DaysInMonth(ctx.year, Month{ctx.month})));
     }

@@ -514,6 +514,21 @@ TEST_F(CalendarProgramTest, BigCalendarStepsBringTheDayIntoEachMonthShown) {
     platform.PushKey(Key::PageUp());
     EXPECT_FALSE(Run().has_value());
     EXPECT_NE(Text(25, 1, 80).find("   December 1   "), std::string::npos) << Text(25, 1, 80);
+
+    // Page Down from December 9999 keeps the year 9999, as in the month view; a day chosen
+    // there is a day of that year.
+    platform = HeadlessPlatform();
+    platform.SetNow({2026, 12, 22, 9, 0, 0});
+    WriteOptions("12-15-9999");
+    platform.PushKey(Key::Alt('b'));
+    platform.PushKey(Key::PageDown());
+    std::string title;
+    platform.PushAction([&] { title = Text(25, 1, 80); });
+    platform.PushKey(Key::Esc());
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_NE(title.find("   January 9999   "), std::string::npos) << title;
+    EXPECT_EQ(Text(4, 45, 4), "9999");
+    EXPECT_EQ(Text(19, 10, 30), "for: Friday, January 15, 9999 ");
 }
 
 }  // namespace
