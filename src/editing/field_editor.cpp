@@ -191,6 +191,9 @@ class FieldSession {
             case 83:
                 Delete();
                 break;
+            case scan::kUnmappedCharacter:
+                Beep();  // a character no field can hold
+                break;
             default:
                 break;
         }

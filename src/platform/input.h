@@ -92,6 +92,9 @@ inline constexpr std::uint8_t kCtrlPageUp = 132;
 // The extra key of national layouts: reported with characters no US key types (é, £ ...),
 // so that callers that skip scan 0 still see them.
 inline constexpr std::uint8_t kNationalKey = 86;
+// A character was typed that CP437 lacks (the euro sign, an emoji): no character code
+// reaches the program, but a text field can still refuse it audibly as it refuses others.
+inline constexpr std::uint8_t kUnmappedCharacter = 255;
 }  // namespace scan
 
 // The set-1 scan code of the key that types a letter, digit or punctuation character on a

@@ -68,8 +68,8 @@ TEXT = [
     ("é", (86, 130, 0)),
     ("ü", (86, 129, 0)),
     ("£", (86, 156, 0)),
-    ("€", None),
-    ("中", None),
+    ("€", (255, 0, 0)),   # not in CP437: a key without a character
+    ("中", (255, 0, 0)),
 ]
 
 REPORT = re.compile(r"^((?:KEY|MOUSE|POINTER|CHILD|CURSOR|CLIPBOARD|BELL|TONE) .*) #(\d+)\s*$")

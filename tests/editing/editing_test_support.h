@@ -49,6 +49,7 @@ inline constexpr KeyCode kF6{64, 0, 0};
 inline constexpr KeyCode kF7{65, 0, 0};
 inline constexpr KeyCode kF8{66, 0, 0};
 inline constexpr KeyCode kF10{68, 0, 0};
+inline constexpr KeyCode kUnmapped{scan::kUnmappedCharacter, 0, 0};  // the euro sign, say
 }  // namespace Key
 
 // One scripted input: a named key, or text typed key by key.

@@ -243,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"EndSkipsTrailingBlanks", "ab   ", {Key::kHome, Key::kEnd, Input("c")}, "abc", 0},
         EditCase{"BlankValueKeepsCursorOnFirstCell", "   ", {Input("x")}, "x", 0},
         EditCase{"CommaAndQuoteAreRefusedInClassFive", "", {Input("a,b\"c")}, "abc", 2},
-        EditCase{"OtherExtendedKeysDoNothing", "ab", {Key::kF3, Input("c")}, "abc", 0}),
+        EditCase{"OtherExtendedKeysDoNothing", "ab", {Key::kF3, Input("c")}, "abc", 0},
+        EditCase{"ACharacterTheCodePageLacksBeeps", "ab", {Key::kUnmapped, Input("c")}, "abc", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FieldEditorTest, InsertModeRefusesWhenTheLastCellHoldsACharacter) {

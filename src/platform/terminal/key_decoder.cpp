@@ -244,10 +244,10 @@ std::optional<KeyEvent> KeyDecoder::Plain(TerminalInput input) const {
         }
         return Key(key.scan, static_cast<std::uint8_t>(c), key.shifted ? kShiftLeft : 0);
     }
-    // A character CP437 lacks is refused here, like any character no key can type.
+    // A character CP437 lacks carries no character code; the key says one was typed.
     const auto byte = UnicodeToCp437(c);
     if (!byte) {
-        return std::nullopt;
+        return Key(scan::kUnmappedCharacter, 0);
     }
     return Key(scan::kNationalKey, *byte);
 }

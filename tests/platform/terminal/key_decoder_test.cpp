@@ -141,8 +141,10 @@ const std::vector<Case>& Cases() {
         {"e acute arrives as its CP437 code", {Ch(U'\u00e9')}, {{scan::kNationalKey, 130, kNone}}},
         {"pound sign", {Ch(U'\u00a3')}, {{scan::kNationalKey, 156, kNone}}},
         {"medium shade", {Ch(U'\u2592')}, {{scan::kNationalKey, 177, kNone}}},
-        {"euro sign is not in CP437", {Ch(U'\u20ac')}, {}},
-        {"CJK character is not in CP437", {Ch(U'\u4e2d')}, {}},
+        // Characters CP437 lacks carry no character code, but still say a key was typed.
+        {"euro sign is not in CP437", {Ch(U'\u20ac')}, {{scan::kUnmappedCharacter, 0, kNone}}},
+        {"CJK character is not in CP437", {Ch(U'\u4e2d')}, {{scan::kUnmappedCharacter, 0, kNone}}},
+        {"emoji is not in CP437", {Ch(U'\U0001F600')}, {{scan::kUnmappedCharacter, 0, kNone}}},
         {"unknown key code", {Code(KEY_MAX - 1)}, {}},
         {"mouse and resize codes are not keys", {Code(KEY_MOUSE), Code(KEY_RESIZE)}, {}},
         {"Up outside keypad mode", {Named("\033[A")}, {{72, 0, kNone}}},
