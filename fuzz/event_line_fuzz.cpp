@@ -1,5 +1,6 @@
 // Any bytes as an event file: parsing must neither crash nor hang, every line is either a
-// record or a skipped line, and a record written back reads as the same record.
+// record or a skipped line, the in-place reading agrees with the reading by list items, and
+// a record written back reads as the same record.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (contents.records.size() + contents.skippedLines.size() >
         tallimo::SplitLines(bytes).size()) {
         std::abort();
+    }
+    for (const std::string_view line : tallimo::SplitLines(bytes)) {
+        const auto view = tallimo::ViewEventLine(line);
+        const auto byItems = tallimo::ParseEventLineByItems(line);
+        if (view.has_value() != static_cast<bool>(byItems) ||
+            (view && !(view->ToRecord() == *byItems))) {
+            std::abort();
+        }
     }
     for (const tallimo::EventRecord& record : contents.records) {
         if (CarriesUnwritable(record)) {

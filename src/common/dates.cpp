@@ -40,6 +40,10 @@ constexpr CivilDate CivilFromDays(long long days) {
 }
 
 constexpr long long kSerialEpoch = DaysFromCivil(1899, 12, 30);
+// The first and last day of the serial years; days grow with the date, so a date lies in
+// those years exactly when its day count lies between these.
+constexpr long long kFirstSerialDay = DaysFromCivil(kFirstSerialYear, 1, 1);
+constexpr long long kLastSerialDay = DaysFromCivil(kLastSerialYear, 12, 31);
 // The Julian Day Number of 1 January 1970.
 constexpr long long kUnixEpochDayNumber = 2440588;
 
@@ -59,8 +63,7 @@ std::optional<std::int32_t> DateSerial(int year, int month, int day) {
         return std::nullopt;
     }
     const long long days = DaysFromCivil(fullYear, normalMonth, 1) + day - 1;
-    const CivilDate result = CivilFromDays(days);
-    if (result.year < kFirstSerialYear || result.year > kLastSerialYear) {
+    if (days < kFirstSerialDay || days > kLastSerialDay) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(days - kSerialEpoch);

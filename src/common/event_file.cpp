@@ -1,5 +1,7 @@
 #include "common/event_file.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <limits>
 
@@ -44,10 +46,6 @@ std::string Writable(std::string_view text) {
         }
     }
     return result;
-}
-
-bool IsBlankLine(std::string_view line) {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 }  // namespace
@@ -99,7 +97,164 @@ std::string BuildDetailField(std::string_view eventType, std::string_view notice
     return detail;
 }
 
+namespace {
+
+// A list item as SplitListLine cuts it, without a copy of its text.
+struct ItemView {
+    std::string_view text;
+    bool quoted = false;
+    bool textAfterQuote = false;
+};
+
+bool IsBlankByte(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The items of a line by the list-input rules; counts at most kFieldCount + 1, which is
+// enough to tell a line with too many fields.
+int SplitItems(std::string_view line, std::array<ItemView, kFieldCount + 1>& items) {
+    int count = 0;
+    std::size_t i = 0;
+    for (;;) {
+        ItemView item;
+        while (i < line.size() && IsBlankByte(line[i])) {
+            ++i;
+        }
+        if (i < line.size() && line[i] == '"') {
+            item.quoted = true;
+            const auto close = line.find('"', i + 1);
+            if (close == std::string_view::npos) {
+                item.text = line.substr(i + 1);
+                i = line.size();
+            } else {
+                item.text = line.substr(i + 1, close - i - 1);
+                i = close + 1;
+            }
+            while (i < line.size() && line[i] != ',') {
+                if (!IsBlankByte(line[i])) {
+                    item.textAfterQuote = true;
+                }
+                ++i;
+            }
+        } else {
+            const auto comma = line.find(',', i);
+            std::string_view text = line.substr(
+                i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
+            while (!text.empty() && IsBlankByte(text.back())) {
+                text.remove_suffix(1);
+            }
+            item.text = text;
+            i = comma == std::string_view::npos ? line.size() : comma;
+        }
+        items[static_cast<std::size_t>(count++)] = item;
+        if (i >= line.size() || count > kFieldCount) {
+            return count;
+        }
+        ++i;  // the comma
+    }
+}
+
+template <typename Integer>
+bool ReadNumber(const ItemView& item, Integer& out) {
+    if (item.quoted) {
+        return false;
+    }
+    const auto value = ParseWholeNumber(item.text);
+    if (!value || *value < std::numeric_limits<Integer>::min() ||
+        *value > std::numeric_limits<Integer>::max()) {
+        return false;
+    }
+    out = static_cast<Integer>(*value);
+    return true;
+}
+
+// NumericValue, read at once when the text is only a few digits (as written).
+double NoticeDaysValue(std::string_view text) {
+    if (!text.empty() && text.size() <= 9) {
+        int value = 0;
+        bool digits = true;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (digits) {
+            return value;
+        }
+    }
+    return NumericValue(text);
+}
+
+}  // namespace
+
+EventRecord EventLineView::Dates() const {
+    EventRecord record;
+    record.startDayNumber = startDayNumber;
+    record.month = month;
+    record.day = day;
+    record.year = year;
+    record.number = number;
+    record.noticeDays = noticeDays;
+    record.notifyKind = notifyKind;
+    return record;
+}
+
+EventRecord EventLineView::ToRecord() const {
+    EventRecord record = Dates();
+    record.title = std::string(title);
+    record.eventType = std::string(eventType);
+    record.noticeDaysText = std::string(noticeDaysText);
+    record.notifyWord = std::string(notifyWord);
+    return record;
+}
+
+std::optional<EventLineView> ViewEventLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    std::array<ItemView, kFieldCount + 1> items;
+    if (SplitItems(line, items) != kFieldCount) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (items[static_cast<std::size_t>(i)].textAfterQuote) {
+            return std::nullopt;
+        }
+    }
+    EventLineView view;
+    if (!ReadNumber(items[0], view.startDayNumber) || !ReadNumber(items[1], view.month) ||
+        !ReadNumber(items[2], view.day) || !ReadNumber(items[3], view.year) ||
+        !ReadNumber(items[4], view.number)) {
+        return std::nullopt;
+    }
+    view.title = items[5].text;
+    // Each piece ends at its separator, or at the end of the field when the separator is
+    // missing; a piece after the end is empty.
+    std::string_view detail = items[6].text;
+    const auto nextPiece = [&detail]() {
+        const auto end = detail.find(kDetailSeparator);
+        const std::string_view piece = detail.substr(0, end);
+        detail.remove_prefix(end == std::string_view::npos ? detail.size() : end + 1);
+        return piece;
+    };
+    view.eventType = nextPiece();
+    view.noticeDaysText = nextPiece();
+    view.noticeDays = NoticeDaysValue(view.noticeDaysText);
+    view.notifyWord = nextPiece();
+    view.notifyKind = NotifyKindOfWord(view.notifyWord);
+    return view;
+}
+
 Result<EventRecord> ParseEventLine(std::string_view line) {
+    if (const std::optional<EventLineView> view = ViewEventLine(line)) {
+        return view->ToRecord();
+    }
+    return ParseEventLineByItems(line);
+}
+
+Result<EventRecord> ParseEventLineByItems(std::string_view line) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
@@ -141,20 +296,12 @@ Result<EventRecord> ParseEventLine(std::string_view line) {
 
 EventFileContents ParseEventFile(std::string_view bytes) {
     EventFileContents contents;
-    int lineNumber = 0;
-    for (const std::string_view line : SplitLines(bytes)) {
-        ++lineNumber;
-        if (IsBlankLine(line)) {
-            continue;
-        }
-        auto record = ParseEventLine(line);
-        if (record) {
-            contents.records.push_back(std::move(*record));
-        } else {
-            contents.skippedLines.push_back(
-                SkippedLine{lineNumber, record.Error(), std::string(line)});
-        }
-    }
+    contents.records.reserve(
+        static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    ForEachEventLine(
+        bytes,
+        [&contents](const EventLineView& view) { contents.records.push_back(view.ToRecord()); },
+        [&contents](SkippedLine skipped) { contents.skippedLines.push_back(std::move(skipped)); });
     return contents;
 }
 

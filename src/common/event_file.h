@@ -4,6 +4,7 @@
 // last line without a line end and blanks around the numbers; a malformed line is reported
 // and skipped without hiding the lines after it.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ std::string BuildDetailField(std::string_view eventType, std::string_view notice
 // number or out of range for its field, or text follows a closing quote. The year is kept
 // as read.
 Result<EventRecord> ParseEventLine(std::string_view line);
+// ParseEventLine by splitting the line into list items first: the plain reading, the
+// reference the in-place reading (ViewEventLine) is checked against, and where the reason
+// for a line that cannot be read comes from.
+Result<EventRecord> ParseEventLineByItems(std::string_view line);
 
 struct SkippedLine {
     int lineNumber = 0;  // counted from 1
@@ -58,6 +63,37 @@ struct EventFileContents {
 
 // Every line of an event file's bytes, in file order. Blank lines are passed over silently.
 EventFileContents ParseEventFile(std::string_view bytes);
+
+// One event line as read, its texts pointing into the line's bytes, so reading a file
+// allocates nothing per line. Valid while the bytes are.
+struct EventLineView {
+    std::int32_t startDayNumber = 0;
+    std::int16_t month = 0;
+    std::int16_t day = 0;
+    std::int16_t year = 0;
+    std::int16_t number = 0;
+    std::string_view title;
+    std::string_view eventType;
+    std::string_view noticeDaysText;
+    std::string_view notifyWord;
+    double noticeDays = 0;
+    NotifyKind notifyKind = NotifyKind::Once;
+
+    EventRecord ToRecord() const;
+    // The record with its numbers and kind only (empty texts): what the occurrence rule and
+    // the due walk need.
+    EventRecord Dates() const;
+};
+
+// The line read as ParseEventLine reads it, without copying its texts; nothing when
+// ParseEventLine fails (it gives the reason).
+std::optional<EventLineView> ViewEventLine(std::string_view line);
+
+// Hands every line of an event file's bytes, in file order, to onEvent(const EventLineView&)
+// or, when it cannot be read, to onSkipped(SkippedLine); blank lines are passed over and a
+// Ctrl+Z at the start of a line ends the file, as ParseEventFile reads it.
+template <typename OnEvent, typename OnSkipped>
+void ForEachEventLine(std::string_view bytes, OnEvent&& onEvent, OnSkipped&& onSkipped);
 
 // Reads and parses the event file at `path`. A missing file gives no events and
 // exists = false; any other failure to read is an error naming the file.
@@ -76,5 +112,38 @@ std::string FormatEventLine(const EventRecord& record);
 
 // The lines of all records, in the order given.
 std::string FormatEventFile(const std::vector<EventRecord>& records);
+
+// --- Implementation of the template above.
+
+template <typename OnEvent, typename OnSkipped>
+void ForEachEventLine(std::string_view bytes, OnEvent&& onEvent, OnSkipped&& onSkipped) {
+    int lineNumber = 0;
+    while (!bytes.empty() && bytes.front() != '\x1a') {
+        const auto end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.find_first_not_of(" \t") == std::string_view::npos) {
+            continue;
+        }
+        if (const std::optional<EventLineView> view = ViewEventLine(line)) {
+            onEvent(*view);
+        } else {
+            const Result<EventRecord> parsed = ParseEventLine(line);
+            if (parsed) {
+                // Never the case while both readings agree; the record read then stands.
+                onEvent(EventLineView{parsed->startDayNumber, parsed->month, parsed->day,
+                                      parsed->year, parsed->number, parsed->title,
+                                      parsed->eventType, parsed->noticeDaysText, parsed->notifyWord,
+                                      parsed->noticeDays, parsed->notifyKind});
+            } else {
+                onSkipped(SkippedLine{lineNumber, parsed.Error(), std::string(line)});
+            }
+        }
+    }
+}
 
 }  // namespace tallimo

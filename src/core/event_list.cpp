@@ -33,18 +33,32 @@ EventList EventListOf(std::string path, std::string_view bytes) {
     return list;
 }
 
-Result<EventList> ReadEventList(const std::string& dataDirectory) {
-    std::string path = FindDataFile(dataDirectory, kEventFileName);
-    auto bytes = ReadWholeFile(path);
+Result<EventFileBytes> ReadEventFileBytes(const std::string& dataDirectory) {
+    EventFileBytes file;
+    file.path = FindDataFile(dataDirectory, kEventFileName);
+    auto bytes = ReadWholeFile(file.path);
     if (!bytes) {
         if (bytes.ErrorNumber() != ENOENT) {
             return bytes.GetFailure();
         }
+        return file;
+    }
+    file.exists = true;
+    file.bytes = std::move(*bytes);
+    return file;
+}
+
+Result<EventList> ReadEventList(const std::string& dataDirectory) {
+    auto file = ReadEventFileBytes(dataDirectory);
+    if (!file) {
+        return file.GetFailure();
+    }
+    if (!file->exists) {
         EventList missing;
-        missing.path = std::move(path);
+        missing.path = std::move(file->path);
         return missing;
     }
-    return EventListOf(std::move(path), *bytes);
+    return EventListOf(std::move(file->path), file->bytes);
 }
 
 }  // namespace tallimo::core

@@ -44,4 +44,13 @@ EventList EventListOf(std::string path, std::string_view bytes);
 // with exists = false; any other failure to read is an error naming the file.
 Result<EventList> ReadEventList(const std::string& dataDirectory);
 
+// The same file's bytes, found and failing as ReadEventList does, for a reader that goes
+// through them line by line (ForEachEventLine) without keeping every record.
+struct EventFileBytes {
+    std::string path;
+    bool exists = false;
+    std::string bytes;
+};
+Result<EventFileBytes> ReadEventFileBytes(const std::string& dataDirectory);
+
 }  // namespace tallimo::core

@@ -79,22 +79,22 @@ void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
 
 ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
     ScanResult result{HoldFile::Create(FindDataFile(dataDirectory, kHoldFileName)), 0, 0, {}, {}};
-    Result<core::EventList> contents = core::ReadEventList(dataDirectory);
-    if (!contents) {
-        result.eventFileError = contents.Error();
+    Result<core::EventFileBytes> file = core::ReadEventFileBytes(dataDirectory);
+    if (!file) {
+        result.eventFileError = file.Error();
         return result;
     }
-    result.skippedLines = static_cast<int>(contents->skippedLines.size());
-    result.skippedNotice = SkippedLinesNotice(contents->path, contents->skippedLines);
-    std::vector<HeldEvent> due;
+    std::vector<SkippedLine> skipped;
     try {
-        for (const EventRecord& event : contents->records) {
-            due.clear();
-            AppendDueOccurrences(event, today, due);
-            for (const HeldEvent& held : due) {
-                result.holdFile.Append(held);
-            }
-        }
+        // Line by line: only a due event's texts are copied, so memory stays the file's.
+        ForEachEventLine(
+            file->bytes,
+            [&](const EventLineView& view) {
+                for (const core::DueOccurrence& due : core::DueOccurrencesOf(view.Dates(), today)) {
+                    result.holdFile.Append(HeldFrom(view.ToRecord(), due));
+                }
+            },
+            [&skipped](SkippedLine line) { skipped.push_back(std::move(line)); });
         result.holdFile.Flush();
     } catch (const HoldFileError&) {
         // A hold file cut short would page through a part of the due events as if complete.
@@ -103,6 +103,8 @@ ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
         RemoveHoldFile(path);
         throw;
     }
+    result.skippedLines = static_cast<int>(skipped.size());
+    result.skippedNotice = SkippedLinesNotice(file->path, skipped);
     result.heldCount = result.holdFile.Count();
     return result;
 }

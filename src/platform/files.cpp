@@ -245,10 +245,20 @@ Result<std::string> ReadWholeFile(const std::string& path) {
         return SystemFailure("cannot open", path, errno);
     }
     Descriptor file(fd);
-    std::string content;
-    char buffer[65536];
+    // Read straight into a buffer of the file's size (one read for a regular file), with
+    // room to notice a file that grew meanwhile.
+    struct stat facts {};
+    std::size_t expected = 0;
+    if (::fstat(file.Get(), &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0) {
+        expected = static_cast<std::size_t>(facts.st_size);
+    }
+    std::string content(expected + 1, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (filled == content.size()) {
+            content.resize(content.size() * 2 + 65536);
+        }
+        const ssize_t got = ::read(file.Get(), content.data() + filled, content.size() - filled);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -258,8 +268,9 @@ Result<std::string> ReadWholeFile(const std::string& path) {
         if (got == 0) {
             break;
         }
-        content.append(buffer, static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
     }
+    content.resize(filled);
     return content;
 }
 

@@ -248,3 +248,67 @@ TEST(EventFile, ReadFromDisk) {
 
 }  // namespace
 }  // namespace tallimo
+
+namespace tallimo {
+namespace {
+
+// The in-place reading must read every line as the reading by list items does: the same
+// record, or a failure for both. Lines mutated at random from written ones reach the
+// corners (blanks, quotes, signs, missing fields, long numbers, stray separators).
+TEST(EventLineView, AgreesWithTheReadingByItems) {
+    const std::vector<std::string> seeds = {
+        std::string(kNewYearLine.substr(0, kNewYearLine.size() - 2)),
+        "2460667,12,22,2026,7,\"Dinner, at eight\",\"Soiree" SEP " 7 " SEP "weekly" SEP "\"",
+        " 2460667 , 12 ,22,2026,7,\"t\"  ,\"Work" SEP "2.5" SEP "Monthly" SEP "tail\"",
+        "2460667,12,22,26,-3,\"\",\"\"",
+        "2460667,12,22,2026,7,\"no closing quote,\"Work" SEP "1" SEP "Once" SEP,
+    };
+    const std::string alphabet = std::string(",\" \t-+0123456789.eE\r" SEP "aZ", 22);
+    std::uint32_t seed = 2026;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    int agreedRecords = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string line = seeds[next(static_cast<std::uint32_t>(seeds.size()))];
+        for (std::uint32_t edits = 1 + next(3); edits > 0 && !line.empty(); --edits) {
+            const std::size_t at = next(static_cast<std::uint32_t>(line.size()));
+            switch (next(3)) {
+                case 0:
+                    line[at] = alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+                    break;
+                case 1:
+                    line.erase(at, 1);
+                    break;
+                default:
+                    line.insert(at, 1, alphabet[next(static_cast<std::uint32_t>(alphabet.size()))]);
+            }
+        }
+        const auto view = ViewEventLine(line);
+        const auto byItems = ParseEventLineByItems(line);
+        ASSERT_EQ(view.has_value(), static_cast<bool>(byItems)) << line;
+        if (view) {
+            ASSERT_EQ(view->ToRecord(), *byItems) << line;
+            ++agreedRecords;
+        }
+    }
+    // Both outcomes must have been reached for the comparison to mean anything.
+    EXPECT_GT(agreedRecords, 1000);
+    EXPECT_LT(agreedRecords, 19000);
+}
+
+TEST(EventFile, EachLineGoesToItsHandlerInFileOrder) {
+    const std::string bytes = std::string(kNewYearLine) + "  \r\nbroken\r\n" +
+                              std::string(kNewYearLine.substr(0, kNewYearLine.size() - 2));
+    std::vector<std::string> seen;
+    ForEachEventLine(
+        bytes, [&seen](const EventLineView& view) { seen.push_back(std::string(view.title)); },
+        [&seen](SkippedLine skipped) {
+            seen.push_back(std::to_string(skipped.lineNumber) + ":" + skipped.text);
+        });
+    EXPECT_EQ(seen, (std::vector<std::string>{"New Year's Day", "3:broken", "New Year's Day"}));
+}
+
+}  // namespace
+}  // namespace tallimo

@@ -30,7 +30,7 @@ std::optional<std::size_t> DayIndex(int baseYear, int month, int day, int year) 
 // Places the occurrences of one event; the event gets its entry with its first occurrence.
 class Placer {
   public:
-    Placer(OccurrenceTables& tables, const EventRecord& record)
+    Placer(OccurrenceTables& tables, const EventLineView& record)
         : tables_(tables), record_(record) {}
 
     void Place(int month, int day, int year) {
@@ -44,13 +44,16 @@ class Placer {
             return;
         }
         *freeSlot = Entry();
+        if (day <= tallimo::DaysInMonth(year, month)) {
+            --tables_.freeCalendarDaySlots;
+        }
     }
 
   private:
     std::int32_t Entry() {
         if (entry_ == 0) {
             entry_ = static_cast<std::int32_t>(tables_.eventTitles.size());
-            tables_.eventTitles.push_back(record_.title);
+            tables_.eventTitles.emplace_back(record_.title);
             std::string detail =
                 BuildDetailField(record_.eventType, record_.noticeDaysText, record_.notifyWord);
             detail += std::to_string(record_.number);
@@ -64,7 +67,7 @@ class Placer {
     }
 
     OccurrenceTables& tables_;
-    const EventRecord& record_;
+    const EventLineView& record_;
     std::int32_t entry_ = 0;
 };
 
@@ -90,6 +93,22 @@ std::optional<CivilDate> ShownDay(NotifyKind kind, const core::OccurrenceWalk& w
             break;
     }
     return CivilDate{date.year, date.month, date.day};
+}
+
+// Whether every occurrence ShownDay gives is a day of the calendar: a once or yearly date
+// is shown as written, so 29 February and days past a month's end can land elsewhere.
+bool LandsOnCalendarDaysOnly(const EventLineView& record) {
+    switch (record.notifyKind) {
+        case NotifyKind::Monthly:
+        case NotifyKind::Weekly:
+            return true;
+        case NotifyKind::Once:
+        case NotifyKind::Yearly:
+            break;
+    }
+    return record.month >= 1 && record.month <= 12 && record.day >= 1 &&
+           !(record.month == 2 && record.day == 29) &&
+           record.day <= tallimo::DaysInMonth(2001, record.month);
 }
 
 }  // namespace
@@ -121,6 +140,11 @@ int OccurrenceTables::EventCount(int month, int day, int year) const {
 void ClearTables(OccurrenceTables& tables, int baseYear) {
     tables.baseYear = baseYear;
     tables.dayTable.assign(kDayTableSize, 0);
+    tables.freeCalendarDaySlots = 0;
+    for (int offset = kLowestYearOffset; offset <= kHighestYearOffset; ++offset) {
+        tables.freeCalendarDaySlots +=
+            (tallimo::IsLeapYear(baseYear + offset) ? 366 : 365) * kSlotsPerDay;
+    }
     tables.eventTitles.assign(1, std::string());
     tables.eventDetails.assign(1, std::string());
     tables.eventNumbers.assign(1, 0);
@@ -130,9 +154,22 @@ void ClearTables(OccurrenceTables& tables, int baseYear) {
 }
 
 void PlaceEvent(OccurrenceTables& tables, const EventRecord& record) {
+    PlaceEvent(tables,
+               EventLineView{record.startDayNumber, record.month, record.day, record.year,
+                             record.number, record.title, record.eventType, record.noticeDaysText,
+                             record.notifyWord, record.noticeDays, record.notifyKind});
+}
+
+void PlaceEvent(OccurrenceTables& tables, const EventLineView& record) {
+    // Once every slot of every calendar day is taken, an event that can only land on
+    // calendar days places nothing (and gets no entry, as when each of its days is full), so
+    // a large file's later events need no walk.
+    if (tables.freeCalendarDaySlots == 0 && LandsOnCalendarDaysOnly(record)) {
+        return;
+    }
     const int firstYear = tables.baseYear + kLowestYearOffset;
     const int lastYear = tables.baseYear + kHighestYearOffset;
-    core::OccurrenceWalk walk(record);
+    core::OccurrenceWalk walk(record.Dates());
     if (const auto windowStart = DateSerial(firstYear, 1, 1)) {
         walk.SkipBefore(*windowStart);
     }
@@ -152,21 +189,23 @@ ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& d
                                   int baseYear) {
     ClearTables(tables, baseYear);
     ExpansionReport report;
-    const Result<core::EventList> list = core::ReadEventList(dataDirectory);
-    if (!list) {
-        report.error = list.Error();
+    const Result<core::EventFileBytes> file = core::ReadEventFileBytes(dataDirectory);
+    if (!file) {
+        report.error = file.Error();
         return report;
     }
-    if (!list->exists) {
+    if (!file->exists) {
         return report;
     }
     report.fileFound = true;
-    tables.source = list->source;
-    report.linesSkipped = list->skippedLines.size();
-    report.skippedNotice = SkippedLinesNotice(list->path, list->skippedLines);
-    for (const EventRecord& record : list->records) {
-        PlaceEvent(tables, record);
-    }
+    tables.source = core::SnapshotOf(true, file->bytes);
+    // Line by line: only the texts of events the window shows are copied.
+    std::vector<SkippedLine> skipped;
+    ForEachEventLine(
+        file->bytes, [&tables](const EventLineView& view) { PlaceEvent(tables, view); },
+        [&skipped](SkippedLine line) { skipped.push_back(std::move(line)); });
+    report.linesSkipped = skipped.size();
+    report.skippedNotice = SkippedLinesNotice(file->path, skipped);
     return report;
 }
 

@@ -49,6 +49,8 @@ struct OccurrenceTables {
     std::vector<CivilDate> eventStarts;  // as read: the year unchanged
     std::vector<NotifyKind> eventKinds;
     core::EventFileSnapshot source;  // what the tables were built from, for a later save
+    // Free slots on the window's calendar days (not on cells such as 31 April).
+    int freeCalendarDaySlots = 0;
 
     // 0 for an empty slot, a year outside the window or a month, day or slot out of range;
     // otherwise the entry (index into the three event tables) of the event in that slot.
@@ -73,6 +75,7 @@ void ClearTables(OccurrenceTables& tables, int baseYear);
 // unchanged (95 is the year 95). Nothing is placed for a month outside 1..12 or a day
 // outside 1..31.
 void PlaceEvent(OccurrenceTables& tables, const EventRecord& record);
+void PlaceEvent(OccurrenceTables& tables, const EventLineView& record);
 
 // Outcome of reading the event file.
 struct ExpansionReport {

@@ -242,6 +242,30 @@ TEST(DayTableTest, AFullDayKeepsItsFirstFourEventsInFileOrder) {
     EXPECT_EQ(tables.EventCount(5, 10, 1996), 2);  // "two" and "five"
 }
 
+// With every slot of every calendar day taken, events are no longer walked; those that
+// could still land on a cell that is no calendar day must be placed there all the same.
+TEST(DayTableTest, AFullTableStillTakesDaysNoMonthHas) {
+    OccurrenceTables tables;
+    ClearTables(tables, kBaseYear);
+    // Four weekly events from each weekday before the window cover every day four times.
+    for (int event = 0; event < 4 * 7; ++event) {
+        PlaceEvent(tables, Event(event + 1, 1, 1 + event % 7, 1980, NotifyKind::Weekly));
+    }
+    ASSERT_EQ(tables.EventCount(2, 28, 1997), 4);
+    ASSERT_EQ(tables.EventCount(12, 31, 2000), 4);
+    const std::size_t entries = tables.eventTitles.size();
+
+    PlaceEvent(tables, Event(40, 3, 3, 1990, NotifyKind::Monthly, "monthly"));
+    PlaceEvent(tables, Event(41, 6, 1, 1995, NotifyKind::Once, "once"));
+    EXPECT_EQ(tables.eventTitles.size(), entries);
+
+    PlaceEvent(tables, Event(42, 4, 31, 1996, NotifyKind::Once, "31 April"));
+    PlaceEvent(tables, Event(43, 2, 29, 1992, NotifyKind::Yearly, "29 February"));
+    EXPECT_EQ(tables.eventTitles[tables.SlotEntry(4, 31, 1996, 1)], "31 April");
+    EXPECT_EQ(tables.eventTitles[tables.SlotEntry(2, 29, 1993, 1)], "29 February");
+    EXPECT_EQ(tables.EventCount(2, 29, 1996), 4);  // a real day, already full
+}
+
 TEST(DayTableTest, DetailEntryEndsWithTheNumberAndASeparator) {
     OccurrenceTables tables;
     ClearTables(tables, kBaseYear);
