@@ -44,7 +44,7 @@ class Placer {
             return;
         }
         *freeSlot = Entry();
-        if (day <= tallimo::DaysInMonth(year, month)) {
+        if (day <= DaysInMonth(year, Month{month})) {
             --tables_.freeCalendarDaySlots;
         }
     }
@@ -108,7 +108,7 @@ bool LandsOnCalendarDaysOnly(const EventLineView& record) {
     }
     return record.month >= 1 && record.month <= 12 && record.day >= 1 &&
            !(record.month == 2 && record.day == 29) &&
-           record.day <= tallimo::DaysInMonth(2001, record.month);
+           record.day <= DaysInMonth(2001, Month{record.month});
 }
 
 }  // namespace
