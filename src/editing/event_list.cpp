@@ -28,9 +28,13 @@ std::string TwoDigits(int value) {
 }
 
 std::string DatePart(const EventRecord& record) {
-    // The weekday comes from the full year, so events outside 1950-2049 show the right day.
-    const int weekday =
-        WeekdayOfJulianDayNumber(JulianDayNumber(record.year, record.month, record.day));
+    // The weekday comes from the full year, so events outside 1950-2049 show the right day;
+    // a year written with two digits is read in the window 1950 to 2049.
+    int year = record.year;
+    if (year >= 0 && year < 100) {
+        year += year < 50 ? 2000 : 1900;
+    }
+    const int weekday = WeekdayOfJulianDayNumber(JulianDayNumber(year, record.month, record.day));
     std::string text = WeekdayName(weekday).substr(0, 3) + ". ";
     text += record.month >= 1 && record.month <= 12 ? MonthName(record.month).substr(0, 3)
                                                     : std::string("???");

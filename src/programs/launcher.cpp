@@ -249,8 +249,18 @@ Status KeepDirectoryLineInStep(const std::string& dataDirectory) {
     if (!head || head->dataDirectory == prefix) {
         return {};  // a damaged file is the calendar's to report
     }
-    head->dataDirectory = prefix;
-    return SaveOptionsHead(*head);
+    // Only line 1 changes: the other lines keep their bytes, blanks around the values too.
+    const auto lock = DataDirectoryLock::Acquire(dataDirectory);
+    if (!lock) {
+        return lock.GetFailure();
+    }
+    const std::string path = FindDataFile(prefix, kOptionsFileName);
+    const auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        return bytes.GetFailure();
+    }
+    return ReplaceFileAtomically(path, WithDataDirectoryLine(*bytes, prefix),
+                                 prefix + kOptionsTemporaryName);
 }
 
 Status ClearCommandWord(const std::string& dataDirectory) {

@@ -42,8 +42,8 @@ Result<InstallOutcome> InstallShippedFiles(const std::string& dataDirectory,
 
 // Line 1 of Tal_Opt.dat is the prefix of every file name the calendar uses, so a data
 // directory that was moved or copied would have the calendar work on the old one: sets it to
-// dataDirectory + "/" when it names anything else (the rest of the file is kept as the
-// calendar's own save keeps it). A file without four items is left for the calendar.
+// dataDirectory + "/" when it names anything else; every other line keeps its bytes. A file
+// without four items is left for the calendar.
 Status KeepDirectoryLineInStep(const std::string& dataDirectory);
 
 // Empties item 2 of Tal_Opt.dat (the command word) when it is set.

@@ -318,8 +318,7 @@ TEST(KeepDirectoryLineInStepTest, RewritesOnlyALineThatNamesAnotherDirectory) {
     };
     for (const Case& c : {
              Case{data.Prefix() + "\r\n" + rest, data.Prefix() + "\r\n" + rest},  // untouched
-             Case{"/old/place/\r\n" + rest,
-                  data.Prefix() + "\r\nOPTIONS\r\n12-21-2026\r\n\r\n-1\r\n0\r\n"},
+             Case{"/old/place/\r\n" + rest, data.Prefix() + "\r\n" + rest},
              Case{"/old/place/\r\nHELP\r\n", "/old/place/\r\nHELP\r\n"},  // too short
          }) {
         data.Write("Tal_Opt.dat", c.file);

@@ -1,0 +1,3 @@
+echo off
+Tal_Sys.exe C:\TAL_DOS\
+Tallimo.bat
