@@ -154,8 +154,9 @@ std::string DateText(int year, int month, int day) {
     return text;
 }
 
-// Why a record cannot become a VEVENT, or nothing.
-std::optional<std::string> ExportRefusal(const EventRecord& record) {
+}  // namespace
+
+std::optional<std::string> ExportRefusalOf(const EventRecord& record) {
     if (record.year < 100) {
         return "the year " + std::to_string(record.year) +
                " means 19xx to the notice program and year " + std::to_string(record.year) +
@@ -174,6 +175,12 @@ std::optional<std::string> ExportRefusal(const EventRecord& record) {
     }
     return std::nullopt;
 }
+
+std::uint64_t ContentDigest(std::string_view bytes) {
+    return Fnv1a(bytes);
+}
+
+namespace {
 
 // ---- reading ----
 
@@ -675,7 +682,7 @@ EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records) {
     std::map<EventKey, int> seen;
     std::map<std::tuple<int, int, int>, int> perDay;
     for (const EventRecord& record : records) {
-        if (auto reason = ExportRefusal(record)) {
+        if (auto reason = ExportRefusalOf(record)) {
             result.refused.push_back(
                 RefusedEntry{"", Printable(Cp437ToUtf8(record.title)), *reason});
             continue;

@@ -60,13 +60,20 @@ inline constexpr int kNoticeDaysLimit = 999;
 // events that share all three.
 std::string DerivedUid(const EventRecord& record, int occurrence);
 
+// Why a record cannot become a VEVENT: a year below 100 (which the two programs read
+// differently), a date that does not exist or lies outside 1753 to 2078, a type a category
+// cannot carry. Nothing when it can.
+std::optional<std::string> ExportRefusalOf(const EventRecord& record);
+
+// A 64-bit FNV-1a digest, to tell whether a text changed.
+std::uint64_t ContentDigest(std::string_view bytes);
+
 struct EntriesOfRecords {
     std::vector<CalendarEntry> entries;
     std::vector<RefusedEntry> refused;
 };
-// The entries of an event file's records, in file order, with derived UIDs and day orders.
-// Refused: a year below 100 (which the two programs read differently), a date that does not
-// exist or lies outside 1753 to 2078, and a type a category cannot carry.
+// The entries of an event file's records, in file order, with derived UIDs and day orders;
+// the records ExportRefusalOf refuses are listed with the reason.
 EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records);
 
 struct CalendarContents {

@@ -1,0 +1,243 @@
+#include "programs/calendar_commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <ostream>
+#include <tuple>
+
+#include "common/event_file.h"
+#include "core/calendar_exchange.h"
+#include "core/icalendar.h"
+#include "core/vdir_sync.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/message_text.h"
+
+namespace tallimo::command {
+namespace {
+
+constexpr int kFailed = 1;
+
+// The data directory as the prefix the data files are joined to.
+Result<std::string> DataPrefix(const std::string& dataDirectory) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(dataDirectory, error).lexically_normal();
+    if (error || !std::filesystem::is_directory(absolute, error)) {
+        return Failure{"the data directory " + MessageText(dataDirectory) + " is not a folder"};
+    }
+    std::string prefix = absolute.string();
+    if (prefix.empty() || prefix.back() != '/') {
+        prefix += '/';
+    }
+    return prefix;
+}
+
+struct Events {
+    core::EventFileRead file;
+    std::vector<EventRecord> records;
+};
+
+// The event file's records; each line that cannot be read is named on err and left out.
+Result<Events> ReadEvents(const std::string& prefix, std::ostream& err) {
+    auto file = core::ReadEventFileOf(prefix);
+    if (!file) {
+        return file.GetFailure();
+    }
+    Events events{std::move(*file), {}};
+    const EventFileContents contents = ParseEventFile(events.file.bytes);
+    for (const SkippedLine& skipped : contents.skippedLines) {
+        err << MessageText(events.file.path) << ":" << skipped.lineNumber
+            << ": skipped: " << MessageText(skipped.reason) << "\n";
+    }
+    events.records = contents.records;
+    return events;
+}
+
+void ListRefused(const std::vector<core::RefusedEntry>& refused, const char* verb,
+                 std::ostream& err) {
+    for (const core::RefusedEntry& entry : refused) {
+        err << "not " << verb << ": \"" << MessageText(entry.summary) << "\""
+            << (entry.uid.empty() ? "" : " (" + MessageText(entry.uid) + ")") << ": "
+            << MessageText(entry.reason) << "\n";
+    }
+}
+
+int Fail(std::ostream& err, const std::string& message) {
+    err << "tallimo: " << message << "\n";
+    return kFailed;
+}
+
+bool IsItemName(const std::string& name) {
+    return name.size() > 4 && name.front() != '.' && name.ends_with(".ics");
+}
+
+struct VdirEntry {
+    core::CalendarEntry entry;
+    std::string href;
+};
+
+// Every event of a vdir, in date order (the day order the export wrote, then the names).
+Result<std::vector<core::CalendarEntry>> ReadVdirEntries(const std::string& vdir,
+                                                         std::vector<core::RefusedEntry>& refused) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(vdir, error)) {
+        return Failure{"the vdir " + MessageText(vdir) + " is not a folder"};
+    }
+    std::vector<VdirEntry> found;
+    for (std::filesystem::directory_iterator it(vdir, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!IsItemName(name) || !it->is_regular_file(error)) {
+            continue;
+        }
+        auto bytes = ReadWholeFile(it->path().string());
+        if (!bytes) {
+            return bytes.GetFailure();
+        }
+        auto contents = core::ReadCalendarText(*bytes);
+        if (!contents) {
+            refused.push_back(core::RefusedEntry{name, "", contents.Error()});
+            continue;
+        }
+        refused.insert(refused.end(), contents->refused.begin(), contents->refused.end());
+        for (core::CalendarEntry& entry : contents->entries) {
+            found.push_back(VdirEntry{std::move(entry), name});
+        }
+    }
+    if (error) {
+        return Failure{"cannot list " + MessageText(vdir) + ": " + error.message()};
+    }
+    std::stable_sort(found.begin(), found.end(), [](const VdirEntry& a, const VdirEntry& b) {
+        return std::tie(a.entry.record.startDayNumber, a.entry.dayOrder, a.href) <
+               std::tie(b.entry.record.startDayNumber, b.entry.dayOrder, b.href);
+    });
+    std::vector<core::CalendarEntry> entries;
+    for (VdirEntry& item : found) {
+        entries.push_back(std::move(item.entry));
+    }
+    return entries;
+}
+
+}  // namespace
+
+int RunExport(const std::string& dataDirectory, const CalendarPlace& place, std::time_t now,
+              std::ostream& out, std::ostream& err) {
+    auto prefix = DataPrefix(dataDirectory);
+    if (!prefix) {
+        return Fail(err, prefix.Error());
+    }
+    auto events = ReadEvents(*prefix, err);
+    if (!events) {
+        return Fail(err, events.Error());
+    }
+    const core::EntriesOfRecords entries = core::EntriesOf(events->records);
+    ListRefused(entries.refused, "exported", err);
+    if (!place.isVdir && place.path == "-") {
+        out << core::CalendarText(entries.entries, now);
+        err << "exported " << entries.entries.size() << " events\n";
+        return 0;
+    }
+    if (!place.isVdir) {
+        const Status written =
+            ReplaceFileAtomically(place.path, core::CalendarText(entries.entries, now));
+        if (!written) {
+            return Fail(err, written.Error());
+        }
+    } else {
+        std::error_code error;
+        std::filesystem::create_directories(place.path, error);
+        if (error) {
+            return Fail(
+                err, "cannot create the vdir " + MessageText(place.path) + ": " + error.message());
+        }
+        const std::filesystem::path folder(place.path);
+        for (const core::CalendarEntry& entry : entries.entries) {
+            const Status written = ReplaceFileAtomically(
+                (folder / (entry.uid + ".ics")).string(), core::ItemText(entry, now),
+                (folder / ("." + entry.uid + ".ics.tmp")).string());
+            if (!written) {
+                return Fail(err, written.Error());
+            }
+        }
+    }
+    out << "exported " << entries.entries.size() << " events to " << MessageText(place.path);
+    if (!entries.refused.empty()) {
+        out << " (" << entries.refused.size() << " not exported)";
+    }
+    out << "\n";
+    return 0;
+}
+
+int RunImport(const std::string& dataDirectory, const CalendarPlace& place, std::ostream& out,
+              std::ostream& err) {
+    auto prefix = DataPrefix(dataDirectory);
+    if (!prefix) {
+        return Fail(err, prefix.Error());
+    }
+    std::vector<core::RefusedEntry> refused;
+    std::vector<core::CalendarEntry> incoming;
+    if (place.isVdir) {
+        auto entries = ReadVdirEntries(place.path, refused);
+        if (!entries) {
+            return Fail(err, entries.Error());
+        }
+        incoming = std::move(*entries);
+    } else {
+        auto bytes = ReadWholeFile(place.path);
+        if (!bytes) {
+            return Fail(err, bytes.Error());
+        }
+        auto contents = core::ReadCalendarText(*bytes);
+        if (!contents) {
+            return Fail(err, MessageText(place.path) + ": " + contents.Error());
+        }
+        incoming = std::move(contents->entries);
+        refused = std::move(contents->refused);
+    }
+    auto events = ReadEvents(*prefix, err);
+    if (!events) {
+        return Fail(err, events.Error());
+    }
+    ListRefused(refused, "imported", err);
+    const core::NewEvents fresh = core::NewEventsOf(events->records, incoming);
+    if (!fresh.added.empty()) {
+        auto lines = core::ReadEventFileLines(events->file.bytes);
+        core::MergeNewRecords(lines, fresh.added);
+        auto replaced = core::ReplaceEventFileIfUnchanged(*prefix, events->file,
+                                                          core::WriteEventFileLines(lines));
+        if (!replaced) {
+            return Fail(err, replaced.Error());
+        }
+        if (!*replaced) {
+            return Fail(err, "the event file " + MessageText(events->file.path) +
+                                 " changed while importing; nothing was imported, try again");
+        }
+    }
+    out << "imported " << fresh.added.size() << " events from " << MessageText(place.path) << " ("
+        << fresh.alreadyThere << " already there, " << refused.size() << " not imported)\n";
+    return 0;
+}
+
+int RunSync(const std::string& dataDirectory, const std::string& vdir, std::time_t now,
+            std::ostream& out, std::ostream& err) {
+    auto prefix = DataPrefix(dataDirectory);
+    if (!prefix) {
+        return Fail(err, prefix.Error());
+    }
+    auto report = core::SyncWithVdir(*prefix, vdir, now);
+    if (!report) {
+        return Fail(err, report.Error());
+    }
+    const core::SyncPlan& plan = report->plan;
+    for (const std::string& message : plan.messages) {
+        out << MessageText(message, 400) << "\n";
+    }
+    out << "synced with " << MessageText(vdir) << ": here " << plan.addedHere << " added, "
+        << plan.changedHere << " changed, " << plan.deletedHere << " deleted; in the vdir "
+        << plan.addedThere << " added, " << plan.changedThere << " changed, " << plan.deletedThere
+        << " deleted\n";
+    return 0;
+}
+
+}  // namespace tallimo::command

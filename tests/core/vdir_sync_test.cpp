@@ -1,0 +1,290 @@
+#include "core/vdir_sync.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "common/dates.h"
+#include "common/event_file.h"
+#include "core/calendar_exchange.h"
+#include "support/temp_directory.h"
+
+namespace tallimo::core {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::TempDirectory;
+
+constexpr std::time_t kStamp = 1704110400;
+
+EventRecord Event(int year, int month, int day, std::string title, std::string type = "None",
+                  std::string notice = "1", std::string word = "Once") {
+    EventRecord record;
+    record.startDayNumber = JulianDayNumber(year, month, day);
+    record.year = static_cast<std::int16_t>(year);
+    record.month = static_cast<std::int16_t>(month);
+    record.day = static_cast<std::int16_t>(day);
+    record.title = std::move(title);
+    record.eventType = std::move(type);
+    record.noticeDaysText = std::move(notice);
+    record.notifyWord = std::move(word);
+    return record;
+}
+
+std::string FileOf(const std::vector<EventRecord>& records) {
+    std::vector<EventFileLine> lines(records.begin(), records.end());
+    return WriteEventFileLines(lines);
+}
+
+std::vector<std::string> Titles(const std::string& bytes) {
+    std::vector<std::string> titles;
+    for (const EventRecord& record : ParseEventFile(bytes).records) {
+        titles.push_back(record.title + "/" + record.noticeDaysText);
+    }
+    return titles;
+}
+
+// Two data directories and the vdir between them (standing in for vdirsyncer and a server,
+// which the end-to-end test brings in).
+class VdirSyncTest : public ::testing::Test {
+  protected:
+    VdirSyncTest() { std::filesystem::create_directory(vdir_.Path() + "/cal"); }
+
+    std::string Vdir() const { return vdir_.Path() + "/cal"; }
+
+    SyncReport Sync(const TempDirectory& data) {
+        auto report = SyncWithVdir(data.Prefix(), Vdir(), kStamp);
+        EXPECT_TRUE(report) << report.Error();
+        return report ? *report : SyncReport{};
+    }
+
+    std::map<std::string, std::string> VdirFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(Vdir())) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    }
+
+    // A second sync right after finds nothing to do and touches nothing.
+    void ExpectSettled(const TempDirectory& data) {
+        const auto files = VdirFiles();
+        const std::string events = data.Read(kEventFileName);
+        const SyncReport again = Sync(data);
+        EXPECT_FALSE(again.eventFileWritten);
+        EXPECT_THAT(again.plan.writes, ::testing::IsEmpty());
+        EXPECT_THAT(again.plan.deletes, ::testing::IsEmpty());
+        EXPECT_EQ(VdirFiles(), files);
+        EXPECT_EQ(data.Read(kEventFileName), events);
+    }
+
+    TempDirectory a_, b_, vdir_;
+};
+
+const std::vector<EventRecord> kStart = {
+    Event(1980, 5, 10, "Anna's birthday", "Birthday", "7", "Yearly"),
+    Event(2024, 1, 31, "Rent", "Work", "3", "Monthly"),
+    Event(2024, 1, 31, "Rent", "Work", "3", "Monthly"),  // a twin, kept as two
+    Event(2024, 1, 31, "Bins", "None", "1", "Weekly"),
+    Event(2024, 6, 1, "Caf\x82 M\x81ller", "Soiree", "007", "weekly"),
+};
+
+TEST_F(VdirSyncTest, FirstSyncCopiesEverythingAndTheOtherSideGetsTheSameFile) {
+    a_.Write(kEventFileName, FileOf(kStart));
+    const SyncReport first = Sync(a_);
+    EXPECT_EQ(first.plan.addedThere, 5);
+    EXPECT_FALSE(first.eventFileWritten);
+    EXPECT_EQ(VdirFiles().size(), 5u);
+    EXPECT_TRUE(a_.Exists(kSyncStateFileName));
+    ExpectSettled(a_);
+
+    const SyncReport fromVdir = Sync(b_);
+    EXPECT_EQ(fromVdir.plan.addedHere, 5);
+    EXPECT_THAT(fromVdir.plan.writes, ::testing::IsEmpty());
+    EXPECT_EQ(b_.Read(kEventFileName), a_.Read(kEventFileName));
+    ExpectSettled(b_);
+}
+
+TEST_F(VdirSyncTest, ChangesAdditionsAndDeletionsTravelBothWays) {
+    a_.Write(kEventFileName, FileOf(kStart));
+    Sync(a_);
+    Sync(b_);
+
+    // B: Anna now 3 days ahead, a new event; A: Bins deleted.
+    std::vector<EventRecord> inB = kStart;
+    inB[0].noticeDaysText = "3";
+    inB.insert(inB.begin() + 4, Event(2024, 3, 14, "Dentist"));
+    b_.Write(kEventFileName, FileOf(inB));
+    std::vector<EventRecord> inA = kStart;
+    inA.erase(inA.begin() + 3);
+    a_.Write(kEventFileName, FileOf(inA));
+
+    const SyncReport b = Sync(b_);
+    EXPECT_EQ(b.plan.changedThere, 1);
+    EXPECT_EQ(b.plan.addedThere, 1);
+    const SyncReport a = Sync(a_);
+    EXPECT_EQ(a.plan.changedHere, 1);
+    EXPECT_EQ(a.plan.addedHere, 1);
+    EXPECT_EQ(a.plan.deletedThere, 1);
+    const SyncReport b2 = Sync(b_);
+    EXPECT_EQ(b2.plan.deletedHere, 1);
+
+    const std::vector<std::string> expected = {"Anna's birthday/3", "Rent/3", "Rent/3", "Dentist/1",
+                                               "Caf\x82 M\x81ller/007"};
+    EXPECT_EQ(Titles(a_.Read(kEventFileName)), expected);
+    EXPECT_EQ(a_.Read(kEventFileName), b_.Read(kEventFileName));
+    EXPECT_EQ(VdirFiles().size(), 5u);
+    ExpectSettled(a_);
+    ExpectSettled(b_);
+}
+
+TEST_F(VdirSyncTest, ChangedOnBothSidesKeepsBothAndSaysSo) {
+    a_.Write(kEventFileName, FileOf({kStart[0]}));
+    Sync(a_);
+    Sync(b_);
+    EventRecord inA = kStart[0];
+    inA.noticeDaysText = "2";
+    a_.Write(kEventFileName, FileOf({inA}));
+    EventRecord inB = kStart[0];
+    inB.eventType = "Occasion";
+    b_.Write(kEventFileName, FileOf({inB}));
+
+    Sync(a_);
+    const SyncReport b = Sync(b_);
+    ASSERT_EQ(b.plan.messages.size(), 1u);
+    EXPECT_THAT(b.plan.messages[0], HasSubstr("\"Anna's birthday\" was changed on both sides"));
+    Sync(a_);
+    EXPECT_EQ(Titles(b_.Read(kEventFileName)),
+              (std::vector<std::string>{"Anna's birthday/7", "Anna's birthday/2"}));
+    EXPECT_EQ(ParseEventFile(a_.Read(kEventFileName)).records.size(), 2u);
+    EXPECT_EQ(VdirFiles().size(), 2u);
+    ExpectSettled(a_);
+    ExpectSettled(b_);
+}
+
+TEST_F(VdirSyncTest, ChangedOnOneSideAndDeletedOnTheOtherIsKept) {
+    a_.Write(kEventFileName, FileOf({kStart[0], kStart[1]}));
+    Sync(a_);
+    Sync(b_);
+    EventRecord changed = kStart[0];
+    changed.noticeDaysText = "2";
+    a_.Write(kEventFileName, FileOf({changed, kStart[1]}));
+    b_.Write(kEventFileName, FileOf({kStart[1]}));
+
+    Sync(b_);  // deletes Anna's item in the vdir
+    const SyncReport a = Sync(a_);
+    ASSERT_EQ(a.plan.messages.size(), 1u);
+    EXPECT_THAT(a.plan.messages[0], HasSubstr("changed here and deleted in the vdir"));
+    Sync(b_);
+    EXPECT_EQ(Titles(b_.Read(kEventFileName)),
+              (std::vector<std::string>{"Anna's birthday/2", "Rent/3"}));
+}
+
+TEST_F(VdirSyncTest, WhatTheEventFileCannotHoldStaysInTheVdirAndIsReportedEachTime) {
+    a_.Write(kEventFileName, FileOf({kStart[0]}));
+    const std::string meeting =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:m\r\n"
+        "DTSTART:20240108T093000\r\nSUMMARY:Team meeting\r\nDESCRIPTION:Room 4\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::ofstream(Vdir() + "/m.ics", std::ios::binary) << meeting;
+    for (int run = 0; run < 2; ++run) {
+        const SyncReport report = Sync(a_);
+        ASSERT_EQ(report.plan.messages.size(), 1u);
+        EXPECT_THAT(report.plan.messages[0], HasSubstr("not taken over: m.ics"));
+        EXPECT_THAT(report.plan.messages[0], HasSubstr("starts at a time of day"));
+    }
+    EXPECT_EQ(VdirFiles()["m.ics"], meeting);
+    EXPECT_EQ(Titles(a_.Read(kEventFileName)), std::vector<std::string>{"Anna's birthday/7"});
+}
+
+TEST_F(VdirSyncTest, AChangeHereKeepsWhatAnotherProgramStoredInTheItem) {
+    std::ofstream(Vdir() + "/phone.ics", std::ios::binary)
+        << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:phone-7\r\n"
+           "DTSTART;VALUE=DATE:20240314\r\nSUMMARY:Dentist\r\nLOCATION:High Street 4\r\n"
+           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    EXPECT_EQ(Sync(a_).plan.addedHere, 1);
+    std::vector<EventRecord> records = ParseEventFile(a_.Read(kEventFileName)).records;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].noticeDaysText, "0");
+    records[0].noticeDaysText = "3";
+    a_.Write(kEventFileName, FileOf(records));
+    EXPECT_EQ(Sync(a_).plan.changedThere, 1);
+    const std::string item = VdirFiles()["phone.ics"];
+    EXPECT_THAT(item, HasSubstr("UID:phone-7\r\n"));
+    EXPECT_THAT(item, HasSubstr("LOCATION:High Street 4\r\n"));
+    EXPECT_THAT(item, HasSubstr("TRIGGER:-P2D\r\n"));
+    EXPECT_EQ(VdirFiles().size(), 1u);
+    ExpectSettled(a_);
+}
+
+TEST_F(VdirSyncTest, AnEmptySideThatHadEventsStopsTheSync) {
+    a_.Write(kEventFileName, FileOf({kStart[0], kStart[1]}));
+    Sync(a_);
+    for (const auto& entry : std::filesystem::directory_iterator(Vdir())) {
+        std::filesystem::remove(entry.path());
+    }
+    auto emptied = SyncWithVdir(a_.Prefix(), Vdir(), kStamp);
+    ASSERT_FALSE(emptied);
+    EXPECT_THAT(emptied.Error(), HasSubstr("is empty but held 2 events"));
+    EXPECT_EQ(ParseEventFile(a_.Read(kEventFileName)).records.size(), 2u);
+
+    EXPECT_FALSE(SyncWithVdir(a_.Prefix(), vdir_.Path() + "/missing", kStamp));
+}
+
+TEST(SyncState, ReadsBackWhatItWritesAndDropsDamagedLines) {
+    SyncPair pair{"tallimo-1.ics",       "u\t1", {2024, 1, 31, "Caf\x82\n", NotifyKind::Monthly}, 2,
+                  0x0123456789abcdefULL, 42};
+    const std::vector<SyncState> states = {{"/home/u/cal one", {pair}}, {"/other", {}}};
+    const std::string text = FormatSyncState(states);
+    const auto back = ParseSyncState(text);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].vdir, "/home/u/cal one");
+    ASSERT_EQ(back[0].pairs.size(), 1u);
+    EXPECT_EQ(back[0].pairs[0], pair);
+
+    std::string damaged = text;
+    damaged.replace(damaged.find("\npair\t") + 1, 4, "pear");
+    EXPECT_TRUE(ParseSyncState(damaged)[0].pairs.empty());
+    EXPECT_TRUE(ParseSyncState("something else\n").empty());
+    SyncPair escaping = pair;
+    escaping.href = "../../etc/passwd.ics";
+    EXPECT_TRUE(ParseSyncState(FormatSyncState({{"/v", {escaping}}}))[0].pairs.empty());
+}
+
+TEST(NewEvents, SameDateTitleAndKindIsAlreadyThereCountingTwins) {
+    const std::vector<EventRecord> existing = {Event(2024, 1, 31, "Rent", "Work", "3", "Monthly"),
+                                               Event(2024, 2, 1, "Walk")};
+    std::vector<CalendarEntry> incoming;
+    for (const EventRecord& record :
+         {Event(2024, 1, 31, "Rent", "Other", "9", "MONTHLY"),  // same event, other details
+          Event(2024, 1, 31, "Rent", "Work", "3", "Monthly"),   // its twin: new
+          Event(2024, 2, 1, "Walk", "None", "1", "Weekly"),     // another kind: new
+          Event(2024, 2, 2, "Walk")}) {
+        incoming.push_back(CalendarEntry{record, "", 1});
+    }
+    const NewEvents fresh = NewEventsOf(existing, incoming);
+    EXPECT_EQ(fresh.alreadyThere, 1u);
+    ASSERT_EQ(fresh.added.size(), 3u);
+    EXPECT_EQ(fresh.added[0].eventType, "Work");
+
+    std::vector<EventFileLine> lines = ReadEventFileLines(FileOf(existing) + "not a line\r\n");
+    MergeNewRecords(lines, fresh.added);
+    // Each new event goes before the first line with a later start day; an unreadable line
+    // stays where it was and keeps its place in the numbering.
+    const auto numbered = [](EventRecord record, int number) {
+        record.number = static_cast<std::int16_t>(number);
+        return FormatEventLine(record);
+    };
+    EXPECT_EQ(WriteEventFileLines(lines),
+              numbered(existing[0], 1) + numbered(fresh.added[0], 2) + numbered(existing[1], 3) +
+                  "not a line\r\n" + numbered(fresh.added[1], 5) + numbered(fresh.added[2], 6));
+}
+
+}  // namespace
+}  // namespace tallimo::core
