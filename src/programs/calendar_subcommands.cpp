@@ -23,9 +23,9 @@ struct Arguments {
 // The calendar file or vdir, and the data directory (the default one when not given); a
 // line that does not fit prints one line and gives nothing.
 std::optional<std::pair<CalendarPlace, std::string>> Places(const Arguments& arguments,
-                                                           const std::string& name,
-                                                           const CommandContext& context,
-                                                           bool fileAllowed) {
+                                                            const std::string& name,
+                                                            const CommandContext& context,
+                                                            bool fileAllowed) {
     CalendarPlace place;
     std::string dataDirectory;
     if (!arguments.vdir.empty()) {
@@ -39,7 +39,8 @@ std::optional<std::pair<CalendarPlace, std::string>> Places(const Arguments& arg
         dataDirectory = arguments.first;
     } else if (!fileAllowed || arguments.first.empty()) {
         *context.err << "tallimo " << name << ": "
-                     << (fileAllowed ? "name a calendar file or --vdir DIR" : "--vdir DIR is needed")
+                     << (fileAllowed ? "name a calendar file or --vdir DIR"
+                                     : "--vdir DIR is needed")
                      << " (see tallimo " << name << " --help)\n";
         return std::nullopt;
     } else {
@@ -66,9 +67,11 @@ Subcommand Exchange(const char* name, const char* summary, bool fileAllowed,
     command.define = [name = std::string(name), fileAllowed, run](CLI::App& app) -> CommandRunner {
         auto arguments = std::make_shared<Arguments>();
         app.add_option("--vdir", arguments->vdir,
-                       "A vdir: a folder with one .ics file per event, as vdirsyncer keeps it");
+                       "A vdir: a folder with one .ics file per event, as vdirsyncer keeps it")
+            ->type_name("DIR");
         if (fileAllowed) {
-            app.add_option("FILE", arguments->first, "The calendar file (.ics)");
+            app.add_option("FILE", arguments->first,
+                           "The calendar file (.ics); with --vdir, the data directory");
         } else {
             app.add_option("DATADIR", arguments->first, "The data directory");
         }
