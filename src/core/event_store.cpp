@@ -133,10 +133,10 @@ Result<CurrentFile> ReadCurrentFile(const std::string& path) {
 
 }  // namespace
 
-Result<std::string> MergeEvents(std::string_view fileBytes,
-                                const std::vector<EventChange>& changes) {
-    const std::vector<FileLine> lines = ReadLines(fileBytes);
+namespace {
 
+Result<std::string> MergeLines(const std::vector<FileLine>& lines,
+                               const std::vector<EventChange>& changes) {
     std::vector<bool> taken(lines.size(), false);
     std::vector<std::optional<std::size_t>> targets;
     for (const EventChange& change : changes) {
@@ -188,6 +188,44 @@ Result<std::string> MergeEvents(std::string_view fileBytes,
     return writer.Take();
 }
 
+// Removes the last traces of the event file: the temporary first, since a torn one left by
+// an earlier killed save, alone without the event file, would look like the file of a save
+// interrupted before its rename.
+Status RemoveEventFile(const std::string& dataDirectory, const std::string& path) {
+    if (const Status gone = RemoveFile(TemporaryPath(dataDirectory)); !gone) {
+        return gone;
+    }
+    return RemoveFile(path);
+}
+
+}  // namespace
+
+Result<std::string> MergeEvents(std::string_view fileBytes,
+                                const std::vector<EventChange>& changes) {
+    return MergeLines(ReadLines(fileBytes), changes);
+}
+
+Result<std::string> ApplyEvents(std::string_view fileBytes,
+                                const std::vector<EventIdentity>& removals,
+                                const std::vector<EventChange>& changes) {
+    const std::vector<FileLine> lines = ReadLines(fileBytes);
+    std::vector<bool> removed(lines.size(), false);
+    for (const EventIdentity& removal : removals) {
+        const auto target = FindStoredLine(lines, removal, removed);
+        if (!target) {
+            return EventGone(removal);
+        }
+        removed[*target] = true;
+    }
+    std::vector<FileLine> remaining;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!removed[i]) {
+            remaining.push_back(lines[i]);
+        }
+    }
+    return MergeLines(remaining, changes);
+}
+
 Result<std::string> RemoveEvent(std::string_view fileBytes, const EventIdentity& stored) {
     const std::vector<FileLine> lines = ReadLines(fileBytes);
     const auto target = FindStoredLine(lines, stored, std::vector<bool>(lines.size(), false));
@@ -229,6 +267,34 @@ Result<SaveOutcome> SaveEvents(const std::string& dataDirectory, const EventFile
     const Status replaced = ReplaceFileAtomically(path, *merged, TemporaryPath(dataDirectory));
     if (!replaced) {
         return replaced.GetFailure();
+    }
+    return SaveOutcome::Written;
+}
+
+Result<SaveOutcome> SaveEvents(const std::string& dataDirectory, const EventFileSnapshot& expected,
+                               const std::vector<EventIdentity>& removals,
+                               const std::vector<EventChange>& changes) {
+    auto lock = DataDirectoryLock::Acquire(dataDirectory);
+    if (!lock) {
+        return lock.GetFailure();
+    }
+    const std::string path = EventFilePath(dataDirectory);
+    auto current = ReadCurrentFile(path);
+    if (!current) {
+        return current.GetFailure();
+    }
+    if (!(SnapshotOf(current->exists, current->bytes) == expected)) {
+        return SaveOutcome::FileChanged;
+    }
+    const auto applied = ApplyEvents(current->bytes, removals, changes);
+    if (!applied) {
+        return SaveOutcome::EventGone;
+    }
+    const Status done = applied->empty()
+                            ? RemoveEventFile(dataDirectory, path)
+                            : ReplaceFileAtomically(path, *applied, TemporaryPath(dataDirectory));
+    if (!done) {
+        return done.GetFailure();
     }
     return SaveOutcome::Written;
 }

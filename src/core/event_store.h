@@ -48,6 +48,14 @@ Result<std::string> MergeEvents(std::string_view fileBytes,
 // not in the file.
 Result<std::string> RemoveEvent(std::string_view fileBytes, const EventIdentity& event);
 
+// A save that also takes events out: the events of `removals` leave the file and the
+// changes are merged as MergeEvents merges them, in one pass over the file as read, so that
+// equal lines are told apart by the numbers they had. Empty when no line is left. Fails when
+// a removed or edited event is not in the file.
+Result<std::string> ApplyEvents(std::string_view fileBytes,
+                                const std::vector<EventIdentity>& removals,
+                                const std::vector<EventChange>& changes);
+
 enum class SaveOutcome {
     Written,      // the file was replaced (or, for the only event deleted, removed)
     FileChanged,  // the file is not the one `expected` describes: nothing written
@@ -57,6 +65,12 @@ enum class SaveOutcome {
 // Under the lock: checks that the event file is still `expected`, then replaces it with
 // the merge. A failure names the file and the reason; the old file stays.
 Result<SaveOutcome> SaveEvents(const std::string& dataDirectory, const EventFileSnapshot& expected,
+                               const std::vector<EventChange>& changes);
+
+// The same with removals (ApplyEvents), under one lock and one check; when no line is left,
+// neither the event file nor its temporary remains.
+Result<SaveOutcome> SaveEvents(const std::string& dataDirectory, const EventFileSnapshot& expected,
+                               const std::vector<EventIdentity>& removals,
                                const std::vector<EventChange>& changes);
 
 // Under the lock: checks the file as above, then writes it without the event; when no line

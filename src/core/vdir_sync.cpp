@@ -11,7 +11,7 @@
 
 #include "common/event_file.h"
 #include "common/number_text.h"
-#include "core/calendar_exchange.h"
+#include "core/event_list.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/message_text.h"
@@ -116,10 +116,10 @@ struct Remote {
     bool claimed = false;
 };
 
-// A line of the event file after the sync, with the vdir item it is paired with.
+// An event of the event file after the sync, with the vdir item it is paired with.
 struct Outcome {
-    explicit Outcome(EventFileLine text) : line(std::move(text)) {}
-    EventFileLine line;
+    explicit Outcome(EventRecord event) : line(std::move(event)) {}
+    EventRecord line;
     bool removed = false;
     std::optional<std::string> href;
     std::string uid;
@@ -131,7 +131,7 @@ struct Outcome {
 class Planner {
   public:
     explicit Planner(const SyncInput& input) : input_(input) {
-        lines_ = ReadEventFileLines(input.eventFileBytes);
+        lines_ = ParseEventFile(input.eventFileBytes).records;
         ReadLocals();
         ReadRemotes();
     }
@@ -160,10 +160,7 @@ class Planner {
         std::map<std::tuple<int, int, int>, int> perDay;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             outcomes_.push_back(Outcome{lines_[i]});
-            const auto* record = std::get_if<EventRecord>(&lines_[i]);
-            if (record == nullptr) {
-                continue;
-            }
+            const EventRecord* record = &lines_[i];
             Local local;
             local.line = i;
             local.record = *record;
@@ -393,77 +390,64 @@ class Planner {
     }
 
     void Finish() {
-        const bool eventFileChanged = !added_.empty() ||
-                                      std::any_of(outcomes_.begin(), outcomes_.end(),
-                                                  [&](const auto& o) { return o.removed; }) ||
-                                      ReplacedAny();
-        std::vector<Outcome> kept;
-        for (Outcome& outcome : outcomes_) {
-            if (!outcome.removed) {
-                kept.push_back(std::move(outcome));
+        for (std::size_t i = 0; i < outcomes_.size(); ++i) {
+            if (outcomes_[i].removed) {
+                plan_.removals.push_back(IdentityOf(lines_[i]));
+            } else if (!(outcomes_[i].line == lines_[i])) {
+                plan_.changes.push_back(EventChange{IdentityOf(lines_[i]), outcomes_[i].line});
             }
         }
         std::stable_sort(added_.begin(), added_.end(), [](const Outcome& a, const Outcome& b) {
-            const auto& ra = std::get<EventRecord>(a.line);
-            const auto& rb = std::get<EventRecord>(b.line);
-            return std::tie(ra.startDayNumber, a.dayOrder, *a.href) <
-                   std::tie(rb.startDayNumber, b.dayOrder, *b.href);
+            return std::tie(a.line.startDayNumber, a.dayOrder, *a.href) <
+                   std::tie(b.line.startDayNumber, b.dayOrder, *b.href);
         });
-        // The save's merge: each new event before the first line with a later start day.
-        std::vector<Outcome> merged;
-        std::vector<bool> written(added_.size(), false);
-        for (Outcome& outcome : kept) {
-            if (const auto* record = std::get_if<EventRecord>(&outcome.line)) {
-                for (std::size_t i = 0; i < added_.size(); ++i) {
-                    if (!written[i] && std::get<EventRecord>(added_[i].line).startDayNumber <
-                                           record->startDayNumber) {
-                        merged.push_back(added_[i]);
-                        written[i] = true;
-                    }
+        for (const Outcome& outcome : added_) {
+            plan_.changes.push_back(EventChange{std::nullopt, outcome.line});
+        }
+        plan_.eventFileBytes = input_.eventFileBytes;
+        if (!plan_.removals.empty() || !plan_.changes.empty()) {
+            auto applied = ApplyEvents(input_.eventFileBytes, plan_.removals, plan_.changes);
+            if (applied) {
+                plan_.eventFileBytes = std::move(*applied);
+            }
+        }
+
+        // Pair each event of the new file with its item: events that read alike are paired
+        // in file order.
+        std::map<std::pair<EventKey, std::uint64_t>, std::vector<const Outcome*>> paired;
+        for (const std::vector<Outcome>* list : {&outcomes_, &added_}) {
+            for (const Outcome& outcome : *list) {
+                if (!outcome.removed && outcome.href) {
+                    paired[{KeyOf(outcome.line), LocalDigest(outcome.line)}].push_back(&outcome);
                 }
             }
-            merged.push_back(std::move(outcome));
         }
-        for (std::size_t i = 0; i < added_.size(); ++i) {
-            if (!written[i]) {
-                merged.push_back(added_[i]);
-            }
-        }
-
-        std::vector<EventFileLine> lines;
         std::map<EventKey, int> perKey;
-        for (const Outcome& outcome : merged) {
-            lines.push_back(outcome.line);
-            const auto* record = std::get_if<EventRecord>(&outcome.line);
-            if (record == nullptr) {
+        for (const EventRecord& record : ParseEventFile(plan_.eventFileBytes).records) {
+            const EventKey key = KeyOf(record);
+            const int occurrence = ++perKey[key];
+            auto found = paired.find({key, LocalDigest(record)});
+            if (found == paired.end() || found->second.empty()) {
                 continue;
             }
-            const EventKey key = KeyOf(*record);
-            const int occurrence = ++perKey[key];
-            if (outcome.href) {
-                plan_.pairs.push_back(SyncPair{
-                    *outcome.href, outcome.uid, key, occurrence,
-                    outcome.keptLocalDigest.value_or(LocalDigest(*record)), outcome.remoteDigest});
-            }
+            const Outcome& outcome = *found->second.front();
+            found->second.erase(found->second.begin());
+            plan_.pairs.push_back(SyncPair{*outcome.href, outcome.uid, key, occurrence,
+                                           outcome.keptLocalDigest.value_or(LocalDigest(record)),
+                                           outcome.remoteDigest});
         }
-        plan_.eventFileBytes =
-            eventFileChanged ? WriteEventFileLines(lines) : input_.eventFileBytes;
     }
 
-    bool ReplacedAny() const {
-        for (std::size_t i = 0; i < outcomes_.size(); ++i) {
-            if (!(outcomes_[i].line == lines_[i])) {
-                return true;
-            }
-        }
-        return false;
+    static EventIdentity IdentityOf(const EventRecord& record) {
+        return EventIdentity{record.number, CivilDate{record.year, record.month, record.day},
+                             record.title, NotifyKindOfWord(record.notifyWord)};
     }
 
     const SyncInput& input_;
-    std::vector<EventFileLine> lines_;
+    std::vector<EventRecord> lines_;
     std::vector<Local> locals_;
     std::vector<Remote> remotes_;
-    std::vector<Outcome> outcomes_;  // one per line of lines_
+    std::vector<Outcome> outcomes_;  // one per record of lines_
     std::vector<Outcome> added_;
     std::set<std::string> usedHrefs_;
     SyncPlan plan_;
@@ -587,10 +571,13 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
     if (!items) {
         return items.GetFailure();
     }
-    auto eventFile = ReadEventFileOf(dataDirectory);
-    if (!eventFile) {
-        return eventFile.GetFailure();
+    const std::string eventPath = FindDataFile(dataDirectory, kEventFileName);
+    auto eventBytes = ReadWholeFile(eventPath);
+    if (!eventBytes && eventBytes.ErrorNumber() != ENOENT) {
+        return eventBytes.GetFailure();
     }
+    const std::string bytes = eventBytes ? *eventBytes : std::string();
+    const EventFileSnapshot snapshot = SnapshotOf(eventBytes.Ok(), bytes);
     const std::string statePath = FindDataFile(dataDirectory, kSyncStateFileName);
     std::vector<SyncState> states;
     if (auto stateBytes = ReadWholeFile(statePath)) {
@@ -605,7 +592,7 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
         state = states.end() - 1;
     }
 
-    SyncInput input{eventFile->bytes, std::move(*items), state->pairs, stamp};
+    SyncInput input{bytes, std::move(*items), state->pairs, stamp};
     // A side that is empty now but had events at the last sync is far more often a wrong
     // or unmounted folder than a deletion of everything.
     if (!state->pairs.empty() && input.vdir.empty()) {
@@ -615,9 +602,9 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
                        "delete " +
                        MessageText(statePath) + ")"};
     }
-    if (!state->pairs.empty() && ReadEventFileLines(eventFile->bytes).empty()) {
-        return Failure{"the event file " + MessageText(eventFile->path) +
-                       " has no events but had " + std::to_string(state->pairs.size()) +
+    if (!state->pairs.empty() && ParseEventFile(bytes).records.empty()) {
+        return Failure{"the event file " + MessageText(eventPath) + " has no events but had " +
+                       std::to_string(state->pairs.size()) +
                        " at the last sync; nothing was changed (to start afresh, delete " +
                        MessageText(statePath) + ")"};
     }
@@ -625,13 +612,13 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
     SyncReport report;
     report.plan = PlanSync(input);
     const SyncPlan& plan = report.plan;
-    if (plan.eventFileBytes != eventFile->bytes) {
-        auto replaced = ReplaceEventFileIfUnchanged(dataDirectory, *eventFile, plan.eventFileBytes);
-        if (!replaced) {
-            return replaced.GetFailure();
+    if (!plan.removals.empty() || !plan.changes.empty()) {
+        auto saved = SaveEvents(dataDirectory, snapshot, plan.removals, plan.changes);
+        if (!saved) {
+            return saved.GetFailure();
         }
-        if (!*replaced) {
-            return Failure{"the event file " + MessageText(eventFile->path) +
+        if (*saved != SaveOutcome::Written) {
+            return Failure{"the event file " + MessageText(eventPath) +
                            " changed during the sync; nothing was changed, sync again"};
         }
         report.eventFileWritten = true;

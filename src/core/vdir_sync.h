@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/event_store.h"
 #include "core/icalendar.h"
 #include "platform/result.h"
 
@@ -55,7 +56,9 @@ struct SyncInput {
 };
 
 struct SyncPlan {
-    std::string eventFileBytes;  // the event file after the sync
+    std::vector<EventIdentity> removals;  // the event file's changes, for the core's save
+    std::vector<EventChange> changes;
+    std::string eventFileBytes;  // the event file after them
     std::vector<VdirItem> writes;
     std::vector<std::string> deletes;  // hrefs
     std::vector<SyncPair> pairs;

@@ -8,6 +8,8 @@
 
 #include "common/event_file.h"
 #include "core/calendar_exchange.h"
+#include "core/event_list.h"
+#include "core/event_store.h"
 #include "core/icalendar.h"
 #include "core/vdir_sync.h"
 #include "platform/cp437.h"
@@ -33,24 +35,16 @@ Result<std::string> DataPrefix(const std::string& dataDirectory) {
     return prefix;
 }
 
-struct Events {
-    core::EventFileRead file;
-    std::vector<EventRecord> records;
-};
-
 // The event file's records; each line that cannot be read is named on err and left out.
-Result<Events> ReadEvents(const std::string& prefix, std::ostream& err) {
-    auto file = core::ReadEventFileOf(prefix);
-    if (!file) {
-        return file.GetFailure();
+Result<core::EventList> ReadEvents(const std::string& prefix, std::ostream& err) {
+    auto events = core::ReadEventList(prefix);
+    if (!events) {
+        return events.GetFailure();
     }
-    Events events{std::move(*file), {}};
-    const EventFileContents contents = ParseEventFile(events.file.bytes);
-    for (const SkippedLine& skipped : contents.skippedLines) {
-        err << MessageText(events.file.path) << ":" << skipped.lineNumber
+    for (const SkippedLine& skipped : events->skippedLines) {
+        err << MessageText(events->path) << ":" << skipped.lineNumber
             << ": skipped: " << MessageText(skipped.reason) << "\n";
     }
-    events.records = contents.records;
     return events;
 }
 
@@ -202,15 +196,16 @@ int RunImport(const std::string& dataDirectory, const CalendarPlace& place, std:
     ListRefused(refused, "imported", err);
     const core::NewEvents fresh = core::NewEventsOf(events->records, incoming);
     if (!fresh.added.empty()) {
-        auto lines = core::ReadEventFileLines(events->file.bytes);
-        core::MergeNewRecords(lines, fresh.added);
-        auto replaced = core::ReplaceEventFileIfUnchanged(*prefix, events->file,
-                                                          core::WriteEventFileLines(lines));
-        if (!replaced) {
-            return Fail(err, replaced.Error());
+        std::vector<core::EventChange> changes;
+        for (const EventRecord& record : fresh.added) {
+            changes.push_back(core::EventChange{std::nullopt, record});
         }
-        if (!*replaced) {
-            return Fail(err, "the event file " + MessageText(events->file.path) +
+        auto saved = core::SaveEvents(*prefix, events->source, changes);
+        if (!saved) {
+            return Fail(err, saved.Error());
+        }
+        if (*saved != core::SaveOutcome::Written) {
+            return Fail(err, "the event file " + MessageText(events->path) +
                                  " changed while importing; nothing was imported, try again");
         }
     }

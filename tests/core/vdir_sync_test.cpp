@@ -10,7 +10,9 @@
 
 #include "common/dates.h"
 #include "common/event_file.h"
+#include "common/number_text.h"
 #include "core/calendar_exchange.h"
+#include "core/event_store.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::core {
@@ -32,12 +34,22 @@ EventRecord Event(int year, int month, int day, std::string title, std::string t
     record.eventType = std::move(type);
     record.noticeDaysText = std::move(notice);
     record.notifyWord = std::move(word);
+    record.noticeDays = NumericValue(record.noticeDaysText);
+    record.notifyKind = NotifyKindOfWord(record.notifyWord);
     return record;
 }
 
+std::string Numbered(EventRecord record, int number) {
+    record.number = static_cast<std::int16_t>(number);
+    return FormatEventLine(record);
+}
+
 std::string FileOf(const std::vector<EventRecord>& records) {
-    std::vector<EventFileLine> lines(records.begin(), records.end());
-    return WriteEventFileLines(lines);
+    std::string bytes;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        bytes += Numbered(records[i], static_cast<int>(i) + 1);
+    }
+    return bytes;
 }
 
 std::vector<std::string> Titles(const std::string& bytes) {
@@ -272,18 +284,26 @@ TEST(NewEvents, SameDateTitleAndKindIsAlreadyThereCountingTwins) {
     EXPECT_EQ(fresh.alreadyThere, 1u);
     ASSERT_EQ(fresh.added.size(), 3u);
     EXPECT_EQ(fresh.added[0].eventType, "Work");
+}
 
-    std::vector<EventFileLine> lines = ReadEventFileLines(FileOf(existing) + "not a line\r\n");
-    MergeNewRecords(lines, fresh.added);
-    // Each new event goes before the first line with a later start day; an unreadable line
-    // stays where it was and keeps its place in the numbering.
-    const auto numbered = [](EventRecord record, int number) {
-        record.number = static_cast<std::int16_t>(number);
-        return FormatEventLine(record);
-    };
-    EXPECT_EQ(WriteEventFileLines(lines),
-              numbered(existing[0], 1) + numbered(fresh.added[0], 2) + numbered(existing[1], 3) +
-                  "not a line\r\n" + numbered(fresh.added[1], 5) + numbered(fresh.added[2], 6));
+// The save a sync makes: removals and edits told apart from twins by their numbers, new
+// events merged by date, an unreadable line kept in its place and in the count.
+TEST(ApplyEvents, RemovesEditsAndAddsInOnePass) {
+    const EventRecord walk = Event(2024, 2, 1, "Walk", "None", "1", "Once");
+    const EventRecord twin = Event(2024, 2, 1, "Walk", "Other", "5", "Once");
+    const std::string file = FileOf({Event(2024, 1, 31, "Rent"), walk, twin}) + "not a line\r\n";
+    EventRecord edited = twin;
+    edited.noticeDaysText = "9";
+    const auto applied = ApplyEvents(
+        file, {EventIdentity{2, CivilDate{2024, 2, 1}, "Walk", NotifyKind::Once}},
+        {EventChange{EventIdentity{3, CivilDate{2024, 2, 1}, "Walk", NotifyKind::Once}, edited},
+         EventChange{std::nullopt, Event(2024, 3, 1, "Spring")},
+         EventChange{std::nullopt, Event(2024, 1, 1, "New year")}});
+    ASSERT_TRUE(applied) << applied.Error();
+    EXPECT_EQ(*applied, Numbered(Event(2024, 1, 1, "New year"), 1) +
+                            Numbered(Event(2024, 1, 31, "Rent"), 2) + Numbered(edited, 3) +
+                            "not a line\r\n" + Numbered(Event(2024, 3, 1, "Spring"), 5));
+    EXPECT_FALSE(ApplyEvents(file, {EventIdentity{1, CivilDate{2024, 5, 5}, "Gone"}}, {}));
 }
 
 }  // namespace
