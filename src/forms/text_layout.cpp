@@ -4,6 +4,16 @@ namespace tallimo::forms {
 
 namespace {
 
+int WordLength(std::string_view text, int start, int end) {
+    int k = start;
+    while (k < end && text[static_cast<std::size_t>(k)] != ' ') {
+        ++k;
+    }
+    return k - start;
+}
+
+// A word longer than a whole line is cut at the edge where it stands: moved to a line of its
+// own it would leave a line of blanks and still not fit.
 void WrapParagraph(std::string_view text, int begin, int end, int width, bool wrap,
                    std::vector<TextRun>& lines) {
     int position = begin;
@@ -20,7 +30,7 @@ void WrapParagraph(std::string_view text, int begin, int end, int width, bool wr
             if (text[static_cast<std::size_t>(edge)] == ' ' && lastBlank >= 0) {
                 lines.push_back(TextRun{position, width});
                 position = edge + 1;
-            } else if (lastBlank >= 0) {
+            } else if (lastBlank >= 0 && WordLength(text, lastBlank + 1, end) <= width) {
                 lines.push_back(TextRun{position, lastBlank + 1 - position});
                 position = lastBlank + 1;
             } else {

@@ -4,6 +4,7 @@
 
 #include "common/dates.h"
 #include "common/number_text.h"
+#include "forms/text_layout.h"
 
 namespace tallimo::notice {
 namespace {
@@ -95,6 +96,12 @@ BoxText TitleBox(const std::string& title, LetterCase letterCase) {
     if (box.left < 0 || box.left + box.width > kInteriorWidth) {
         box.left = 0;
         box.width = kInteriorWidth;
+        const int textWidth = box.width - 2;
+        if (forms::LayoutLines(box.text, textWidth, true).size() > 2) {
+            const auto cut = static_cast<std::size_t>(textWidth);
+            box.text = box.text.substr(0, cut) + kLineBreak + box.text.substr(cut);
+        }
+        box.height = forms::LayoutLines(box.text, textWidth, true).size() > 1 ? 4 : 3;
     }
     return box;
 }

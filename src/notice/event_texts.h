@@ -40,12 +40,15 @@ struct BoxText {
     int left = 0;
     int width = 0;
     std::string text;
+    int height = 3;  // with the border: one line of text, or two for a title that needs them
 };
 
 // The date line's text box for a date text; Label1 goes 13 cells to its left.
 BoxText DateLineBox(const std::string& dateText);
 // The title box, centred in the interior: the title trimmed, behind two blanks, in the
-// chosen letter case. A title too long for the interior gets the whole interior.
+// chosen letter case. A title too long for the interior gets the whole interior and a second
+// line, so that no word is lost (the event sentence below leaves room for no third): when
+// breaking at blanks would need a third line, the text is broken at the box's width instead.
 BoxText TitleBox(const std::string& title, LetterCase letterCase);
 // The type box: as wide as the type without its trailing blanks plus 10; the full type
 // field behind " Type: ".

@@ -168,6 +168,7 @@ void FrmSetUp::ShowSingleEvent() {
     const BoxText title = TitleBox(record.title, program.frmOptions.ChosenLetterCase());
     TxtEventTitle.Left = title.left;
     TxtEventTitle.Width = title.width;
+    TxtEventTitle.Height = title.height;
     TxtEventTitle.SetText(title.text);
 
     const BoxText type = TypeBox(record.eventType);

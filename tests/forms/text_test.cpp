@@ -45,6 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"WordsWrapAtBlanks", "one two three", 9, true, {"one two ", "three"}},
         LayoutCase{"BlankJustPastTheEdgeIsDropped", "one two three", 7, true, {"one two", "three"}},
         LayoutCase{"AWordLongerThanTheWidthIsCut", "abcdefghij", 4, true, {"abcd", "efgh", "ij"}},
+        // Moved to a line of its own, such a word would leave a line of blanks behind.
+        LayoutCase{"AWordLongerThanTheWidthIsCutWhereItStands",
+                   "  abcdefghij",
+                   5,
+                   true,
+                   {"  abc", "defgh", "ij"}},
+        LayoutCase{
+            "OnlyTheTooLongWordIsCut", "ab cdefghij kl", 5, true, {"ab cd", "efghi", "j kl"}},
         // A full line without blanks breaks at the edge and keeps the next row's blanks,
         // so a table row that follows a full-width rule starts in the first column.
         LayoutCase{

@@ -73,6 +73,9 @@ TEST(EventTexts, TitleBox) {
              {"Mother's Birthday", LetterCase::Lower, 27, 23, "  mother's birthday"},
              {std::string(72, 'x'), LetterCase::AsEntered, 0, 78, "  " + std::string(72, 'x')},
              {std::string(100, 'x'), LetterCase::AsEntered, 0, 78, "  " + std::string(100, 'x')},
+             // Broken at blanks it would take three lines: cut at the width instead.
+             {"a " + std::string(74, 'b') + " " + std::string(23, 'c'), LetterCase::AsEntered, 0,
+              78, "  a " + std::string(72, 'b') + "\rbb " + std::string(23, 'c')},
          }) {
         const BoxText box = TitleBox(c.title, c.letterCase);
         EXPECT_EQ(box.left, c.left) << c.title;

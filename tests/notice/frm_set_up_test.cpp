@@ -52,6 +52,38 @@ TEST_F(TodaysEvents, AnEventDueTodayReadsTodayAndSoundsTwoTones) {
     EXPECT_EQ(platform_.Tones(), (std::vector<Tone>{{2000, 3, false}, {500, 4, false}}));
 }
 
+// Titles longer than the interior get two lines of the title box; a word longer than a line
+// is cut at the box's width instead of being pushed onto a line nobody sees.
+TEST_F(TodaysEvents, ALongTitleShowsWholeOnTwoLinesAboveTheSentence) {
+    const std::string url = "https://example.org/" + std::string(80, 'u');
+    std::string words;
+    while (words.size() < 96) {
+        words += "word" + std::to_string(words.size() % 10) + " ";
+    }
+    words.pop_back();
+    for (const std::string& title : {url, words}) {
+        SCOPED_TRACE(title);
+        WriteEvents({EventLine(12, 22, 2026, title, "1", "Once")});
+        platform_ = HeadlessPlatform();
+        platform_.SetNow({2026, 12, 22, 9, 5, 0});
+        ASSERT_EQ(Run(), Ending::Waiting);
+        std::string shown;
+        for (int row = 4; row <= 5; ++row) {
+            std::string line = Cells(Screen(), row, 2, 77);
+            shown += line.erase(line.find_last_not_of(' ') + 1) + (row == 4 ? " " : "");
+        }
+        // Every word, in order (a line broken at a blank loses only that blank).
+        std::string expected = "  " + title;
+        if (title == url) {
+            shown.erase(76, 1);
+        }
+        EXPECT_EQ(shown, expected) << Dump();
+        EXPECT_EQ(SetUpWindow().TxtEventTitle.Height, 4);
+        EXPECT_NE(EventBoxLine(Screen(), 4).find("This event happens TODAY!"), std::string::npos)
+            << Dump();
+    }
+}
+
 TEST_F(TodaysEvents, AnEventDueTodayIsSilentWithoutTheOption) {
     WriteEvents({EventLine(12, 22, 2026, "Dentist", "1", "Once")});
     ASSERT_EQ(Run(), Ending::Waiting);
