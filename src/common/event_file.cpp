@@ -294,6 +294,36 @@ Result<EventRecord> ParseEventLineByItems(std::string_view line) {
     return record;
 }
 
+EventLineStream::EventLineStream(OnEvent onEvent, OnSkipped onSkipped)
+    : onEvent_(std::move(onEvent)), onSkipped_(std::move(onSkipped)) {}
+
+void EventLineStream::Read(std::string_view completeLines) {
+    if (!ended_) {
+        ended_ = !detail::ReadEventLines(completeLines, lineNumber_, onEvent_, onSkipped_);
+    }
+}
+
+void EventLineStream::Feed(std::string_view piece) {
+    const auto lastEnd = piece.rfind('\n');
+    if (lastEnd == std::string_view::npos) {
+        carried_.append(piece);
+        return;
+    }
+    if (carried_.empty()) {
+        Read(piece.substr(0, lastEnd + 1));
+    } else {
+        carried_.append(piece.substr(0, lastEnd + 1));
+        Read(carried_);
+        carried_.clear();
+    }
+    carried_.assign(piece.substr(lastEnd + 1));
+}
+
+void EventLineStream::Finish() {
+    Read(carried_);
+    carried_.clear();
+}
+
 EventFileContents ParseEventFile(std::string_view bytes) {
     EventFileContents contents;
     contents.records.reserve(

@@ -4,6 +4,7 @@
 // last line without a line end and blanks around the numbers; a malformed line is reported
 // and skipped without hiding the lines after it.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,35 @@ std::optional<EventLineView> ViewEventLine(std::string_view line);
 template <typename OnEvent, typename OnSkipped>
 void ForEachEventLine(std::string_view bytes, OnEvent&& onEvent, OnSkipped&& onSkipped);
 
+// The same reading over pieces of a file as they arrive, a line possibly split between two:
+// Feed every piece in order, then Finish. The views handed over are valid only during the
+// call.
+class EventLineStream {
+  public:
+    using OnEvent = std::function<void(const EventLineView&)>;
+    using OnSkipped = std::function<void(SkippedLine)>;
+    EventLineStream(OnEvent onEvent, OnSkipped onSkipped);
+
+    void Feed(std::string_view piece);
+    void Finish();
+
+  private:
+    void Read(std::string_view completeLines);
+
+    OnEvent onEvent_;
+    OnSkipped onSkipped_;
+    std::string carried_;  // the start of a line whose end has not come yet
+    int lineNumber_ = 0;
+    bool ended_ = false;  // a Ctrl+Z ended the file
+};
+
+namespace detail {
+// ForEachEventLine counting on from `lineNumber`; false when a Ctrl+Z ended the file.
+template <typename OnEvent, typename OnSkipped>
+bool ReadEventLines(std::string_view bytes, int& lineNumber, OnEvent&& onEvent,
+                    OnSkipped&& onSkipped);
+}  // namespace detail
+
 // Reads and parses the event file at `path`. A missing file gives no events and
 // exists = false; any other failure to read is an error naming the file.
 Result<EventFileContents> ReadEventFile(const std::string& path);
@@ -116,9 +146,12 @@ std::string FormatEventFile(const std::vector<EventRecord>& records);
 // --- Implementation of the template above.
 
 template <typename OnEvent, typename OnSkipped>
-void ForEachEventLine(std::string_view bytes, OnEvent&& onEvent, OnSkipped&& onSkipped) {
-    int lineNumber = 0;
-    while (!bytes.empty() && bytes.front() != '\x1a') {
+bool detail::ReadEventLines(std::string_view bytes, int& lineNumber, OnEvent&& onEvent,
+                            OnSkipped&& onSkipped) {
+    while (!bytes.empty()) {
+        if (bytes.front() == '\x1a') {
+            return false;
+        }
         const auto end = bytes.find('\n');
         std::string_view line = bytes.substr(0, end);
         bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
@@ -144,6 +177,13 @@ void ForEachEventLine(std::string_view bytes, OnEvent&& onEvent, OnSkipped&& onS
             }
         }
     }
+    return true;
+}
+
+template <typename OnEvent, typename OnSkipped>
+void ForEachEventLine(std::string_view bytes, OnEvent&& onEvent, OnSkipped&& onSkipped) {
+    int lineNumber = 0;
+    detail::ReadEventLines(bytes, lineNumber, onEvent, onSkipped);
 }
 
 }  // namespace tallimo

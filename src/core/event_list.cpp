@@ -6,8 +6,7 @@
 
 namespace tallimo::core {
 
-std::uint64_t EventFileDigest(std::string_view bytes) {
-    std::uint64_t hash = 14695981039346656037ULL;
+std::uint64_t EventFileDigest(std::string_view bytes, std::uint64_t hash) {
     for (const char byte : bytes) {
         hash ^= static_cast<unsigned char>(byte);
         hash *= 1099511628211ULL;
@@ -33,32 +32,44 @@ EventList EventListOf(std::string path, std::string_view bytes) {
     return list;
 }
 
-Result<EventFileBytes> ReadEventFileBytes(const std::string& dataDirectory) {
-    EventFileBytes file;
-    file.path = FindDataFile(dataDirectory, kEventFileName);
-    auto bytes = ReadWholeFile(file.path);
+Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
+                                     const std::function<void(const EventLineView&)>& onEvent) {
+    constexpr std::size_t kPieceSize = 256 * 1024;
+    EventFileRead read;
+    read.path = FindDataFile(dataDirectory, kEventFileName);
+    EventLineStream lines(
+        onEvent, [&read](SkippedLine line) { read.skippedLines.push_back(std::move(line)); });
+    std::size_t size = 0;
+    std::uint64_t digest = kEmptyEventFileDigest;
+    const Status status = ReadFileInPieces(read.path, kPieceSize, [&](std::string_view piece) {
+        size += piece.size();
+        digest = EventFileDigest(piece, digest);
+        lines.Feed(piece);
+    });
+    if (!status) {
+        if (status.ErrorNumber() != ENOENT) {
+            return status.GetFailure();
+        }
+        return read;
+    }
+    lines.Finish();
+    read.exists = true;
+    read.source = EventFileSnapshot{true, size, digest};
+    return read;
+}
+
+Result<EventList> ReadEventList(const std::string& dataDirectory) {
+    std::string path = FindDataFile(dataDirectory, kEventFileName);
+    auto bytes = ReadWholeFile(path);
     if (!bytes) {
         if (bytes.ErrorNumber() != ENOENT) {
             return bytes.GetFailure();
         }
-        return file;
-    }
-    file.exists = true;
-    file.bytes = std::move(*bytes);
-    return file;
-}
-
-Result<EventList> ReadEventList(const std::string& dataDirectory) {
-    auto file = ReadEventFileBytes(dataDirectory);
-    if (!file) {
-        return file.GetFailure();
-    }
-    if (!file->exists) {
         EventList missing;
-        missing.path = std::move(file->path);
+        missing.path = std::move(path);
         return missing;
     }
-    return EventListOf(std::move(file->path), file->bytes);
+    return EventListOf(std::move(path), *bytes);
 }
 
 }  // namespace tallimo::core

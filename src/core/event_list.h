@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,9 @@ struct EventFileSnapshot {
     friend bool operator==(const EventFileSnapshot&, const EventFileSnapshot&) = default;
 };
 
-// 64-bit FNV-1a of the bytes.
-std::uint64_t EventFileDigest(std::string_view bytes);
+// 64-bit FNV-1a of the bytes; `hash` carries a digest on over a further piece.
+inline constexpr std::uint64_t kEmptyEventFileDigest = 14695981039346656037ULL;
+std::uint64_t EventFileDigest(std::string_view bytes, std::uint64_t hash = kEmptyEventFileDigest);
 // The snapshot of a file's bytes; `bytes` is ignored when the file does not exist.
 EventFileSnapshot SnapshotOf(bool exists, std::string_view bytes);
 
@@ -44,13 +46,16 @@ EventList EventListOf(std::string path, std::string_view bytes);
 // with exists = false; any other failure to read is an error naming the file.
 Result<EventList> ReadEventList(const std::string& dataDirectory);
 
-// The same file's bytes, found and failing as ReadEventList does, for a reader that goes
-// through them line by line (ForEachEventLine) without keeping every record.
-struct EventFileBytes {
+// The same file, found and failing as ReadEventList does, read in pieces and handed to
+// `onEvent` line by line, for a reader that keeps no records (memory stays a piece's, not
+// the file's). The result tells the rest.
+struct EventFileRead {
     std::string path;
     bool exists = false;
-    std::string bytes;
+    std::vector<SkippedLine> skippedLines;
+    EventFileSnapshot source;
 };
-Result<EventFileBytes> ReadEventFileBytes(const std::string& dataDirectory);
+Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
+                                     const std::function<void(const EventLineView&)>& onEvent);
 
 }  // namespace tallimo::core

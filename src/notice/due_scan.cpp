@@ -79,23 +79,18 @@ void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
 
 ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
     ScanResult result{HoldFile::Create(FindDataFile(dataDirectory, kHoldFileName)), 0, 0, {}, {}};
-    Result<core::EventFileBytes> file = core::ReadEventFileBytes(dataDirectory);
-    if (!file) {
-        result.eventFileError = file.Error();
-        return result;
-    }
-    std::vector<SkippedLine> skipped;
+    Result<core::EventFileRead> file = core::EventFileRead{};
     try {
-        // Line by line: only a due event's texts are copied, so memory stays the file's.
-        ForEachEventLine(
-            file->bytes,
-            [&](const EventLineView& view) {
-                for (const core::DueOccurrence& due : core::DueOccurrencesOf(view.Dates(), today)) {
-                    result.holdFile.Append(HeldFrom(view.ToRecord(), due));
-                }
-            },
-            [&skipped](SkippedLine line) { skipped.push_back(std::move(line)); });
-        result.holdFile.Flush();
+        // Line by line: only a due event's texts are copied, so memory stays small whatever
+        // the file's size.
+        file = core::ReadEventLines(dataDirectory, [&](const EventLineView& view) {
+            for (const core::DueOccurrence& due : core::DueOccurrencesOf(view.Dates(), today)) {
+                result.holdFile.Append(HeldFrom(view.ToRecord(), due));
+            }
+        });
+        if (file) {
+            result.holdFile.Flush();
+        }
     } catch (const HoldFileError&) {
         // A hold file cut short would page through a part of the due events as if complete.
         const std::string path = result.holdFile.Path();
@@ -103,8 +98,12 @@ ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
         RemoveHoldFile(path);
         throw;
     }
-    result.skippedLines = static_cast<int>(skipped.size());
-    result.skippedNotice = SkippedLinesNotice(file->path, skipped);
+    if (!file) {
+        result.eventFileError = file.Error();
+        return result;
+    }
+    result.skippedLines = static_cast<int>(file->skippedLines.size());
+    result.skippedNotice = SkippedLinesNotice(file->path, file->skippedLines);
     result.heldCount = result.holdFile.Count();
     return result;
 }

@@ -239,6 +239,29 @@ std::string FindDataFile(const std::string& prefix, const std::string& fixedName
     return wanted.substr(0, wanted.size() - name.size()) + matches.front();
 }
 
+Status ReadFileInPieces(const std::string& path, std::size_t pieceSize,
+                        const std::function<void(std::string_view)>& onPiece) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return SystemFailure("cannot open", path, errno);
+    }
+    Descriptor file(fd);
+    std::string buffer(std::max<std::size_t>(pieceSize, 1), '\0');
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return SystemFailure("cannot read", path, errno);
+        }
+        if (got == 0) {
+            return {};
+        }
+        onPiece(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    }
+}
+
 Result<std::string> ReadWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -23,6 +23,11 @@ std::string FindDataFile(const std::string& prefix, const std::string& fixedName
 // ENOENT for a missing file.
 Result<std::string> ReadWholeFile(const std::string& path);
 
+// The content of a file in pieces of at most `pieceSize` bytes, each handed to `onPiece` as
+// it is read, for a reader that need not hold the whole file. Failures as ReadWholeFile's.
+Status ReadFileInPieces(const std::string& path, std::size_t pieceSize,
+                        const std::function<void(std::string_view)>& onPiece);
+
 // Replaces `path` by a file holding exactly `bytes`: written to a temporary in the same
 // directory (every write checked), fsynced, closed, renamed over the old file, and then the
 // directory is fsynced. The live file is never deleted first. On any failure the temporary

@@ -312,3 +312,39 @@ TEST(EventFile, EachLineGoesToItsHandlerInFileOrder) {
 
 }  // namespace
 }  // namespace tallimo
+
+namespace tallimo {
+namespace {
+
+// Whatever the pieces a file arrives in, the stream reads it as the whole is read.
+TEST(EventLineStream, ReadsPiecesAsTheWholeFile) {
+    const std::string line = std::string(kNewYearLine.substr(0, kNewYearLine.size() - 2));
+    const std::vector<std::string> files = {
+        std::string(kNewYearLine) + "\n \t\r\nbroken\n" + line,
+        line + "\r\n" + line + "\r\n\x1a" + line + "\r\n",
+        "",
+        "\r\n\r\n",
+    };
+    for (const std::string& file : files) {
+        std::vector<std::string> whole;
+        ForEachEventLine(
+            file, [&](const EventLineView& view) { whole.push_back(std::string(view.title)); },
+            [&](SkippedLine skipped) { whole.push_back(std::to_string(skipped.lineNumber)); });
+        for (std::size_t size = 1; size <= file.size() + 1; ++size) {
+            std::vector<std::string> streamed;
+            EventLineStream stream(
+                [&](const EventLineView& view) { streamed.push_back(std::string(view.title)); },
+                [&](SkippedLine skipped) {
+                    streamed.push_back(std::to_string(skipped.lineNumber));
+                });
+            for (std::size_t at = 0; at < file.size(); at += size) {
+                stream.Feed(std::string_view(file).substr(at, size));
+            }
+            stream.Finish();
+            ASSERT_EQ(streamed, whole) << "pieces of " << size << " in file " << file.size();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tallimo

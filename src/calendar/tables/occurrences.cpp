@@ -189,8 +189,11 @@ ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& d
                                   int baseYear) {
     ClearTables(tables, baseYear);
     ExpansionReport report;
-    const Result<core::EventFileBytes> file = core::ReadEventFileBytes(dataDirectory);
+    // Line by line: only the texts of events the window shows are copied.
+    const Result<core::EventFileRead> file = core::ReadEventLines(
+        dataDirectory, [&tables](const EventLineView& view) { PlaceEvent(tables, view); });
     if (!file) {
+        ClearTables(tables, baseYear);
         report.error = file.Error();
         return report;
     }
@@ -198,14 +201,9 @@ ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& d
         return report;
     }
     report.fileFound = true;
-    tables.source = core::SnapshotOf(true, file->bytes);
-    // Line by line: only the texts of events the window shows are copied.
-    std::vector<SkippedLine> skipped;
-    ForEachEventLine(
-        file->bytes, [&tables](const EventLineView& view) { PlaceEvent(tables, view); },
-        [&skipped](SkippedLine line) { skipped.push_back(std::move(line)); });
-    report.linesSkipped = skipped.size();
-    report.skippedNotice = SkippedLinesNotice(file->path, skipped);
+    tables.source = file->source;
+    report.linesSkipped = file->skippedLines.size();
+    report.skippedNotice = SkippedLinesNotice(file->path, file->skippedLines);
     return report;
 }
 
