@@ -580,8 +580,10 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
     const EventFileSnapshot snapshot = SnapshotOf(eventBytes.Ok(), bytes);
     const std::string statePath = FindDataFile(dataDirectory, kSyncStateFileName);
     std::vector<SyncState> states;
+    std::string stateText;
     if (auto stateBytes = ReadWholeFile(statePath)) {
-        states = ParseSyncState(*stateBytes);
+        stateText = *stateBytes;
+        states = ParseSyncState(stateText);
     } else if (stateBytes.ErrorNumber() != ENOENT) {
         return stateBytes.GetFailure();
     }
@@ -641,9 +643,12 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
         }
     }
     state->pairs = plan.pairs;
-    const Status saved = ReplaceFileAtomically(statePath, FormatSyncState(states));
-    if (!saved) {
-        return saved.GetFailure();
+    const std::string newState = FormatSyncState(states);
+    if (newState != stateText) {
+        const Status saved = ReplaceFileAtomically(statePath, newState);
+        if (!saved) {
+            return saved.GetFailure();
+        }
     }
     return report;
 }

@@ -88,7 +88,9 @@ class VdirSyncTest : public ::testing::Test {
     void ExpectSettled(const TempDirectory& data) {
         const auto files = VdirFiles();
         const std::string events = data.Read(kEventFileName);
+        const auto stateTime = std::filesystem::last_write_time(data.File(kSyncStateFileName));
         const SyncReport again = Sync(data);
+        EXPECT_EQ(std::filesystem::last_write_time(data.File(kSyncStateFileName)), stateTime);
         EXPECT_FALSE(again.eventFileWritten);
         EXPECT_THAT(again.plan.writes, ::testing::IsEmpty());
         EXPECT_THAT(again.plan.deletes, ::testing::IsEmpty());
