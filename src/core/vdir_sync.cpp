@@ -566,10 +566,15 @@ SyncPlan PlanSync(const SyncInput& input) {
 Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::string& vdir,
                                 std::time_t stamp) {
     std::error_code error;
-    const std::string vdirPath = std::filesystem::absolute(vdir, error).lexically_normal().string();
-    auto items = ReadVdir(vdirPath);
+    auto items = ReadVdir(vdir);
     if (!items) {
         return items.GetFailure();
+    }
+    // One folder has one name in the state file, however it was written this time.
+    const std::string vdirPath = std::filesystem::canonical(vdir, error).string();
+    if (error) {
+        return Failure{"cannot resolve " + MessageText(vdir) + ": " + error.message(),
+                       error.value()};
     }
     const std::string eventPath = FindDataFile(dataDirectory, kEventFileName);
     auto eventBytes = ReadWholeFile(eventPath);
@@ -594,7 +599,19 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
         state = states.end() - 1;
     }
 
-    SyncInput input{bytes, std::move(*items), state->pairs, stamp};
+    // A damaged state file must not pair one event or one item twice: the second pair
+    // would look like a deletion.
+    std::set<std::pair<EventKey, int>> seenEvents;
+    std::set<std::string> seenItems;
+    std::vector<SyncPair> pairs;
+    for (const SyncPair& pair : state->pairs) {
+        if (seenEvents.insert({pair.key, pair.occurrence}).second &&
+            seenItems.insert(pair.href).second) {
+            pairs.push_back(pair);
+        }
+    }
+    state->pairs = pairs;
+    SyncInput input{bytes, std::move(*items), pairs, stamp};
     // A side that is empty now but had events at the last sync is far more often a wrong
     // or unmounted folder than a deletion of everything.
     if (!state->pairs.empty() && input.vdir.empty()) {

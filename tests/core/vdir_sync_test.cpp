@@ -251,6 +251,19 @@ TEST_F(VdirSyncTest, AnEmptySideThatHadEventsStopsTheSync) {
     EXPECT_FALSE(SyncWithVdir(a_.Prefix(), vdir_.Path() + "/missing", kStamp));
 }
 
+// Without one name per folder, a deletion synced through "DIR/" would find no pairs and
+// bring the event back from the vdir.
+TEST_F(VdirSyncTest, TheStateHoldsForAnotherSpellingOfTheFolder) {
+    a_.Write(kEventFileName, FileOf({kStart[0], kStart[1]}));
+    Sync(a_);
+    a_.Write(kEventFileName, FileOf({kStart[1]}));
+    auto report = SyncWithVdir(a_.Prefix(), Vdir() + "/./", kStamp);
+    ASSERT_TRUE(report) << report.Error();
+    EXPECT_EQ(report->plan.deletedThere, 1);
+    EXPECT_EQ(report->plan.addedHere, 0);
+    EXPECT_EQ(VdirFiles().size(), 1u);
+}
+
 TEST(SyncState, ReadsBackWhatItWritesAndDropsDamagedLines) {
     SyncPair pair{"tallimo-1.ics",       "u\t1", {2024, 1, 31, "Caf\x82\n", NotifyKind::Monthly}, 2,
                   0x0123456789abcdefULL, 42};
