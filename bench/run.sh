@@ -1,6 +1,7 @@
 #!/bin/sh
-# Every benchmark: the whole-process start-up table beside the peer (bench/whole_process.py)
-# and the in-process benchmarks of the reader, the scan and the expansion.
+# Every benchmark: the whole-process start-up table beside the peer (bench/whole_process.py),
+# the CPU share of each waiting state (bench/idle_cpu.py) and the in-process benchmarks of
+# the reader, the scan and the expansion.
 #   bench/run.sh [BUILD_DIR] [options of whole_process.py, e.g. --sizes 500,10000 --runs 5]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,6 +12,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build"
 python3 "$root/bench/whole_process.py" --build "$build" "$@"
+echo
+python3 "$root/bench/idle_cpu.py" --build "$build"
 echo
 "$build/bench/notice_bench" --benchmark_min_time=0.2
 "$build/bench/calendar_start_bench" --benchmark_min_time=0.2

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build_dir=${TALLIMO_BUILD_DIR:-build}
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcli11-dev nlohmann-json3-dev tmux faketime python3 libical-dev
-          clang-format dpkg-dev radicale vdirsyncer)
+          clang-format dpkg-dev radicale vdirsyncer remind)
 tools/install-packages.sh "${packages[@]}"
 
 echo "== configure"
