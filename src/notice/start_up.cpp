@@ -97,6 +97,16 @@ std::string DataDirectoryToUse(const NoticeState& state) {
     return HasOptionsFile(fallback) ? fallback : given;
 }
 
+namespace {
+
+void SaveAfterFirstFrame(NoticeProgram& program) {
+    program.app.Refresh();
+    program.platform.Present();
+    program.SaveLoad("Save");
+}
+
+}  // namespace
+
 void StartUp(NoticeProgram& program) {
     NoticeState& state = program.state;
     FrmSetUp& window = program.frmSetUp;
@@ -106,18 +116,20 @@ void StartUp(NoticeProgram& program) {
         throw ProgramExit{};
     }
     state.commandWordRun = false;
+    // The word is served: cleared in the file once the window is on the screen, so the
+    // save (with its flush to disk) does not hold up the first frame.
     if (state.commandWord == "OPTIONS") {
         state.commandWord.clear();
-        program.SaveLoad("Save");
         state.commandWordRun = true;
         program.frmOptions.form.Show();
+        SaveAfterFirstFrame(program);
         return;
     }
     if (state.commandWord == "HELP") {
         state.commandWord.clear();
-        program.SaveLoad("Save");
         state.commandWordRun = true;
         program.HelpStart();
+        SaveAfterFirstFrame(program);
         return;
     }
     window.CmdPrevious.Enabled = false;
