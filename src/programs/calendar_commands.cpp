@@ -113,6 +113,17 @@ Result<std::vector<core::CalendarEntry>> ReadVdirEntries(const std::string& vdir
     return entries;
 }
 
+// The vdir item at `path` already says what `entry` says.
+bool ItemHolds(const std::string& path, const core::CalendarEntry& entry) {
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        return false;
+    }
+    auto contents = core::ReadCalendarText(*bytes);
+    return contents && contents->refused.empty() && contents->entries.size() == 1 &&
+           contents->entries[0] == entry;
+}
+
 }  // namespace
 
 int RunExport(const std::string& dataDirectory, const CalendarPlace& place, std::time_t now,
@@ -147,6 +158,9 @@ int RunExport(const std::string& dataDirectory, const CalendarPlace& place, std:
         }
         const std::filesystem::path folder(place.path);
         for (const core::CalendarEntry& entry : entries.entries) {
+            if (ItemHolds((folder / (entry.uid + ".ics")).string(), entry)) {
+                continue;  // rewritten, it would differ in DTSTAMP only and travel again
+            }
             const Status written = ReplaceFileAtomically(
                 (folder / (entry.uid + ".ics")).string(), core::ItemText(entry, now),
                 (folder / ("." + entry.uid + ".ics.tmp")).string());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "common/event_file.h"
@@ -88,6 +89,21 @@ TEST_F(CalendarCommandsTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameFil
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files_.File("vdir")),
                             std::filesystem::directory_iterator()),
               8);
+
+    // Exporting again rewrites only the item of the event that changed.
+    std::map<std::string, std::filesystem::file_time_type> before;
+    for (const auto& item : std::filesystem::directory_iterator(files_.File("vdir"))) {
+        before[item.path().filename().string()] = item.last_write_time();
+    }
+    std::string changed(kEventFile);
+    changed.replace(changed.find("Work" SEP "3"), 6, "Work" SEP "4");
+    a_.Write(kEventFileName, changed);
+    ASSERT_EQ(Export(a_, {files_.File("vdir"), true}).status, 0);
+    int rewritten = 0;
+    for (const auto& item : std::filesystem::directory_iterator(files_.File("vdir"))) {
+        rewritten += item.last_write_time() != before[item.path().filename().string()];
+    }
+    EXPECT_EQ(rewritten, 1);
 }
 
 TEST_F(CalendarCommandsTest, ImportAddsInDateOrderAndListsWhatItRefuses) {
