@@ -57,6 +57,10 @@ void ListRefused(const std::vector<core::RefusedEntry>& refused, const char* ver
     }
 }
 
+std::string Events(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " event" : " events");
+}
+
 int Fail(std::ostream& err, const std::string& message) {
     err << "tallimo: " << message << "\n";
     return kFailed;
@@ -140,7 +144,7 @@ int RunExport(const std::string& dataDirectory, const CalendarPlace& place, std:
     ListRefused(entries.refused, "exported", err);
     if (!place.isVdir && place.path == "-") {
         out << core::CalendarText(entries.entries, now);
-        err << "exported " << entries.entries.size() << " events\n";
+        err << "exported " << Events(entries.entries.size()) << "\n";
         return 0;
     }
     if (!place.isVdir) {
@@ -169,7 +173,7 @@ int RunExport(const std::string& dataDirectory, const CalendarPlace& place, std:
             }
         }
     }
-    out << "exported " << entries.entries.size() << " events to " << MessageText(place.path);
+    out << "exported " << Events(entries.entries.size()) << " to " << MessageText(place.path);
     if (!entries.refused.empty()) {
         out << " (" << entries.refused.size() << " not exported)";
     }
@@ -223,7 +227,7 @@ int RunImport(const std::string& dataDirectory, const CalendarPlace& place, std:
                                  " changed while importing; nothing was imported, try again");
         }
     }
-    out << "imported " << fresh.added.size() << " events from " << MessageText(place.path) << " ("
+    out << "imported " << Events(fresh.added.size()) << " from " << MessageText(place.path) << " ("
         << fresh.alreadyThere << " already there, " << refused.size() << " not imported)\n";
     return 0;
 }

@@ -41,9 +41,9 @@ TEST(CalendarSubcommands, ArgumentsAndDefaults) {
         const char* out;
         const char* err;
     } cases[] = {
-        {{"export", home.File("a.ics")}, 0, "exported 1 events to", ""},
-        {{"export", "--vdir", home.File("v")}, 0, "exported 1 events", ""},
-        {{"import", home.File("a.ics"), other}, 0, "imported 1 events", ""},
+        {{"export", home.File("a.ics")}, 0, "exported 1 event to", ""},
+        {{"export", "--vdir", home.File("v")}, 0, "exported 1 event ", ""},
+        {{"import", home.File("a.ics"), other}, 0, "imported 1 event ", ""},
         {{"import", "--vdir", home.File("v"), other}, 0, "imported 0 events", ""},
         {{"sync", "--vdir", home.File("v"), other}, 0, "synced with", ""},
         {{"export"}, 2, "", "name a calendar file or --vdir DIR"},
