@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/input.h"
 #include "platform/text_screen.h"
 
@@ -20,12 +21,6 @@ struct LocalDateTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
-};
-
-struct ChildResult {
-    bool started = false;  // false: the program could not be run; error says why
-    int exitStatus = 0;
-    std::string error;
 };
 
 // One clock tick of the PC timer, 1/18.2 s.

@@ -1,9 +1,7 @@
 #include "programs/launcher.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,39 +72,16 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &facts) == 0;
 }
 
-std::string Describe(const ChildOutcome& outcome) {
+std::string Describe(const ChildResult& outcome) {
     if (!outcome.started) {
         return "could not be started: " + outcome.error;
     }
-    if (outcome.signalled) {
-        return std::string("was ended by signal ") + std::to_string(outcome.status) + " (" +
-               ::strsignal(outcome.status) + ")";
+    if (outcome.signal != 0) {
+        return std::string("was ended by signal ") + std::to_string(outcome.signal) + " (" +
+               ::strsignal(outcome.signal) + ")";
     }
-    return "ended with status " + std::to_string(outcome.status);
+    return "ended with status " + std::to_string(outcome.exitStatus);
 }
-
-// Ignores the terminal's interrupt and quit keys while a child has the terminal, as a shell
-// running a command does; the child gets the default handling back.
-class ChildSignalsGuard {
-  public:
-    ChildSignalsGuard() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &oldInterrupt_);
-        ::sigaction(SIGQUIT, &ignore, &oldQuit_);
-    }
-    ChildSignalsGuard(const ChildSignalsGuard&) = delete;
-    ChildSignalsGuard& operator=(const ChildSignalsGuard&) = delete;
-    ~ChildSignalsGuard() {
-        ::sigaction(SIGINT, &oldInterrupt_, nullptr);
-        ::sigaction(SIGQUIT, &oldQuit_, nullptr);
-    }
-
-  private:
-    struct sigaction oldInterrupt_ {};
-    struct sigaction oldQuit_ {};
-};
 
 // Removes every Tal_Temp.bat of the directory, whatever its letter case.
 Status RemoveChainBatch(const std::string& dataDirectory) {
@@ -353,63 +328,6 @@ BatchDecision ReadChainBatch(const std::string& dataDirectory) {
     return decision;
 }
 
-ChildOutcome RunChildAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::string& workingDirectory) {
-    std::vector<std::string> argumentTexts;
-    argumentTexts.push_back(fs::path(program).filename().string());
-    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : argumentTexts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attributes);
-    ::posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    sigset_t defaults;
-    ::sigemptyset(&defaults);
-    ::sigaddset(&defaults, SIGINT);
-    ::sigaddset(&defaults, SIGQUIT);
-    sigset_t noneBlocked;
-    ::sigemptyset(&noneBlocked);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    ChildOutcome outcome;
-    ChildSignalsGuard guard;
-    pid_t child = 0;
-    const int spawned =
-        ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) {
-        outcome.error = MessageText(program) + ": " + std::strerror(spawned);
-        return outcome;
-    }
-    outcome.started = true;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            outcome.signalled = false;
-            outcome.status = -1;
-            outcome.error = "waiting for " + MessageText(program) + ": " + std::strerror(errno);
-            return outcome;
-        }
-    }
-    if (WIFSIGNALED(status)) {
-        outcome.signalled = true;
-        outcome.status = WTERMSIG(status);
-    } else {
-        outcome.status = WEXITSTATUS(status);
-    }
-    return outcome;
-}
-
 LoopResult RunLauncherLoop(const LauncherSettings& settings) {
     LoopResult result;
     const std::string calendar = WithSlash(settings.programDirectory) + kCalendarProgram;
@@ -426,8 +344,8 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
             result.messages.push_back("tallimo: " + removed.Error());
             return result;
         }
-        const ChildOutcome ran = settings.runChild(calendar, {}, settings.dataDirectory);
-        if (!ran.started || ran.signalled) {
+        const ChildResult ran = settings.runChild(calendar, {}, settings.dataDirectory);
+        if (!ran.started || ran.signal != 0) {
             result.exitStatus = 1;
             result.messages.push_back("tallimo: the calendar program " + Describe(ran));
             return result;
@@ -438,7 +356,7 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
                 return result;
             case BatchRequest::Missing:
                 // A calendar that ends with a failure has said why itself.
-                result.exitStatus = ran.status;
+                result.exitStatus = ran.exitStatus;
                 return result;
             case BatchRequest::Refused:
                 result.exitStatus = 1;
@@ -466,14 +384,14 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
             }
             return result;
         }
-        const ChildOutcome noticeRan =
+        const ChildResult noticeRan =
             settings.runChild(notice, {WithSlash(settings.dataDirectory)}, settings.dataDirectory);
-        if (!noticeRan.started || noticeRan.signalled) {
+        if (!noticeRan.started || noticeRan.signal != 0) {
             result.exitStatus = 1;
             result.messages.push_back("tallimo: the notice program " + Describe(noticeRan));
             return result;
         }
-        if (noticeRan.status != 0) {
+        if (noticeRan.exitStatus != 0) {
             settings.pauseForKey("\r\ntallimo: the notice program " + Describe(noticeRan) +
                                  ". Press any key to go back to the calendar. ");
         }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/key_pause.h"
 #include "platform/result.h"
 
@@ -79,27 +80,16 @@ BatchDecision ReadChainBatch(const std::string& dataDirectory);
 // True when both paths name the same existing directory.
 bool SameDirectory(const std::string& first, const std::string& second);
 
-// How a child program ended.
-struct ChildOutcome {
-    bool started = false;
-    bool signalled = false;  // ended by a signal
-    int status = 0;          // exit status, or the signal's number
-    std::string error;       // why it could not be started
-};
-
-// Runs program (an absolute path) with argv {name of program, arguments...} in
-// workingDirectory, directly (no shell), and waits for it.
-using ChildRunner = std::function<ChildOutcome(const std::string& program,
-                                               const std::vector<std::string>& arguments,
-                                               const std::string& workingDirectory)>;
-
-ChildOutcome RunChildAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::string& workingDirectory);
+// Runs program (an absolute path) with its arguments in workingDirectory and waits for it:
+// RunChildProgram, or a stand-in in tests.
+using ChildRunner =
+    std::function<ChildResult(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& workingDirectory)>;
 
 struct LauncherSettings {
     std::string dataDirectory;     // absolute, without final "/"
     std::string programDirectory;  // where TAL_CAL and Tal_Sys live
-    ChildRunner runChild = RunChildAndWait;
+    ChildRunner runChild = RunChildProgram;
     // Shows a line and waits for a key before the calendar takes the screen again after a
     // notice program that failed, so its message can be read.
     std::function<void(std::string_view)> pauseForKey = PauseForKey;

@@ -374,7 +374,7 @@ class LoopTest : public ::testing::Test {
             if (runs.size() > 20) {
                 throw std::runtime_error("the launcher keeps going round");
             }
-            ChildOutcome outcome{true, false, 0, ""};
+            ChildResult outcome{true, 0, ""};
             if (program.ends_with("/Tal_Sys") && !noticeOutcomes.empty()) {
                 outcome = noticeOutcomes.front();
                 noticeOutcomes.pop_front();
@@ -404,8 +404,8 @@ class LoopTest : public ::testing::Test {
     TempDirectory data;
     TempDirectory programs;
     std::deque<std::optional<std::string>> batches;
-    std::deque<ChildOutcome> calendarOutcomes;
-    std::deque<ChildOutcome> noticeOutcomes;
+    std::deque<ChildResult> calendarOutcomes;
+    std::deque<ChildResult> noticeOutcomes;
     std::vector<std::string> pauses;
     std::vector<Run> runs;
 };
@@ -470,7 +470,7 @@ TEST_F(LoopTest, AnythingElseInTheBatchFileIsRefusedAndNothingIsRun) {
 TEST_F(LoopTest, AFailedNoticeProgramIsReadableBeforeTheCalendarComesBack) {
     Install("Tal_Sys");
     batches = {ChainForm(), ChainForm(), "\r\n"};
-    noticeOutcomes = {ChildOutcome{true, false, 1, ""}, ChildOutcome{true, false, 0, ""}};
+    noticeOutcomes = {ChildResult{true, 1, ""}, ChildResult{true, 0, ""}};
     const LoopResult result = RunLoop();
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_THAT(runs, ElementsAre(Calendar(), Notice(), Calendar(), Notice(), Calendar()));
@@ -507,16 +507,16 @@ TEST_F(LoopTest, ARefusedBatchFileIsQuotedWithoutControlBytesAndCut) {
 
 TEST_F(LoopTest, ACalendarThatCrashesOrFailsEndsTheLoopWithAMessage) {
     struct Case {
-        ChildOutcome outcome;
+        ChildResult outcome;
         std::optional<std::string> batch;
         int exitStatus;
         const char* messagePart;
     };
-    ChildOutcome crashed;
+    ChildResult crashed;
     crashed.started = true;
-    crashed.signalled = true;
-    crashed.status = 11;
-    ChildOutcome notStarted;
+    crashed.signal = 11;
+    crashed.exitStatus = 128 + 11;
+    ChildResult notStarted;
     notStarted.error = "no such file";
     const std::vector<Case> cases = {
         {crashed, ChainForm(), 1, "signal 11"},
@@ -537,7 +537,7 @@ TEST_F(LoopTest, ACalendarThatCrashesOrFailsEndsTheLoopWithAMessage) {
 
 TEST_F(LoopTest, ACalendarEndingWithAFailureKeepsItsStatus) {
     batches = {std::nullopt};
-    calendarOutcomes = {{true, false, 1, ""}};
+    calendarOutcomes = {{true, 1, ""}};
     const LoopResult result = RunLoop();
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_THAT(result.messages, IsEmpty());  // the calendar has printed its own message
@@ -550,35 +550,6 @@ TEST_F(LoopTest, AMissingCalendarProgramIsReported) {
     EXPECT_THAT(runs, IsEmpty());
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_THAT(result.messages[0], HasSubstr("TAL_CAL"));
-}
-
-TEST(RunChildAndWaitTest, RunsDirectlyInTheDirectoryAndReportsHowTheChildEnded) {
-    TempDirectory work;
-    // A descriptor the launcher holds must not reach the child.
-    const int opened = ::open(work.Path().c_str(), O_RDONLY | O_DIRECTORY);
-    const int leaked = ::fcntl(opened, F_DUPFD, 50);
-    ::close(opened);
-    ASSERT_GE(leaked, 50);
-    const auto ran = RunChildAndWait(
-        "/bin/sh",
-        {"-c", "pwd > where; ls /proc/self/fd > fds; printf '%s|' \"$0\" \"$1\" > args; exit 3",
-         "zero", "a b"},
-        work.Path());
-    ::close(leaked);
-    ASSERT_TRUE(ran.started) << ran.error;
-    EXPECT_FALSE(ran.signalled);
-    EXPECT_EQ(ran.status, 3);
-    EXPECT_EQ(work.Read("where"), std::filesystem::canonical(work.Path()).string() + "\n");
-    EXPECT_EQ(work.Read("args"), "zero|a b|");
-    EXPECT_THAT(work.Read("fds"), ::testing::Not(HasSubstr(std::to_string(leaked) + "\n")));
-
-    const auto killed = RunChildAndWait("/bin/sh", {"-c", "kill -TERM $$"}, work.Path());
-    EXPECT_TRUE(killed.signalled);
-    EXPECT_EQ(killed.status, SIGTERM);
-
-    const auto missing = RunChildAndWait(work.File("no-such-program"), {}, work.Path());
-    EXPECT_FALSE(missing.started);
-    EXPECT_THAT(missing.error, HasSubstr("no-such-program"));
 }
 
 }  // namespace

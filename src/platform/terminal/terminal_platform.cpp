@@ -98,40 +98,6 @@ void WriteAll(int fd, std::string_view bytes) {
     }
 }
 
-void CloseDescriptorsFrom(int first) {
-#ifdef SYS_close_range
-    if (syscall(SYS_close_range, first, ~0U, 0) == 0) {
-        return;
-    }
-#endif
-    const long limit = sysconf(_SC_OPEN_MAX);
-    for (int fd = first; fd < (limit > 0 ? limit : 1024); ++fd) {
-        close(fd);
-    }
-}
-
-// Ignores the keyboard's interrupt signals while a child owns the terminal, as system() does.
-class IgnoreInterrupts {
-  public:
-    IgnoreInterrupts() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &savedInt_);
-        sigaction(SIGQUIT, &ignore, &savedQuit_);
-    }
-    ~IgnoreInterrupts() {
-        sigaction(SIGINT, &savedInt_, nullptr);
-        sigaction(SIGQUIT, &savedQuit_, nullptr);
-    }
-    IgnoreInterrupts(const IgnoreInterrupts&) = delete;
-    IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
-
-  private:
-    struct sigaction savedInt_ {};
-    struct sigaction savedQuit_ {};
-};
-
 }  // namespace
 
 struct TerminalPlatform::State {
@@ -576,11 +542,10 @@ LocalDateTime TerminalPlatform::Now() {
 namespace {
 
 // The line under a failed child's last words, naming it and how it ended.
-std::string ChildEndedPrompt(const std::string& program, int waitStatus) {
+std::string ChildEndedPrompt(const std::string& program, const ChildResult& ended) {
     const std::string name = program.substr(program.find_last_of('/') + 1);
-    std::string how = WIFSIGNALED(waitStatus)
-                          ? "was ended by signal " + std::to_string(WTERMSIG(waitStatus))
-                          : "ended with status " + std::to_string(WEXITSTATUS(waitStatus));
+    std::string how = ended.signal != 0 ? "was ended by signal " + std::to_string(ended.signal)
+                                        : "ended with status " + std::to_string(ended.exitStatus);
     return "\r\n" + name + " " + how + ". Press any key to go back. ";
 }
 
@@ -590,29 +555,9 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
                                        const std::vector<std::string>& arguments,
                                        const std::string& workingDirectory) {
     State& s = *state_;
-    ChildResult result;
     if (program.empty()) {
-        result.error = "no program given";
-        return result;
+        return RunChildProgram(program, arguments, workingDirectory);
     }
-    // Everything the child needs is built before fork: between fork and exec only
-    // async-signal-safe calls are allowed.
-    std::vector<std::string> argumentCopy;
-    argumentCopy.push_back(program);
-    argumentCopy.insert(argumentCopy.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argumentCopy) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const char* directory = workingDirectory.empty() ? nullptr : workingDirectory.c_str();
-
-    int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
-        result.error = std::string("cannot start ") + program + ": " + std::strerror(errno);
-        return result;
-    }
-
     Present();
     if (s.mouseEnabled) {
         s.Raw(kMouseOff);
@@ -622,61 +567,10 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
     def_prog_mode();
     endwin();
 
-    int childStatus = 0;
-    // What the child reports through the pipe when it cannot run the program.
-    struct StartFailure {
-        int changingDirectory = 0;
-        int error = 0;
-    } failure;
-    {
-        IgnoreInterrupts ignore;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            struct sigaction defaultAction {};
-            defaultAction.sa_handler = SIG_DFL;
-            sigemptyset(&defaultAction.sa_mask);
-            for (int signalNumber :
-                 {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
-                sigaction(signalNumber, &defaultAction, nullptr);
-            }
-            StartFailure childFailure;
-            int reportFd = errorPipe[1];
-            if (directory != nullptr && chdir(directory) != 0) {
-                childFailure = {1, errno};
-            } else {
-                // The report pipe moves to descriptor 3 so that everything above can go.
-                if (reportFd != 3) {
-                    dup2(reportFd, 3);
-                    fcntl(3, F_SETFD, FD_CLOEXEC);
-                    reportFd = 3;
-                }
-                CloseDescriptorsFrom(4);
-                execv(argv[0], argv.data());
-                childFailure = {0, errno};
-            }
-            [[maybe_unused]] const ssize_t ignored =
-                write(reportFd, &childFailure, sizeof childFailure);
-            _exit(127);
-        }
-        close(errorPipe[1]);
-        if (pid < 0) {
-            failure.error = errno;
-        } else {
-            ssize_t n;
-            do {
-                n = read(errorPipe[0], &failure, sizeof failure);
-            } while (n < 0 && errno == EINTR);
-            if (n != static_cast<ssize_t>(sizeof failure)) {
-                failure = {};
-            }
-            while (waitpid(pid, &childStatus, 0) < 0 && errno == EINTR) {
-            }
-        }
-        close(errorPipe[0]);
-    }
-    if (failure.error == 0 && !(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0)) {
+    const ChildResult result = RunChildProgram(program, arguments, workingDirectory);
+    if (result.started && result.exitStatus != 0) {
         // Whatever the child said as it failed would vanish under the repaint.
-        PauseForKey(ChildEndedPrompt(program, childStatus));
+        PauseForKey(ChildEndedPrompt(program, result));
     }
 
     reset_prog_mode();
@@ -684,20 +578,6 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
     s.mouseTracker.Reset();
     s.MouseReportingOn();
     s.Repaint();
-
-    if (failure.error != 0) {
-        result.error = failure.changingDirectory
-                           ? "cannot change to directory " + workingDirectory + ": " +
-                                 std::strerror(failure.error)
-                           : "cannot start " + program + ": " + std::strerror(failure.error);
-        return result;
-    }
-    result.started = true;
-    if (WIFEXITED(childStatus)) {
-        result.exitStatus = WEXITSTATUS(childStatus);
-    } else if (WIFSIGNALED(childStatus)) {
-        result.exitStatus = 128 + WTERMSIG(childStatus);
-    }
     return result;
 }
 
