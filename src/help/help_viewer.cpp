@@ -124,6 +124,15 @@ HelpViewer::HelpViewer(forms::Application& app) : frmHelpMain(app), app_(app) {
     window.pctBackground.KeyPress = [this](KeyEvent& key) { KeyPressed(key); };
     window.pctBackground.KeyUp = [this](const KeyEvent& key) { KeyReleased(key); };
     window.pctBackground.MouseUp = [this](const forms::MouseArgs& mouse) { MouseReleased(mouse); };
+    // A notch of the wheel over the text or its bars scrolls a line (or a column).
+    auto scrollDown = [this](int notch) {
+        frmHelpMain.vscHelp.SetValue(frmHelpMain.vscHelp.Value() + notch);
+    };
+    window.pctBackground.MouseWheel = scrollDown;
+    window.vscHelp.MouseWheel = scrollDown;
+    window.hscHelp.MouseWheel = [this](int notch) {
+        frmHelpMain.hscHelp.SetValue(frmHelpMain.hscHelp.Value() + notch);
+    };
     window.vscHelp.Change = [this] {
         if (!settingBars_) {
             HelpShowPage(frmHelpMain.vscHelp.Value(), state_.leftColumn);

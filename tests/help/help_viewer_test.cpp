@@ -286,6 +286,39 @@ TEST_F(HelpViewerTest, ScrollBarsFollowTheTopicAndTheKeys) {
     }
 }
 
+TEST_F(HelpViewerTest, TheWheelScrollsTheTextOverTheAreaAndTheBars) {
+    std::vector<std::string> lines = Numbered(40);
+    lines[0] = std::string(100, 'x');
+    WriteHelp(Topic("Contents", lines));
+    Start();
+    const forms::CellRect area = viewer.frmHelpMain.pctBackground.ScreenRect();
+    const forms::CellRect right =
+        viewer.frmHelpMain.form.AttachedBarRect(viewer.frmHelpMain.vscHelp);
+    const forms::CellRect bottom =
+        viewer.frmHelpMain.form.AttachedBarRect(viewer.frmHelpMain.hscHelp);
+    struct Case {
+        const char* what;
+        int row, column, notches;
+        int top, left;
+    };
+    for (const Case& c : {
+             Case{"down three over the text", area.top + 5, area.left + 5, 3, 4, 1},
+             Case{"up one over the text", area.top, area.left, -1, 3, 1},
+             Case{"down over the vertical bar", right.top + 4, right.left, 2, 5, 1},
+             Case{"past the top stops at line 1", area.top, area.left, -9, 1, 1},
+             Case{"past the end stops at the last page", area.top, area.left, 40, 27, 1},
+             Case{"over the horizontal bar: sideways", bottom.top, bottom.left + 5, 2, 27, 3},
+         }) {
+        platform.PushWheel(c.row, c.column, c.notches);
+        Run();
+        EXPECT_EQ(State().topLine, c.top) << c.what;
+        EXPECT_EQ(State().leftColumn, c.left) << c.what;
+        EXPECT_EQ(viewer.frmHelpMain.vscHelp.Value(), c.top) << c.what;
+    }
+    EXPECT_EQ(Trimmed(TextRow(0)), "ne 27");  // line 27 from its third character
+    EXPECT_TRUE(viewer.frmHelpMain.pctBackground.HasFocus());
+}
+
 TEST_F(HelpViewerTest, RowsBelowAShortTopicAreBlank) {
     WriteHelp(Topic("Contents", Numbered(10)) + Topic("Long", Numbered(14, "long ")));
     ASSERT_TRUE(viewer.HelpRegister(directory.File(kHelpFileName)));
