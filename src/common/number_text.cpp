@@ -1,6 +1,7 @@
 #include "common/number_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace tallimo {
@@ -101,6 +102,23 @@ std::optional<long long> ParseWholeNumber(std::string_view text) {
                                        : -static_cast<long long>(magnitude);
     }
     return static_cast<long long>(magnitude);
+}
+
+std::int16_t RoundHalfToEven16(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    double rounded = std::round(value);
+    if (std::fabs(value - std::trunc(value)) == 0.5) {
+        rounded = 2.0 * std::round(value / 2.0);
+    }
+    if (rounded <= std::numeric_limits<std::int16_t>::min()) {
+        return std::numeric_limits<std::int16_t>::min();
+    }
+    if (rounded >= std::numeric_limits<std::int16_t>::max()) {
+        return std::numeric_limits<std::int16_t>::max();
+    }
+    return static_cast<std::int16_t>(rounded);
 }
 
 }  // namespace tallimo

@@ -1,6 +1,5 @@
 #include "notice/due_scan.h"
 
-#include <cmath>
 #include <limits>
 
 #include "platform/files.h"
@@ -54,20 +53,7 @@ std::optional<std::int32_t> TodaySerial(const LocalDateTime& now) {
 }
 
 std::int16_t RoundNoticeDays(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    double rounded = std::round(value);
-    if (std::fabs(value - std::trunc(value)) == 0.5) {
-        rounded = 2.0 * std::round(value / 2.0);
-    }
-    if (rounded <= std::numeric_limits<std::int16_t>::min()) {
-        return std::numeric_limits<std::int16_t>::min();
-    }
-    if (rounded >= std::numeric_limits<std::int16_t>::max()) {
-        return std::numeric_limits<std::int16_t>::max();
-    }
-    return static_cast<std::int16_t>(rounded);
+    return RoundHalfToEven16(value);
 }
 
 void AppendDueOccurrences(const EventRecord& event, std::int32_t today,

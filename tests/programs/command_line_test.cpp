@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -67,7 +68,8 @@ class CommandLineTest : public ::testing::Test {
     };
 
     Outcome Run(const std::vector<std::string>& arguments,
-                std::map<std::string, std::string> environment = {}) {
+                std::map<std::string, std::string> environment = {},
+                const std::vector<Subcommand>& subcommands = {ProbeSubcommand()}) {
         // The launcher leaves the working directory in the data directory.
         fs::current_path(work_.Path());
         std::ostringstream out;
@@ -75,7 +77,7 @@ class CommandLineTest : public ::testing::Test {
         environment.emplace("HOME", work_.Path() + "/home");
         CommandContext context{environment, bin_.Path() + "/bin", ShippedData(), &out, &err};
         Outcome outcome;
-        outcome.status = RunTallimo(arguments, {ProbeSubcommand()}, context);
+        outcome.status = RunTallimo(arguments, subcommands, context);
         outcome.out = out.str();
         outcome.err = err.str();
         return outcome;
@@ -202,6 +204,50 @@ TEST_F(CommandLineTest, TheLauncherRefusesABadTodayBeforeItSetsAnythingUp) {
 
     EXPECT_EQ(Run({"./fresh"}, {{"TALLIMO_TODAY", "2026-02-28"}}).status, 0);
     EXPECT_TRUE(CalendarRanIn("fresh"));
+}
+
+TEST_F(CommandLineTest, TheAgendaCommandAndADirectoryNamedAgenda) {
+    const std::string data = work_.Path() + "/agenda";
+    fs::create_directory(data);
+    std::ofstream(data + "/Tal_Opt.dat") << "/x/\r\n\r\n\r\n\r\n";
+    std::ofstream(data + "/Tal_Opt.dat", std::ios::app)
+        << "-1 \r\n 0 \r\n 0 \r\n-1 \r\n 0 \r\n 0 \r\n 0 \r\n-1 \r\n 0 \r\n 0 \r\n"
+           "-1 \r\n 0 \r\n-1 \r\n 0 \r\n";
+    std::ofstream(data + "/Tal_Evnt.dat") << "0,12,24,2020,1,\"Eve\",\"Holiday\xAD"
+                                             "3\xADYearly\xAD\"\r\n";
+    const std::vector<Subcommand> real = TallimoSubcommands();
+
+    const Outcome due = Run({"agenda", "--date", "2026-12-22", "./agenda"}, {}, real);
+    EXPECT_EQ(due.status, 0) << due.err;
+    EXPECT_EQ(due.out,
+              "Eve (Holiday): This event will occur in 2 days on Thursday, December 24, 2026\n");
+
+    const Outcome json =
+        Run({"agenda", "--json", "--days", "3", "agenda"}, {{"TALLIMO_TODAY", "2026-12-22"}}, real);
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_THAT(json.out, HasSubstr("\"date\": \"2026-12-24\""));
+
+    // The bare word is the command, run on the default directory, which is not there.
+    const Outcome bare = Run({"agenda"}, {}, real);
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_THAT(bare.err,
+                HasSubstr("tallimo agenda: " + work_.Path() + "/home/.local/share/tallimo"));
+
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"agenda", "--days", "0"},
+                                                  {"agenda", "--days", "-3"},
+                                                  {"agenda", "--days", "two"},
+                                                  {"agenda", "--date", "2026-02-30"},
+                                                  {"agenda", "--date"},
+                                                  {"agenda", "--frob"},
+                                                  {"agenda", "./agenda", "more"}}) {
+        const Outcome outcome = Run(wrong, {}, real);
+        EXPECT_EQ(outcome.status, 2) << wrong.back();
+        EXPECT_THAT(outcome.err, HasSubstr("(see tallimo agenda --help)")) << wrong.back();
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    }
+    // The launcher on the directory named agenda: it starts the calendar there.
+    EXPECT_EQ(Run({"./agenda"}, {}, real).status, 0);
+    EXPECT_TRUE(CalendarRanIn("agenda"));
 }
 
 TEST(ReservedWordsTest, HoldTheCommandsAndThoseToCome) {

@@ -1,0 +1,87 @@
+#pragma once
+// `tallimo agenda`: what is due, without a screen, for a shell profile, a status bar or a
+// cron mail. It reads the data directory and never writes to it.
+//
+// - Without a number of days: the events the notice program would show that day, in its
+//   order and with its sentences, the title in the user's letter case and, when the user
+//   shows the date, the date line in the user's format. When nothing is due, the banner
+//   when the user has it on.
+// - With a number of days N: every occurrence on today and the N - 1 days after it, one
+//   line each, date first, in date order (file order within a day).
+// - As JSON: the same occurrences as one array of objects.
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/due_texts.h"
+#include "common/event_record.h"
+#include "common/options_file.h"
+#include "platform/platform.h"
+#include "platform/today_override.h"
+
+namespace tallimo::agenda {
+
+// One occurrence as the agenda tells of it.
+struct AgendaEntry {
+    std::int32_t serial = 0;  // the date serial of the day it falls on
+    int daysUntil = 0;
+    std::string title;      // CP437, as read
+    std::string eventType;  // CP437, as read
+    int noticeDays = 0;     // rounded as the hold file stores it
+    NotifyKind notifyKind = NotifyKind::Once;
+    friend bool operator==(const AgendaEntry&, const AgendaEntry&) = default;
+};
+
+// For test output.
+std::ostream& operator<<(std::ostream& os, const AgendaEntry& entry);
+
+// The occurrences the notice program holds on `today`, in its order.
+std::vector<AgendaEntry> DueEntries(const std::vector<EventRecord>& events, std::int32_t today);
+
+// Every occurrence on `today` and the `days` - 1 days after it (days >= 1), in date order
+// and file order within a day. Days past the last date serial are not looked at.
+std::vector<AgendaEntry> UpcomingEntries(const std::vector<EventRecord>& events, std::int32_t today,
+                                         int days);
+
+// The notice view as CP437 text, one line per entry ("Title (Type): sentence"), "\n" line
+// ends; preceded by "Today is: " and the date line when the settings show the date; the
+// banner when there are no entries and the settings ask for it.
+std::string NoticeText(const std::vector<AgendaEntry>& entries, const OptionSettings& settings,
+                       const LocalDateTime& now);
+
+// The days view as CP437 text: "YYYY-MM-DD Www Title (Type)" per entry.
+std::string UpcomingText(const std::vector<AgendaEntry>& entries, LetterCase letterCase);
+
+// The entries as a JSON array (UTF-8): date (YYYY-MM-DD), title, type, notice_days,
+// notify_kind ("once", "yearly", "monthly", "weekly") and days_until.
+std::string AgendaJson(const std::vector<AgendaEntry>& entries);
+
+// The letter case the settings choose.
+LetterCase LetterCaseOf(const OptionSettings& settings);
+
+struct AgendaRequest {
+    std::optional<DayOfYear> date;  // --date; else TALLIMO_TODAY; else the clock
+    std::optional<int> days;        // --days
+    bool json = false;
+    std::string dataDirectory;  // as given; empty for the default one
+};
+
+struct AgendaOutput {
+    int status = 0;
+    std::string out;  // in the encoding asked for (UTF-8 for JSON)
+    std::string err;  // one line per problem
+};
+
+// Runs the agenda: reads the options and the event file of the data directory (the given one,
+// else the default of `environment`) and builds the output for `now` (its date replaced by
+// the request's or TALLIMO_TODAY's). Text goes out in `codeset` (the locale's code set
+// name). Status 0 when it ran, 1 when the directory or a file of it cannot be used.
+AgendaOutput RunAgenda(const AgendaRequest& request,
+                       const std::map<std::string, std::string>& environment,
+                       const LocalDateTime& now, const std::string& codeset);
+
+}  // namespace tallimo::agenda

@@ -1,0 +1,130 @@
+#include "programs/locale_text.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <memory>
+
+#include "platform/cp437.h"
+
+namespace tallimo::agenda {
+namespace {
+
+bool IsUtf8Name(std::string codeset) {
+    std::string plain;
+    for (const char c : codeset) {
+        if (c != '-' && c != '_') {
+            plain += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        }
+    }
+    return plain == "UTF8";
+}
+
+// The length of the UTF-8 character at the start of `text`, 0 when it is not one.
+std::size_t Utf8Length(std::string_view text, char32_t& codePoint) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    const bool overlong =
+        (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+    if (overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+struct IconvCloser {
+    void operator()(void* handle) const { ::iconv_close(static_cast<iconv_t>(handle)); }
+};
+
+}  // namespace
+
+std::string Cp437LinesToUtf8(std::string_view cp437) {
+    std::string utf8;
+    for (const char c : cp437) {
+        if (c == '\n') {
+            utf8 += '\n';
+        } else {
+            AppendUtf8(utf8, Cp437ToUnicode(static_cast<unsigned char>(c)));
+        }
+    }
+    return utf8;
+}
+
+std::string Utf8ToCodeset(std::string_view utf8, const std::string& codeset) {
+    if (IsUtf8Name(codeset)) {
+        return std::string(utf8);
+    }
+    const iconv_t opened = ::iconv_open((codeset + "//TRANSLIT").c_str(), "UTF-8");
+    if (opened == reinterpret_cast<iconv_t>(-1)) {
+        // A code set iconv does not know: ASCII is in every one.
+        return Utf8ToCodeset(utf8, "ASCII");
+    }
+    const std::unique_ptr<void, IconvCloser> handle(opened);
+    std::string out;
+    std::string input(utf8);
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char buffer[256];
+    while (inLeft > 0) {
+        char* to = buffer;
+        std::size_t toLeft = sizeof buffer;
+        const std::size_t done = ::iconv(opened, &in, &inLeft, &to, &toLeft);
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
+        if (done != static_cast<std::size_t>(-1) || errno == E2BIG) {
+            continue;
+        }
+        // A character the code set lacks even by transliteration, or a broken sequence.
+        out += '?';
+        char32_t ignored = 0;
+        const std::size_t skip = std::max<std::size_t>(1, Utf8Length({in, inLeft}, ignored));
+        in += std::min(skip, inLeft);
+        inLeft -= std::min(skip, inLeft);
+    }
+    char* to = buffer;
+    std::size_t toLeft = sizeof buffer;
+    ::iconv(opened, nullptr, nullptr, &to, &toLeft);
+    out.append(buffer, static_cast<std::size_t>(to - buffer));
+    return out;
+}
+
+std::string LocaleCodeset() {
+    const char* previous = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    std::string codeset = "ANSI_X3.4-1968";
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        codeset = ::nl_langinfo(CODESET);
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return codeset;
+}
+
+}  // namespace tallimo::agenda
