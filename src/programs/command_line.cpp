@@ -17,9 +17,9 @@ namespace {
 constexpr const char* kProgramName = "tallimo";
 
 const char* const kDescription =
-    "Tallimo, a calendar and event reminder for the text terminal. Without a command, runs "
-    "the calendar on DATADIR (default $XDG_DATA_HOME/tallimo, usually "
-    "~/.local/share/tallimo), setting the directory up on its first run.";
+    "Tallimo, a calendar and event reminder for the text terminal.\n"
+    "Without a command, runs the calendar on DATADIR (default $XDG_DATA_HOME/tallimo,\n"
+    "usually ~/.local/share/tallimo), setting the directory up on its first run.";
 
 const char* const kFooter =
     "A data directory named like a command, or one that does not exist yet, is written with a\n"
@@ -84,9 +84,12 @@ int PrintHelp(const CLI::App& app, const std::vector<ParsedCommand>& commands,
             return 0;
         }
     }
-    if (topics.front() == "version" || topics.front() == "help") {
-        out << app.help();
-        return 0;
+    for (const char* own : {"help", "version", "-h", "--help"}) {
+        if (topics.front() == own) {
+            const std::string name = own[0] == '-' ? "help" : own;
+            out << app.get_subcommand(name)->help(kProgramName);
+            return 0;
+        }
     }
     err << kProgramName << " help: no command " << topics.front() << " " << UsageHint(kProgramName)
         << "\n";
@@ -135,7 +138,10 @@ int RunTallimo(const std::vector<std::string>& arguments,
                             subcommand.define(*command)});
     }
     // Listed in the usage; RunTallimo answers it before parsing.
-    app.add_subcommand("help", "Print the usage of tallimo, or of the command named after it");
+    CLI::App* help =
+        app.add_subcommand("help", "Print the usage of tallimo, or of the command named after it");
+    std::string unusedTopic;
+    help->add_option("COMMAND", unusedTopic, "The command whose usage to print");
     CLI::App* version = app.add_subcommand("version", "Print the version");
     version->allow_extras();
 

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The man page against the programs: it formats without warnings, names exactly the
+options each --help lists, and cmake --install puts it under share/man/man1."""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+
+def long_options(text):
+    return set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", text))
+
+
+def man_section(page, heading):
+    """The roff source from the .SS line that starts with heading to the next .SS or .SH."""
+    found = re.search(r"^\.SS \"?" + re.escape(heading) + r".*?$(.*?)(?=^\.S[SH] )", page,
+                      re.S | re.M)
+    if not found:
+        raise AssertionError(f"the man page has no section {heading!r}")
+    return found.group(1).replace("\\-", "-")
+
+
+def usage(*arguments):
+    done = subprocess.run([ARGS.tallimo, *arguments], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=30)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+class ManPageTest(unittest.TestCase):
+    def setUp(self):
+        with open(ARGS.man_page, encoding="utf-8") as handle:
+            self.page = handle.read()
+
+    def test_formats_without_warnings(self):
+        groff = shutil.which("groff")
+        if groff is None:
+            self.skipTest("groff is not installed")
+        done = subprocess.run([groff, "-man", "-ww", "-z", ARGS.man_page],
+                              stderr=subprocess.PIPE, text=True, timeout=30)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+
+    def test_the_options_section_and_tallimo_help_name_the_same_options(self):
+        options = re.search(r"^\.SH OPTIONS$(.*?)^\.SH ", self.page, re.S | re.M).group(1)
+        self.assertEqual(long_options(options.replace("\\-", "-")), long_options(usage("--help")))
+
+    def test_each_command_section_and_its_help_name_the_same_options(self):
+        commands = re.findall(r"^  (\w+) ", usage("--help").split("Subcommands:")[1], re.M)
+        self.assertIn("agenda", commands)
+        for command in commands:
+            section = man_section(self.page, "tallimo " + command)
+            # Every command takes --help; the page says so once, under OPTIONS.
+            self.assertEqual(long_options(section) | {"--help"},
+                             long_options(usage(command, "--help")), command)
+
+    def test_the_synopsis_lists_every_command(self):
+        synopsis = re.search(r"^\.SH SYNOPSIS$(.*?)^\.SH ", self.page, re.S | re.M).group(1)
+        for command in re.findall(r"^  (\w+) ", usage("--help").split("Subcommands:")[1], re.M):
+            self.assertRegex(synopsis, r"\.B tallimo " + command + r"\b")
+
+    def test_cmake_install_puts_it_in_share_man_man1(self):
+        prefix = tempfile.mkdtemp(prefix="tallimo-man-")
+        try:
+            done = subprocess.run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", prefix],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                  timeout=120)
+            self.assertEqual(done.returncode, 0, done.stdout)
+            with open(os.path.join(prefix, "share", "man", "man1", "tallimo.1"),
+                      encoding="utf-8") as handle:
+                self.assertEqual(handle.read(), self.page)
+        finally:
+            shutil.rmtree(prefix, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tallimo", required=True)
+    parser.add_argument("--man-page", required=True)
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--build-dir", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest])
