@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "calendar/occurrences.h"
+#include "calendar/tables/occurrences.h"
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "common/options_file.h"
