@@ -238,7 +238,7 @@ TEST(AgendaDaysAgainstCalendarTables, EveryMarkedDayIsListedAndTheRestAreRollOve
                 }
                 ASSERT_FALSE(walk.AtEnd());
                 const core::WalkDate& walked = walk.Date();
-                EXPECT_GT(walked.day, DaysInMonth(walked.year, walked.month))
+                EXPECT_GT(walked.day, DaysInMonth(walked.year, Month{walked.month}))
                     << title << " listed on " << on << " but not marked";
                 ++rolledOver;
             }
