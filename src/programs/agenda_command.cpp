@@ -80,7 +80,9 @@ command::Subcommand AgendaSubcommand() {
         app.add_flag("--json", request->json, "Print the occurrences as a JSON array");
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
-        return [request, days, daysOption](const command::CommandContext& context) {
+        // CLI11 writes into dateText and days while it parses, after this returns: the runner
+        // owns them.
+        return [request, dateText, days, daysOption](const command::CommandContext& context) {
             if (daysOption->count() > 0) {
                 request->days = *days;
             }
