@@ -151,25 +151,27 @@ void StartUp(NoticeProgram& program) {
     window.form.Show();
 }
 
+// With events held, leaving records the day and saves by itself: saving here as well would
+// write the same day twice and, when the save fails, say so twice for one key.
 void DismissWithOk(NoticeProgram& program) {
+    if (program.state.heldCount > 0) {
+        LeaveNoticeProgram(program);
+    }
     program.state.lastShownDate = program.TodayText();
     program.SaveLoad("Save");
-    if (program.state.heldCount == 0) {
-        program.frmSetUp.form.Hide();
-        throw ProgramExit{};
-    }
-    LeaveNoticeProgram(program);
+    program.frmSetUp.form.Hide();
+    throw ProgramExit{};
 }
 
 void OkKeyPressed(NoticeProgram& program, const KeyEvent& key) {
+    if (program.state.heldCount > 0 && key.ascii == kEscape) {
+        LeaveNoticeProgram(program);
+    }
     program.state.lastShownDate = program.TodayText();
     program.SaveLoad("Save");
     if (program.state.heldCount == 0) {
         program.frmSetUp.form.Hide();
         throw ProgramExit{};
-    }
-    if (key.ascii == kEscape) {
-        LeaveNoticeProgram(program);
     }
 }
 

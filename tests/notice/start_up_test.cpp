@@ -353,6 +353,21 @@ TEST_F(StartUp, AnOptionsSaveThatFailsIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(SavedOptions().lastShownDate, "");
 }
 
+TEST_F(StartUp, AFailedSaveOnLeavingIsReportedOnceForOneKey) {
+    WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+    for (const KeyEvent key : {Key::Enter(), Key::Esc()}) {
+        ASSERT_EQ(Run(), Ending::Waiting);
+        std::filesystem::create_directory(directory_ / "Tal_Opt.tmp");
+        platform_.PushKey(key);  // on OK, with an event held: leaves
+        bool told = false;
+        platform_.PushAction([&] { told = OnScreen("The options were not saved"); });
+        platform_.PushKey(Key::Enter());  // the message box's OK ends the program: no second box
+        EXPECT_EQ(Continue(), Ending::Exited) << Dump();
+        EXPECT_TRUE(told);
+        std::filesystem::remove(directory_ / "Tal_Opt.tmp");
+    }
+}
+
 // The calendar program as a child: what it was handed, and it asks for the Options window
 // on its way out, as its Options command does.
 class CalendarButton : public NoticeTest {
