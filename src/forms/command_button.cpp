@@ -29,8 +29,7 @@ void CommandButton::Draw(Painter& painter, bool focused) {
     const unsigned char attribute =
         !usable ? DisabledAttribute() : (lit ? HighlightAttribute() : NormalAttribute());
     const unsigned char keyAttribute =
-        usable ? Attribute(App().AccessKeyColor, lit ? EffectiveForeColor() : EffectiveBackColor())
-               : attribute;
+        usable ? AccessKeyAttribute(lit ? EffectiveForeColor() : EffectiveBackColor()) : attribute;
     painter.Fill(rect, ' ', attribute);
     ParsedCaption caption = ParseCaption(Caption);
     int room = rect.width - 2;

@@ -58,6 +58,18 @@ unsigned char Control::HighlightAttribute() const {
     return Attribute(EffectiveBackColor(), EffectiveForeColor());
 }
 
+unsigned char Control::AccessKeyAttribute(int background) const {
+    constexpr int kRed = 4;
+    auto light = [](int colour) {
+        return colour == 7 || colour == 10 || colour == 11 || colour == 14 || colour == 15;
+    };
+    int colour = App().AccessKeyColor;
+    if (light(colour) && light(background) && !App().GetPlatform().Monochrome()) {
+        colour = kRed;
+    }
+    return Attribute(colour, background);
+}
+
 unsigned char Control::DisabledAttribute() const {
     const int background = EffectiveBackColor();
     // Dark grey, unless the control itself is dark grey.

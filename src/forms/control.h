@@ -218,6 +218,10 @@ class Control {
     unsigned char NormalAttribute() const;
     unsigned char HighlightAttribute() const;  // focused or selected: colours swapped
     unsigned char DisabledAttribute() const;
+    // An access-key letter on `background`: in the application's access-key colour, or red
+    // where that colour and the background are both light (bright white on light grey is
+    // hard to read); a monochrome screen keeps the colour, which it shows as bold.
+    unsigned char AccessKeyAttribute(int background) const;
 
   private:
     Container& parent_;

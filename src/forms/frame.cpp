@@ -47,7 +47,7 @@ void Frame::Draw(Painter& painter, bool) {
     }
     const unsigned char captionAttribute = usable ? attribute : DisabledAttribute();
     const unsigned char keyAttribute =
-        usable ? Attribute(App().AccessKeyColor, EffectiveBackColor()) : captionAttribute;
+        usable ? AccessKeyAttribute(EffectiveBackColor()) : captionAttribute;
     painter.Inside(rect).Caption(rect.top, rect.left + 1, caption, captionAttribute, keyAttribute);
 }
 

@@ -43,7 +43,7 @@ void Label::Draw(Painter& painter, bool) {
     const ParsedCaption caption = ParseCaption(Caption);
     const std::vector<TextRun> lines = LayoutLines(caption.text, rect.width, rect.height > 1);
     const unsigned char keyAttribute =
-        Usable() ? Attribute(App().AccessKeyColor, EffectiveBackColor()) : attribute;
+        Usable() ? AccessKeyAttribute(EffectiveBackColor()) : attribute;
     Painter inside = painter.Inside(rect);
     for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < rect.height; ++i) {
         const TextRun run = lines[i];

@@ -90,9 +90,8 @@ void OptionButton::Draw(Painter& painter, bool focused) {
     const ParsedCaption caption = ParseCaption(Caption);
     const unsigned char captionAttribute = focused ? HighlightAttribute() : attribute;
     const unsigned char keyAttribute =
-        usable
-            ? Attribute(App().AccessKeyColor, focused ? EffectiveForeColor() : EffectiveBackColor())
-            : attribute;
+        usable ? AccessKeyAttribute(focused ? EffectiveForeColor() : EffectiveBackColor())
+               : attribute;
     painter.Inside(rect).Caption(rect.top, rect.left + 4, caption, captionAttribute, keyAttribute);
 }
 

@@ -50,7 +50,12 @@ TEST_F(FormTest, AMaximizedFormFillsTheScreenWithItsCaptionInTheBorder) {
     EXPECT_EQ(Row(14, 6, 21), "╔══════════════╗");  // focused: double box
     EXPECT_EQ(Row(15, 6, 21), "║     Next     ║");
     EXPECT_EQ(test::AttributeAt(platform.Screen(), 5, 40), 0x71);
-    // The access-key letter in the access-key colour, 15 by default.
+    // The access-key letter in the access-key colour, 15 by default, but red on a light grey
+    // button, where bright white is hard to read; on a monochrome screen it stays bright,
+    // which shows as bold there.
+    EXPECT_EQ(test::AttributeAt(platform.Screen(), 23, 6), 0x74);
+    platform.SetMonochrome(true);
+    app.Refresh();
     EXPECT_EQ(test::AttributeAt(platform.Screen(), 23, 6), 0x7F);
 }
 

@@ -89,7 +89,11 @@ CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode, bool blink
             }
             break;
         case ColourMode::Monochrome:
-            if (foreground & 8) {
+            // Dark grey is the one bright colour darker than the normal text: it is what
+            // disabled controls use, so it must look weaker, not stronger.
+            if (foreground == 8) {
+                style.attributes |= A_DIM;
+            } else if (foreground & 8) {
                 style.attributes |= A_BOLD;
             }
             if (background != 0) {
@@ -111,6 +115,7 @@ TerminalStrings TerminalStrings::FromTerminal() {
     strings.clearScreen = Plain("clear");
     strings.resetAttributes = Plain("sgr0");
     strings.bold = Plain("bold");
+    strings.dim = Plain("dim");
     strings.blink = Plain("blink");
     strings.reverse = Plain("rev");
     strings.setForeground = Plain("setaf");
@@ -158,6 +163,9 @@ void Presenter::SetStyle(std::string& out, unsigned char attribute, bool blinkOf
     out += strings_.resetAttributes;
     if (style.attributes & A_BOLD) {
         out += strings_.bold;
+    }
+    if (style.attributes & A_DIM) {
+        out += strings_.dim;
     }
     if (style.attributes & A_BLINK) {
         out += strings_.blink;

@@ -49,6 +49,7 @@ struct TerminalStrings {
     std::string clearScreen;       // clear
     std::string resetAttributes;   // sgr0
     std::string bold;              // bold
+    std::string dim;               // dim (half-bright)
     std::string blink;             // blink
     std::string reverse;           // rev
     std::string setForeground;     // setaf

@@ -27,6 +27,11 @@ TEST(StyleForAttribute, MapsEachAttributeToItsPairAndFlags) {
         {0x70, ColourMode::Monochrome, {A_REVERSE, 0}},
         {0x0F, ColourMode::Monochrome, {A_BOLD, 0}},
         {0x87, ColourMode::Monochrome, {A_BLINK, 0}},
+        // Monochrome: an enabled button (blue on grey) is reverse, a disabled one (dark grey
+        // on grey) reverse and dim, never bolder than the enabled one.
+        {0x71, ColourMode::Monochrome, {A_REVERSE, 0}},
+        {0x78, ColourMode::Monochrome, {A_REVERSE | A_DIM, 0}},
+        {0x08, ColourMode::Monochrome, {A_DIM, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

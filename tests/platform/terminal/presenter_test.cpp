@@ -25,6 +25,7 @@ TerminalStrings Xterm() {
     strings.clearScreen = XtermControls::kClear;
     strings.resetAttributes = XtermControls::kReset;
     strings.bold = "\033[1m";
+    strings.dim = "\033[2m";
     strings.blink = "\033[5m";
     strings.reverse = "\033[7m";
     strings.setForeground = XtermControls::kSetForeground;
