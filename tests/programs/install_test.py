@@ -103,6 +103,23 @@ class InstallTest(unittest.TestCase):
                 self.assertEqual(handle.read(), shipped_help, directory)
 
 
+    def test_the_first_run_without_an_argument_sets_up_the_default_directory(self):
+        # The README's install: share/tallimo, the default data directory for this home,
+        # then holds only the defaults folder, until the first run.
+        self.install()
+        self.assertEqual(os.listdir(self.data), ["defaults"])
+        self.run_launcher()
+        with open(os.path.join(self.data, "Tal_Opt.dat"), "rb") as handle:
+            installed = handle.read()
+        self.assertEqual(installed.split(b"\r\n")[0], (self.data + "/").encode())
+        self.assertEqual(installed.split(b"\r\n")[1:], self.shipped_options.split(b"\r\n")[1:])
+        help_file = os.path.join(ARGS.source_data, "Tal_Help.DOS")
+        if os.path.exists(help_file):
+            with open(help_file, "rb") as shipped, \
+                    open(os.path.join(self.data, "Tal_Help.DOS"), "rb") as copied:
+                self.assertEqual(copied.read(), shipped.read())
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
