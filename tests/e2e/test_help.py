@@ -85,7 +85,11 @@ class HelpViewer(unittest.TestCase):
             # Page Down scrolls a page: the text moves up by the text area's 14 rows.
             first = rows[TEXT_TOP]
             term.send_keys("NPage")
-            term.wait_until(lambda r: r[TEXT_TOP] != first, what="the page to scroll")
+            rows = term.wait_until(lambda r: r[TEXT_TOP] != first, what="the page to scroll")
+            # A notch of the wheel up over the text: the line above comes in at the top.
+            paged = rows[TEXT_TOP]
+            term.mouse_report(64, TEXT_TOP + 5, 30)
+            rows = term.wait_until(lambda r: r[TEXT_TOP + 1] == paged, what="the wheel")
 
             # Search: every topic by name; End picks the last, Enter shows it.
             term.send_keys("s")
