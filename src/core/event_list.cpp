@@ -33,7 +33,8 @@ EventList EventListOf(std::string path, std::string_view bytes) {
 }
 
 Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
-                                     const std::function<void(const EventLineView&)>& onEvent) {
+                                     const std::function<void(const EventLineView&)>& onEvent,
+                                     bool snapshot) {
     constexpr std::size_t kPieceSize = 256 * 1024;
     EventFileRead read;
     read.path = FindDataFile(dataDirectory, kEventFileName);
@@ -43,7 +44,9 @@ Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
     std::uint64_t digest = kEmptyEventFileDigest;
     const Status status = ReadFileInPieces(read.path, kPieceSize, [&](std::string_view piece) {
         size += piece.size();
-        digest = EventFileDigest(piece, digest);
+        if (snapshot) {
+            digest = EventFileDigest(piece, digest);
+        }
         lines.Feed(piece);
     });
     if (!status) {
@@ -54,7 +57,9 @@ Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
     }
     lines.Finish();
     read.exists = true;
-    read.source = EventFileSnapshot{true, size, digest};
+    if (snapshot) {
+        read.source = EventFileSnapshot{true, size, digest};
+    }
     return read;
 }
 

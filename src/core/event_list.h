@@ -55,7 +55,10 @@ struct EventFileRead {
     std::vector<SkippedLine> skippedLines;
     EventFileSnapshot source;
 };
+// Without `snapshot` the digest is not worked out (source stays empty): a reader that never
+// saves need not pay for it.
 Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
-                                     const std::function<void(const EventLineView&)>& onEvent);
+                                     const std::function<void(const EventLineView&)>& onEvent,
+                                     bool snapshot = true);
 
 }  // namespace tallimo::core

@@ -69,11 +69,14 @@ ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
     try {
         // Line by line: only a due event's texts are copied, so memory stays small whatever
         // the file's size.
-        file = core::ReadEventLines(dataDirectory, [&](const EventLineView& view) {
-            for (const core::DueOccurrence& due : core::DueOccurrencesOf(view.Dates(), today)) {
-                result.holdFile.Append(HeldFrom(view.ToRecord(), due));
-            }
-        });
+        file = core::ReadEventLines(
+            dataDirectory,
+            [&](const EventLineView& view) {
+                for (const core::DueOccurrence& due : core::DueOccurrencesOf(view.Dates(), today)) {
+                    result.holdFile.Append(HeldFrom(view.ToRecord(), due));
+                }
+            },
+            false);
         if (file) {
             result.holdFile.Flush();
         }
