@@ -25,6 +25,10 @@ constexpr const char* kProductId = "-//Tallimo//Tallimo 2.0//EN";
 constexpr const char* kNotifyWordProperty = "X-TALLIMO-NOTIFY-WORD";
 constexpr const char* kNoticeDaysProperty = "X-TALLIMO-NOTICE-DAYS";
 constexpr const char* kDayOrderProperty = "X-TALLIMO-DAY-ORDER";
+// libical drops the blanks at either end of every value it reads: the blanks a title or
+// type had are counted here ("leading trailing"), and the spelling hints are bracketed.
+constexpr const char* kTitleBlanksProperty = "X-TALLIMO-TITLE-BLANKS";
+constexpr const char* kTypeBlanksProperty = "X-TALLIMO-TYPE-BLANKS";
 constexpr std::size_t kNotifyWordLimit = 8;
 
 struct ComponentFree {
@@ -170,6 +174,9 @@ std::optional<std::string> ExportRefusalOf(const EventRecord& record) {
         return "there is no day " + std::to_string(record.day) + " in month " +
                std::to_string(record.month) + " of " + std::to_string(record.year);
     }
+    if (record.title.find_first_not_of(' ') == std::string::npos) {
+        return std::string("the title is empty");
+    }
     if (record.eventType.find(',') != std::string::npos) {
         return "a type with a comma would be read as two categories";
     }
@@ -215,6 +222,41 @@ std::optional<std::string> XProperty(icalcomponent* component, const char* name)
         }
     }
     return std::nullopt;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A value with the blanks its blanks property counts put back at its ends.
+std::string Padded(std::string_view value, icalcomponent* event, const char* property) {
+    std::string text(Trimmed(value));
+    const auto blanks = XProperty(event, property);
+    if (!blanks || text.empty()) {
+        return text;
+    }
+    const std::size_t gap = blanks->find(' ');
+    const auto leading = ParseWholeNumber(std::string_view(*blanks).substr(0, gap));
+    const auto trailing = gap == std::string::npos
+                              ? std::nullopt
+                              : ParseWholeNumber(std::string_view(*blanks).substr(gap + 1));
+    if (!leading || !trailing || *leading < 0 || *trailing < 0 ||
+        *leading + *trailing > static_cast<long long>(kTitleLimit)) {
+        return text;
+    }
+    return std::string(static_cast<std::size_t>(*leading), ' ') + text +
+           std::string(static_cast<std::size_t>(*trailing), ' ');
+}
+
+std::string Unbracketed(const std::string& hint) {
+    if (hint.size() >= 2 && hint.front() == '[' && hint.back() == ']') {
+        return hint.substr(1, hint.size() - 2);
+    }
+    return hint;
 }
 
 // The first parse error libical noted in the component or below it.
@@ -441,7 +483,8 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event) {
     if (summaries.size() > 1) {
         return Refusal{"has several titles"};
     }
-    auto title = FieldText(summary == nullptr ? "" : summary, "title", kTitleLimit, false);
+    auto title = FieldText(Padded(summary == nullptr ? "" : summary, event, kTitleBlanksProperty),
+                           "title", kTitleLimit, false);
     if (auto* refusal = std::get_if<Refusal>(&title)) {
         return *refusal;
     }
@@ -464,7 +507,8 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event) {
         return Refusal{"has " + std::to_string(categories.size()) + " categories (" + names + ")"};
     }
     auto type =
-        FieldText(categories.empty() ? "None" : categories[0], "category", kTypeLimit, true);
+        FieldText(categories.empty() ? "None" : Padded(categories[0], event, kTypeBlanksProperty),
+                  "category", kTypeLimit, true);
     if (auto* refusal = std::get_if<Refusal>(&type)) {
         return *refusal;
     }
@@ -486,14 +530,14 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event) {
     record.noticeDaysText = NoticeDaysText(alarmDays);
     record.notifyWord = CanonicalWord(kind);
     if (auto hint = XProperty(event, kNoticeDaysProperty)) {
-        auto text = Utf8ToCp437(*hint);
+        auto text = Utf8ToCp437(Unbracketed(*hint));
         if (text && text->find_first_of("\"\xAD") == std::string::npos &&
             AlarmDays(NumericValue(*text)) == alarmDays) {
             record.noticeDaysText = *text;
         }
     }
     if (auto hint = XProperty(event, kNotifyWordProperty)) {
-        auto text = Utf8ToCp437(*hint);
+        auto text = Utf8ToCp437(Unbracketed(*hint));
         if (text && text->size() <= kNotifyWordLimit &&
             text->find_first_of("\"\xAD") == std::string::npos && NotifyKindOfWord(*text) == kind) {
             record.notifyWord = *text;
@@ -555,6 +599,17 @@ icalproperty* NewXProperty(const char* name, const std::string& value) {
     return property;
 }
 
+void AddBlanks(icalcomponent* event, const char* property, std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t leading = first == std::string_view::npos ? text.size() : first;
+    const std::size_t trailing =
+        first == std::string_view::npos ? 0 : text.size() - 1 - text.find_last_not_of(' ');
+    if (leading != 0 || trailing != 0) {
+        icalcomponent_add_property(event, NewXProperty(property, std::to_string(leading) + " " +
+                                                                     std::to_string(trailing)));
+    }
+}
+
 // Adds the event's own properties and its alarm to a VEVENT.
 void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::time_t stamp) {
     const EventRecord& record = entry.record;
@@ -567,9 +622,12 @@ void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::t
     icalcomponent_add_property(event, icalproperty_new_dtstart(start));
     const std::string title = Cp437ToUtf8(record.title);
     icalcomponent_add_property(event, icalproperty_new_summary(title.c_str()));
-    if (!record.eventType.empty() && record.eventType != "None") {
+    AddBlanks(event, kTitleBlanksProperty, record.title);
+    if (record.eventType.find_first_not_of(' ') != std::string::npos &&
+        record.eventType != "None") {
         icalcomponent_add_property(
             event, icalproperty_new_categories(Cp437ToUtf8(record.eventType).c_str()));
+        AddBlanks(event, kTypeBlanksProperty, record.eventType);
     }
     const NotifyKind kind = NotifyKindOfWord(record.notifyWord);
     if (kind != NotifyKind::Once) {
@@ -582,12 +640,13 @@ void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::t
     }
     if (record.notifyWord != CanonicalWord(kind)) {
         icalcomponent_add_property(
-            event, NewXProperty(kNotifyWordProperty, Cp437ToUtf8(record.notifyWord)));
+            event, NewXProperty(kNotifyWordProperty, "[" + Cp437ToUtf8(record.notifyWord) + "]"));
     }
     const std::optional<int> alarmDays = AlarmDays(record.noticeDays);
     if (record.noticeDaysText != NoticeDaysText(alarmDays)) {
         icalcomponent_add_property(
-            event, NewXProperty(kNoticeDaysProperty, Cp437ToUtf8(record.noticeDaysText)));
+            event,
+            NewXProperty(kNoticeDaysProperty, "[" + Cp437ToUtf8(record.noticeDaysText) + "]"));
     }
     if (entry.dayOrder > 1) {
         icalcomponent_add_property(event,

@@ -22,7 +22,7 @@ constexpr std::time_t kNow = 1704110400;
 
 // What the calendar writes: date order, every kind, same-day events, twins, CP437 glyphs,
 // spellings the editor allows (notice days with a leading zero, a notify word in lower case,
-// a word that means once) and a notice of 0 days.
+// a word that means once), a notice of 0 days and blanks at the ends of a title and a type.
 constexpr std::string_view kEventFile =
     "2444370,5,10,1980,1,\"Anna's birthday\",\"Birthday" SEP "7" SEP "Yearly" SEP
     "\"\r\n"
@@ -38,7 +38,9 @@ constexpr std::string_view kEventFile =
     "\"\r\n"
     "2460463,6,1,2024,7,\"Caf\x82 M\x81ller, 8 \x9B\",\"Soiree" SEP "007" SEP "weekly" SEP
     "\"\r\n"
-    "2460463,6,1,2024,8,\"Jog\",\"Personal" SEP "2" SEP "Daily" SEP "\"\r\n";
+    "2460463,6,1,2024,8,\"Jog\",\"Personal" SEP "2" SEP "Daily" SEP
+    "\"\r\n"
+    "2460463,6,1,2024,9,\" Tea \",\" Work" SEP "1" SEP "Once" SEP "\"\r\n";
 
 struct Outcome {
     int status = 0;
@@ -71,24 +73,24 @@ TEST_F(CalendarCommandsTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameFil
         const Outcome exported = Export(a_, place);
         ASSERT_EQ(exported.status, 0) << exported.err;
         EXPECT_EQ(exported.err, "");
-        EXPECT_THAT(exported.out, HasSubstr("exported 8 events"));
+        EXPECT_THAT(exported.out, HasSubstr("exported 9 events"));
 
         const Outcome imported = Import(empty, place);
         ASSERT_EQ(imported.status, 0) << imported.err;
-        EXPECT_THAT(imported.out, HasSubstr("imported 8 events"));
+        EXPECT_THAT(imported.out, HasSubstr("imported 9 events"));
         EXPECT_EQ(empty.Read(kEventFileName), kEventFile);
 
         // What was just exported is all there already, on both sides.
         for (const TempDirectory* data : {&a_, &empty}) {
             const Outcome again = Import(*data, place);
             EXPECT_THAT(again.out, HasSubstr("imported 0 events"));
-            EXPECT_THAT(again.out, HasSubstr("8 already there"));
+            EXPECT_THAT(again.out, HasSubstr("9 already there"));
             EXPECT_EQ(data->Read(kEventFileName), kEventFile);
         }
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files_.File("vdir")),
                             std::filesystem::directory_iterator()),
-              8);
+              9);
 
     // Exporting again rewrites only the item of the event that changed.
     std::map<std::string, std::filesystem::file_time_type> before;
