@@ -1,0 +1,234 @@
+"""The same events on two machines through a CalDAV server, with the real parts a user has:
+Radicale (no authentication, a temporary storage folder) on 127.0.0.1 at a free port, and
+vdirsyncer between each machine's vdir and the server. Data directory A syncs to its vdir,
+vdirsyncer uploads, the second vdir downloads, data directory B syncs from it: B shows A's
+events in the calendar (in tmux) and in `tallimo agenda`; an event added in B's calendar
+reaches A; an event deleted in A's calendar disappears from B."""
+
+import base64
+import http.client
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux_harness as th  # noqa: E402
+
+BIN_DIR = None
+
+USER = "tester"
+EVENTS_A = (th.event_line(5, 10, 1980, 1, "Anna's birthday", "Birthday\u00a17\u00a1Yearly\u00a1")
+            + th.event_line(1, 31, 2024, 2, "Rent", "Work\u00a13\u00a1Monthly\u00a1")
+            + th.event_line(5, 12, 2026, 3, "Caf\u00e9 with J\u00fcrgen", "Soiree\u00a12\u00a1Once\u00a1"))
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def run(argv, **kwargs):
+    done = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=60, **kwargs)
+    if done.returncode != 0:
+        raise AssertionError(f"{argv} failed ({done.returncode}):\n{done.stdout}\n{done.stderr}")
+    return done.stdout
+
+
+class Radicale:
+    """The CalDAV server, started on 127.0.0.1 and always stopped."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.process = None
+        self.port = None
+
+    def start(self):
+        for _ in range(3):  # another program may take the free port before the server does
+            self.port = free_port()
+            config = os.path.join(self.folder, "radicale.cfg")
+            with open(config, "w") as f:
+                f.write(f"[server]\nhosts = 127.0.0.1:{self.port}\n"
+                        f"[auth]\ntype = none\n"
+                        f"[storage]\nfilesystem_folder = {self.folder}/storage\n"
+                        f"[logging]\nlevel = warning\n")
+            self.log = open(os.path.join(self.folder, "radicale.log"), "w")
+            self.process = subprocess.Popen(["radicale", "--config", config],
+                                            stdout=self.log, stderr=subprocess.STDOUT)
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and self.process.poll() is None:
+                try:
+                    socket.create_connection(("127.0.0.1", self.port), timeout=0.5).close()
+                    return
+                except OSError:
+                    time.sleep(0.1)
+            self.stop()
+        raise AssertionError("Radicale did not start: " + open(self.log.name).read())
+
+    def make_calendar(self, path):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        body = ('<?xml version="1.0" encoding="utf-8"?>'
+                '<C:mkcalendar xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">'
+                '<D:set><D:prop><D:displayname>Family</D:displayname></D:prop></D:set>'
+                '</C:mkcalendar>')
+        token = base64.b64encode(f"{USER}:secret".encode()).decode()
+        connection.request("MKCALENDAR", path, body, {"Authorization": "Basic " + token,
+                                                      "Content-Type": "application/xml"})
+        response = connection.getresponse()
+        response.read()
+        if response.status != 201:
+            raise AssertionError(f"MKCALENDAR {path}: {response.status}")
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process = None
+        if getattr(self, "log", None):
+            self.log.close()
+
+
+class Machine:
+    """One side: a data directory, its vdir and its vdirsyncer configuration."""
+
+    def __init__(self, root, name, url):
+        self.data = os.path.join(root, name, "data")
+        self.vdir = os.path.join(root, name, "vdir")
+        self.home = os.path.join(root, name, "home")
+        for folder in (self.data, self.vdir, self.home):
+            os.makedirs(folder)
+        self.config = os.path.join(root, name, "vdirsyncer.cfg")
+        with open(self.config, "w") as f:
+            f.write(f'[general]\nstatus_path = "{root}/{name}/status/"\n\n'
+                    f'[pair family]\na = "family_local"\nb = "family_remote"\n'
+                    f'collections = null\n\n'
+                    f'[storage family_local]\ntype = "filesystem"\npath = "{self.vdir}/"\n'
+                    f'fileext = ".ics"\n\n'
+                    f'[storage family_remote]\ntype = "caldav"\nurl = "{url}"\n'
+                    f'username = "{USER}"\npassword = "secret"\n')
+        run(["vdirsyncer", "-c", self.config, "discover"], env=self.env())
+
+    def tallimo(self, *arguments):
+        return run([os.path.join(BIN_DIR, "tallimo"), *arguments], env=self.env())
+
+    def env(self):
+        return {**os.environ, "HOME": self.home, "XDG_DATA_HOME": self.home}
+
+    def sync(self):
+        """Both steps a user's cron line runs: Tallimo with the vdir, vdirsyncer with the
+        server, and Tallimo again for what came down."""
+        self.tallimo("sync", "--vdir", self.vdir, self.data)
+        run(["vdirsyncer", "-c", self.config, "sync"], env=self.env())
+        self.tallimo("sync", "--vdir", self.vdir, self.data)
+
+    def events(self):
+        with open(os.path.join(self.data, "Tal_Evnt.dat"), "rb") as f:
+            return f.read()
+
+    def agenda(self, date, days):
+        return self.tallimo("agenda", "--date", date, "--days", str(days), self.data)
+
+
+def editor_left(rows):
+    return "<F10=Save>" not in rows[24]
+
+
+class CalDavSync(unittest.TestCase):
+    def setUp(self):
+        for program in ("radicale", "vdirsyncer"):
+            if shutil.which(program) is None:
+                print(f"{program} is not installed (Debian packages radicale and vdirsyncer; "
+                      "tools/test.sh installs them): skipping", file=sys.stderr)
+                sys.exit(77)
+        self.root = tempfile.mkdtemp(prefix="tallimo-caldav-")
+        self.server = Radicale(self.root)
+        self.server.start()
+        self.addCleanup(self.server.stop)
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.server.make_calendar(f"/{USER}/family/")
+        url = f"http://127.0.0.1:{self.server.port}/{USER}/family/"
+        self.a = Machine(self.root, "a", url)
+        self.b = Machine(self.root, "b", url)
+
+    def calendar(self, machine, date, steps=()):
+        """Runs the calendar of `machine` in tmux on `date`; gives the screen rows at the
+        start and after each step (keys, then text to wait for or a test of the rows), then
+        quits."""
+        screens = []
+        with th.Terminal() as term:
+            term.start([os.path.join(BIN_DIR, "tallimo"), machine.data], env=machine.env(),
+                       faketime=f"{date} 09:00:00")
+            term.wait_for("for: ")
+            term.wait_stable()
+            screens.append(term.screen())
+            for keys, awaited in steps:
+                term.send_keys(*keys)
+                if callable(awaited):
+                    term.wait_until(awaited, what=f"after {keys}")
+                else:
+                    term.wait_for(awaited)
+                term.wait_stable()
+                screens.append(term.screen())
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_for_exit(), 0)
+        return screens
+
+    def test_events_travel_between_two_data_directories(self):
+        with open(os.path.join(self.a.data, "Tal_Evnt.dat"), "wb") as f:
+            f.write(EVENTS_A)
+
+        self.a.sync()
+        self.b.sync()
+        self.assertEqual(self.b.events(), EVENTS_A)
+        # The calendar's first run on B also sets up its options, which the agenda reads.
+        panel = self.calendar(self.b, "2026-05-10")[0]
+        self.assertIn("Anna's birthday", "".join(panel[19:23]))
+        agenda = self.b.agenda("2026-05-10", 5)
+        self.assertIn("Anna's birthday", agenda)
+        self.assertIn("Caf\u00e9 with J\u00fcrgen", agenda)
+
+        # B: a new event on 11 May, typed in the calendar and saved with F10.
+        self.calendar(self.b, "2026-05-10", [
+            (("Right",), "for: Monday, May 11, 2026"),
+            (("Enter",), "<F10=Save>"),
+            (("D", "e", "n", "t", "i", "s", "t"), "Dentist"),
+            (("F10",), editor_left),
+        ])
+        self.b.sync()
+        self.a.sync()
+        self.assertIn(b'"Dentist","None\xad1\xadOnce\xad"', self.a.events())
+
+        # A: Anna's birthday deleted with F4 in the calendar.
+        self.calendar(self.a, "2026-05-10", [
+            (("Enter",), "<F10=Save>"),
+            (("F4",), editor_left),
+        ])
+        self.assertNotIn(b"Anna", self.a.events())
+        self.assertIn("Dentist", self.a.agenda("2026-05-11", 1))
+        self.a.sync()
+        self.b.sync()
+        self.assertNotIn(b"Anna", self.b.events())
+        self.assertNotIn("Anna's birthday", self.b.agenda("2026-05-10", 5))
+        self.assertEqual(self.b.events(), self.a.events())
+
+        # Nothing left to do on either side.
+        for machine in (self.a, self.b):
+            before = (machine.events(), sorted(os.listdir(machine.vdir)))
+            out = machine.tallimo("sync", "--vdir", machine.vdir, machine.data)
+            self.assertIn("here 0 added, 0 changed, 0 deleted; "
+                          "in the vdir 0 added, 0 changed, 0 deleted", out)
+            self.assertEqual((machine.events(), sorted(os.listdir(machine.vdir))), before)
+
+
+if __name__ == "__main__":
+    th.run_tests(globals(), {"--bin-dir": "BIN_DIR"}, needs_faketime=True)
