@@ -1,5 +1,5 @@
 """The Debian package: built with cpack -G DEB from the build directory, its control fields
-and files checked, unpacked with dpkg -x into a scratch folder, and the system run from
+and files (programs, shipped data, man page) checked, unpacked with dpkg -x into a scratch folder, and the system run from
 there in tmux: the first run sets a data directory up from the package's shipped files, the
 calendar's Options command goes to the package's notice program and back, and Quit ends."""
 
@@ -66,6 +66,10 @@ class DebianPackage(unittest.TestCase):
         for name in os.listdir(os.path.join(SOURCE_DIR, "data")):
             self.assertEqual(read_bytes(os.path.join(usr, "share", "tallimo", "defaults", name)),
                              read_bytes(os.path.join(SOURCE_DIR, "data", name)), name)
+        # The man page of the tallimo command.
+        with open(os.path.join(SOURCE_DIR, "doc", "tallimo.1"), "rb") as f:
+            self.assertEqual(read_bytes(os.path.join(usr, "share", "man", "man1", "tallimo.1")),
+                             f.read())
         # Nothing of the build or the tests comes along.
         found = []
         for top, _dirs, names in os.walk(usr):
