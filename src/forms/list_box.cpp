@@ -13,7 +13,6 @@ constexpr int kLineUp = 1;
 constexpr int kLineDown = 2;
 constexpr int kPageUp = 3;
 constexpr int kPageDown = 4;
-constexpr int kThumb = 5;
 
 // Alphabetical order without regard to letter case; ties keep byte order.
 bool Before(const std::string& a, const std::string& b) {

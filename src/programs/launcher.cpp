@@ -114,28 +114,41 @@ Result<std::string> DefaultDataDirectory(const std::map<std::string, std::string
         "absolute path (give the data directory as the argument)"};
 }
 
-Result<std::string> PrepareDataDirectory(const std::optional<std::string>& argument,
-                                         const std::map<std::string, std::string>& environment) {
+Result<std::string> ResolveDataDirectory(const std::optional<std::string>& argument,
+                                         const std::map<std::string, std::string>& environment,
+                                         const std::string& currentDirectory) {
     std::string directory;
     if (argument && !argument->empty()) {
-        std::error_code error;
-        directory = fs::absolute(*argument, error).lexically_normal().string();
-        if (error) {
-            return Failure{"cannot use the data directory " + MessageText(*argument) + ": " +
-                           error.message()};
-        }
+        const fs::path given(*argument);
+        directory = (given.is_absolute() ? given : fs::path(currentDirectory) / given)
+                        .lexically_normal()
+                        .string();
     } else {
         auto fallback = DefaultDataDirectory(environment);
         if (!fallback) {
             return fallback;
         }
-        directory = *fallback;
+        directory = fs::path(*fallback).lexically_normal().string();
     }
     directory = WithoutSlash(directory);
     if (!DirectoryNameProblem(directory).empty()) {
         return Failure{RefusedDirectoryMessage(directory), EINVAL};
     }
+    return directory;
+}
+
+Result<std::string> PrepareDataDirectory(const std::optional<std::string>& argument,
+                                         const std::map<std::string, std::string>& environment) {
     std::error_code error;
+    const fs::path current = fs::current_path(error);
+    if (error) {
+        return Failure{"cannot find the current directory: " + error.message(), error.value()};
+    }
+    auto resolved = ResolveDataDirectory(argument, environment, current.string());
+    if (!resolved) {
+        return resolved;
+    }
+    const std::string directory = *resolved;
     if (fs::is_directory(directory, error)) {
         return directory;
     }

@@ -21,6 +21,13 @@ namespace tallimo::launcher {
 // absolute path, else $HOME/.local/share/tallimo. Fails when neither can be formed.
 Result<std::string> DefaultDataDirectory(const std::map<std::string, std::string>& environment);
 
+// The data directory's path, touching nothing: the argument made absolute against
+// currentDirectory and normalised, or the default; without a final "/" (except for "/").
+// Fails, naming it, for a name that line 1 of Tal_Opt.dat cannot hold.
+Result<std::string> ResolveDataDirectory(const std::optional<std::string>& argument,
+                                         const std::map<std::string, std::string>& environment,
+                                         const std::string& currentDirectory);
+
 // The data directory to use: the argument made absolute, or the default; created (with
 // its parents) when missing. The result has no final "/" (except for "/" itself).
 Result<std::string> PrepareDataDirectory(const std::optional<std::string>& argument,
