@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/event_file.h"
 #include "common/list_input.h"
-#include "editing/event_store.h"
+#include "core/event_store.h"
 
 namespace {
 
@@ -40,16 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string notice = SkippedLinesNotice("/data/Tal_Evnt.dat", contents.skippedLines);
     Check(notice.empty() == contents.skippedLines.empty());
 
-    editing::PendingEntry added;
+    EventRecord added;
     added.startDayNumber = 2461171;
     added.month = 5;
     added.day = 10;
     added.year = 2026;
     added.title = "Fuzz";
     added.eventType = "None";
-    added.noticeDays = "1";
+    added.noticeDaysText = "1";
     added.notifyWord = "Once";
-    const auto merged = editing::MergeEventFile(bytes, {added});
+    const auto merged = core::MergeEvents(bytes, {{std::nullopt, added}});
     Check(merged.Ok());
     const EventFileContents after = ParseEventFile(*merged);
     Check(after.records.size() == contents.records.size() + 1);

@@ -29,6 +29,11 @@ std::vector<FileLine> ReadLines(std::string_view bytes) {
         }
         std::string_view line = bytes.substr(start, end - start);
         start = end + 1;
+        // A Ctrl+Z at the start of a line ends the file for every reader: lines written
+        // after it would be saved where nobody sees them.
+        if (line.starts_with('\x1a')) {
+            break;
+        }
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }

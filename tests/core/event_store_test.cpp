@@ -64,6 +64,18 @@ TEST(MergeEvents, NewRecordsByStartDayEditsInPlaceAllRenumbered) {
                               Record(2461200, 6, 8, 2026, "Last")}));
 }
 
+// Found by fuzzing: the save wrote a new event after an end-of-file mark, where no reader
+// sees it.
+TEST(MergeEvents, ASaveEndsTheFileAtItsEndOfFileMark) {
+    for (const std::string& tail : {std::string("\x1a\r\n"), std::string("\x1a"),
+                                    std::string("\x1a\r\n") + Lines({kYearly})}) {
+        const auto merged = MergeEvents(Lines({kMay9}) + tail, {{std::nullopt, kMay10}});
+        ASSERT_TRUE(merged) << merged.Error();
+        EXPECT_EQ(*merged, Lines({kMay9, kMay10}));
+        EXPECT_EQ(ParseEventFile(*merged).records.size(), 2u);
+    }
+}
+
 TEST(MergeEvents, AnEditOfAnEventNotInTheFileIsRefused) {
     const auto merged =
         MergeEvents(Lines({kMay9}), {{IdentityOf(kMay10, 1), Record(0, 0, 0, 0, "Changed")}});
