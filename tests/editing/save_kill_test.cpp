@@ -1,6 +1,8 @@
-// Kills a process that saves and deletes events in a loop, at random moments, many times,
-// and checks that the event file is always either the old or the new complete file.
+// Kills a process that saves in a loop at random moments, a thousand times for each kind of
+// save, and at every step of one save under strace; after each kill the file must be the old
+// or the new complete version, and the next start must load it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,12 +14,20 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "calendar/tables/occurrences.h"
+#include "common/event_file.h"
+#include "common/options_file.h"
+#include "core/event_store.h"
 #include "editing/event_store.h"
+#include "platform/files.h"
 
 extern char** environ;
 
@@ -28,99 +38,224 @@ namespace fs = std::filesystem;
 
 const std::string kSep = "\xAD";
 
-std::string ReadFile(const fs::path& path) {
+// A file's content, or nothing when it is not there.
+using FileState = std::optional<std::string>;
+
+FileState ReadState(const fs::path& path) {
+    if (!fs::exists(path)) {
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return std::string{std::istreambuf_iterator<char>(in), {}};
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+void WriteState(const fs::path& path, const FileState& state) {
+    fs::remove(path);
+    if (state) {
+        std::ofstream(path, std::ios::binary) << *state;
+    }
 }
 
-// The file after one pass of the save loop over `before`, made in a directory of its own.
-std::string AfterOnePass(const fs::path& scratch, const std::string& before) {
-    fs::create_directories(scratch);
-    WriteFile(scratch / "Tal_Evnt.dat", before);
-    const std::string dataDirectory = scratch.string() + "/";
-    calendar::OccurrenceTables tables;
-    calendar::ExpandOccurrences(tables, dataDirectory, 2026);
-    std::vector<std::string> values(16);
-    values[4] = "Added by the save loop";
-    values[5] = "Work";
-    values[6] = "3";
-    values[7] = "Weekly";
-    const auto outcome = SaveEventFile(
-        dataDirectory, tables.source,
-        BuildPendingEntries(values, StoredEventsOfDay(tables, 5, 10, 2026), 5, 10, 2026));
-    EXPECT_TRUE(outcome.Ok());
-    return ReadFile(scratch / "Tal_Evnt.dat");
-}
-
-pid_t StartSaveLoop(const std::string& dataDirectory) {
-    const std::string program = TALLIMO_SAVE_LOOP;
-    std::vector<char*> arguments{const_cast<char*>(program.c_str()),
-                                 const_cast<char*>(dataDirectory.c_str()), nullptr};
+// Runs the save loop; `prefix` goes before it on the command line (strace).
+int RunLoop(const std::vector<std::string>& prefix, const std::string& mode,
+            const std::string& dataDirectory, bool once, pid_t* started = nullptr) {
+    std::vector<std::string> words = prefix;
+    words.insert(words.end(), {TALLIMO_SAVE_LOOP, mode, dataDirectory});
+    if (once) {
+        words.emplace_back("once");
+    }
+    std::vector<char*> arguments;
+    for (std::string& word : words) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments.data(), environ) != 0) {
+    const int spawned =
+        posix_spawnp(&pid, arguments[0], &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         return -1;
     }
-    return pid;
+    if (started != nullptr) {
+        *started = pid;
+        return 0;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-TEST(SaveKillTest, EventFileIsAlwaysTheOldOrTheNewCompleteFile) {
-    const fs::path directory =
-        fs::temp_directory_path() / ("tallimo-kill-" + std::to_string(::getpid()));
-    fs::remove_all(directory);
-    fs::create_directories(directory / "data");
-    const std::string oldFile =
-        "2461170,5,9,2026,1,\"Dentist\",\"Personal" + kSep + "1" + kSep + "Once" + kSep + "\"\r\n" +
-        "2461171,5,10,2026,2,\"Ann\",\"Birthday" + kSep + "7" + kSep + "Yearly" + kSep + "\"\r\n" +
-        "2461172,5,11,2026,3,\"Review\",\"Work" + kSep + "2" + kSep + "Once" + kSep + "\"\r\n";
-    const std::string newFile = AfterOnePass(directory / "scratch", oldFile);
-    ASSERT_NE(newFile, oldFile);
-    WriteFile(directory / "data" / "Tal_Evnt.dat", oldFile);
-    const std::string dataDirectory = (directory / "data").string() + "/";
+struct SoakCase {
+    const char* name;
+    const char* mode;
+    const char* fileName;  // the file the loop replaces
+    FileState initial;
+};
 
-    constexpr int kKills = 400;
+void PrintTo(const SoakCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kThreeEvents =
+    "2461170,5,9,2026,1,\"Dentist\",\"Personal" + kSep + "1" + kSep + "Once" + kSep + "\"\r\n" +
+    "2461171,5,10,2026,2,\"Ann\",\"Birthday" + kSep + "7" + kSep + "Yearly" + kSep + "\"\r\n" +
+    "2461172,5,11,2026,3,\"Review\",\"Work" + kSep + "2" + kSep + "Once" + kSep + "\"\r\n";
+
+class SaveKillTest : public ::testing::TestWithParam<SoakCase> {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("tallimo-kill-" + std::to_string(::getpid()) + "-" + GetParam().name);
+        fs::remove_all(root);
+        data = root / "data";
+        fs::create_directories(data);
+        file = data / GetParam().fileName;
+        // The states one save after another gives (line 1 of the options file names the
+        // directory, so they are worked out in the directory itself, then it starts afresh).
+        FileState state = Initial(data);
+        allowed.insert(state);
+        for (int pass = 0; pass < 3; ++pass) {
+            ASSERT_EQ(RunLoop({}, GetParam().mode, data.string() + "/", true), 0);
+            state = ReadState(file);
+            allowed.insert(state);
+        }
+        ASSERT_GE(allowed.size(), 2u);
+        Initial(data);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Writes the starting files into `directory`; returns the replaced file's state.
+    FileState Initial(const fs::path& directory) {
+        OptionsFile options;
+        options.dataDirectory = directory.string() + "/";
+        options.lastShownDate = "12-21-2026";
+        WriteState(directory / kOptionsFileName, FormatOptions(options));
+        if (std::string(GetParam().fileName) == kEventFileName) {
+            WriteState(directory / kEventFileName, GetParam().initial);
+        }
+        fs::remove(directory / core::kEventTemporaryName);
+        return ReadState(directory / GetParam().fileName);
+    }
+
+    // The checks after a kill: an allowed file, and a start that loads it.
+    void CheckAfterKill(const std::string& when) {
+        const std::string prefix = data.string() + "/";
+        if (std::string(GetParam().fileName) == kEventFileName) {
+            const core::LeftoverReport leftover = core::RecoverInterruptedSave(prefix);
+            ASSERT_NE(leftover.outcome, core::LeftoverOutcome::Failed) << leftover.error;
+            if (leftover.outcome == core::LeftoverOutcome::SetAside) {
+                ++setAside;
+                fs::remove(data / core::kSetAsideName);
+            }
+            calendar::OccurrenceTables tables;
+            const calendar::ExpansionReport report =
+                calendar::ExpandOccurrences(tables, prefix, 2026);
+            ASSERT_EQ(report.error, "") << when;
+            ASSERT_EQ(report.linesSkipped, 0u) << when;
+        } else {
+            const Result<OptionsFile> loaded = LoadOptions(prefix);
+            ASSERT_TRUE(loaded.Ok()) << when << ": " << loaded.Error();
+        }
+        const FileState state = ReadState(file);
+        ASSERT_TRUE(allowed.count(state) == 1)
+            << when << " left a file that is no version a save writes:\n"
+            << state.value_or("(none)");
+        ++seen[state];
+    }
+
+    fs::path root;
+    fs::path data;
+    fs::path file;
+    std::set<FileState> allowed;
+    std::map<FileState, int> seen;
+    int setAside = 0;
+};
+
+TEST_P(SaveKillTest, AThousandRandomKillsLeaveTheOldOrTheNewFile) {
+    constexpr int kKills = 1000;
     std::mt19937 random(20261222);
-    std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
-    int foundOld = 0;
-    int foundNew = 0;
-    int foundOther = 0;
-    int leftoverTemporaries = 0;
+    std::uniform_int_distribution<int> delayMicroseconds(1000, 20000);
     for (int kill = 0; kill < kKills; ++kill) {
-        const pid_t pid = StartSaveLoop(dataDirectory);
-        ASSERT_GT(pid, 0) << "cannot start " << TALLIMO_SAVE_LOOP;
+        pid_t pid = 0;
+        ASSERT_EQ(RunLoop({}, GetParam().mode, data.string() + "/", false, &pid), 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the save loop ended by itself, status " << status;
+        CheckAfterKill("kill " + std::to_string(kill));
+    }
+    std::cout << GetParam().name << ": " << kKills << " kills, versions found:";
+    for (const auto& [state, count] : seen) {
+        std::cout << " " << count;
+    }
+    std::cout << ", torn temporaries set aside " << setAside << "\n";
+    // The kills landed while saves were under way, not only before the first.
+    ASSERT_GE(seen.size(), 2u);
+    for (const auto& [state, count] : seen) {
+        EXPECT_GT(count, kKills / 20);
+    }
+}
 
-        const fs::path eventFile = directory / "data" / "Tal_Evnt.dat";
-        ASSERT_TRUE(fs::exists(eventFile)) << "no event file after kill " << kill;
-        const std::string bytes = ReadFile(eventFile);
-        if (bytes == oldFile) {
-            ++foundOld;
-        } else if (bytes == newFile) {
-            ++foundNew;
-        } else {
-            ++foundOther;
-            ADD_FAILURE() << "kill " << kill << " left a file that is neither:\n" << bytes;
-        }
-        if (fs::exists(directory / "data" / core::kEventTemporaryName)) {
-            ++leftoverTemporaries;
+bool StraceCanInject() {
+    return RunLoop({"strace", "-qq", "-o", "/dev/null", "-e", "inject=getpid:error=EPERM"},
+                   "--help", "/", true) == 2;
+}
+
+// A kill at every step of one save that touches the data directory: for each system call,
+// the first, second, ... call on one of its files, until the save runs through.
+TEST_P(SaveKillTest, AKillAtEveryStepOfOneSaveLeavesTheOldOrTheNewFile) {
+    if (!StraceCanInject()) {
+        GTEST_SKIP() << "strace cannot trace here (not installed, or ptrace not permitted)";
+    }
+    const std::string prefix = data.string() + "/";
+    std::vector<std::string> paths = {data.string()};
+    for (const char* name : {kEventFileName, core::kEventTemporaryName, kOptionsFileName,
+                             kOptionsTemporaryName, kLockFileName}) {
+        paths.push_back((data / name).string());
+    }
+    int killPoints = 0;
+    for (const char* call :
+         {"openat", "read", "write", "fsync", "fchmod", "close", "rename", "unlink", "flock"}) {
+        for (int step = 1;; ++step) {
+            std::vector<std::string> strace = {"strace", "-qq", "-o", "/dev/null"};
+            for (const std::string& path : paths) {
+                strace.insert(strace.end(), {"-P", path});
+            }
+            strace.insert(strace.end(), {"-e", std::string("inject=") + call +
+                                                   ":signal=KILL:when=" + std::to_string(step)});
+            // Each step from every state the file can be in, so each kind of pass is hit.
+            bool killed = false;
+            for (const FileState& start : allowed) {
+                WriteState(file, start);
+                const int status = RunLoop(strace, GetParam().mode, prefix, true);
+                ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << call << " " << step;
+                if (status != 0) {
+                    killed = true;
+                    ++killPoints;
+                }
+                CheckAfterKill(std::string(call) + " #" + std::to_string(step));
+            }
+            if (!killed) {
+                break;  // the save makes fewer such calls
+            }
         }
     }
-    std::cout << kKills << " kills: old file " << foundOld << ", new file " << foundNew
-              << ", other " << foundOther << ", temporary left behind " << leftoverTemporaries
-              << "\n";
-    EXPECT_EQ(foundOther, 0);
-    // The kills landed while saves and deletes were under way, not only before the first.
-    EXPECT_GT(foundNew, kKills / 10);
-    EXPECT_GT(foundOld, kKills / 10);
-    fs::remove_all(directory);
+    std::cout << GetParam().name << ": " << killPoints << " kills at fixed steps\n";
+    EXPECT_GT(killPoints, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SaveKillTest,
+    ::testing::Values(SoakCase{"Events", "events", kEventFileName, kThreeEvents},
+                      SoakCase{"OnlyEvent", "only-event", kEventFileName, std::nullopt},
+                      SoakCase{"NoticeOptions", "notice-options", kOptionsFileName, std::nullopt},
+                      SoakCase{"CalendarOptions", "calendar-options", kOptionsFileName,
+                               std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tallimo::editing
