@@ -10,6 +10,7 @@
 #include "editing/event_editor_layout.h"
 #include "editing/event_store.h"
 #include "editing/list_picker.h"
+#include "platform/message_text.h"
 #include "platform/program_exit.h"
 
 namespace tallimo::editing {
@@ -427,7 +428,14 @@ class Editor {
 
     // A save or delete that failed: the file is as it was, so the rows stay for another try
     // once the user has mended the cause. The panel's box shows why, the key line <Ok>.
-    void ShowFailure(std::string_view title, const std::string& message) {
+    void ShowFailure(std::string_view title, std::string message) {
+        // The files are the data directory's: their names alone leave room for the reason,
+        // which a long directory would push out of the three lines.
+        const std::string directory = MessageText(files_.dataDirectory);
+        for (auto at = message.find(directory); !directory.empty() && at != std::string::npos;
+             at = message.find(directory, at)) {
+            message.erase(at, directory.size());
+        }
         calendar::WaitButtonRelease(ctx_);
         int back = 4;
         calendar::DrawBox(ctx_, 19, 1, 24, 80, 2, 1, 0, 14, back);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,7 @@
 #include "calendar/tables/occurrences.h"
 #include "editing/editing_test_support.h"
 #include "editing/event_store.h"
+#include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
 
@@ -579,6 +582,47 @@ TEST_F(EventEditorTest, FailedSaveOrDeleteSaysWhyAndKeepsTheRowsForAnotherTry) {
         EXPECT_EQ(EventFile(),
                   Line(2461170, 5, 9, 2026, 1, "Dentist at 9", "Personal", "1", "Once") +
                       Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+    }
+}
+
+// Every step of the save failing with each error a disk gives: the reason is shown, the old
+// file stays and no temporary is left while the rows wait, and F10 once the fault is gone
+// saves them.
+TEST_F(EventEditorTest, EachStepOfASaveFailingWithEachErrorKeepsTheRows) {
+    const FileStep steps[] = {FileStep::Open, FileStep::Write, FileStep::Fsync, FileStep::Close,
+                              FileStep::Rename};
+    for (const FileStep step : steps) {
+        for (const int error : {ENOSPC, EIO, EROFS, EACCES}) {
+            SCOPED_TRACE(std::string(FileStepName(step)) + " " + std::strerror(error));
+            SelectDay(5, 9);
+            Start(kMay9 + kMay11);
+            LastInputEnter();
+            PushText(platform, " at 9");
+            Push(platform, {Key::kF10});
+            std::string reason;
+            std::string fileWhileShown;
+            bool temporaryWhileShown = true;
+            platform.PushAction([&] {
+                for (int line = 20; line <= 22; ++line) {
+                    std::string text = RowText(platform, line, 3, 76);
+                    reason += " " + text.erase(text.find_last_not_of(' ') + 1);
+                }
+                fileWhileShown = EventFile();
+                temporaryWhileShown = fs::exists(directory / "Tal_Evnt.Tmp");
+                SetFileFaultHook(nullptr);  // the fault is mended
+            });
+            Push(platform, {Key::kEnter, Key::kF10});
+            SetFileFaultHook(
+                [&](FileStep at, const std::string&) { return at == step ? error : 0; });
+            Edit();
+            SetFileFaultHook(nullptr);
+            EXPECT_NE(reason.find(std::strerror(error)), std::string::npos) << reason;
+            EXPECT_EQ(fileWhileShown, kMay9 + kMay11);
+            EXPECT_FALSE(temporaryWhileShown);
+            EXPECT_EQ(EventFile(),
+                      Line(2461170, 5, 9, 2026, 1, "Dentist at 9", "Personal", "1", "Once") +
+                          Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+        }
     }
 }
 
