@@ -193,11 +193,14 @@ TEST_P(SaveKillTest, AThousandRandomKillsLeaveTheOldOrTheNewFile) {
         std::cout << " " << count;
     }
     std::cout << ", torn temporaries set aside " << setAside << "\n";
-    // The kills landed while saves were under way, not only before the first.
-    ASSERT_GE(seen.size(), 2u);
+    // The kills landed while saves were under way, not only before the first: two versions
+    // at least were each found often (the calendar's first save changes the file's form,
+    // so its starting version is found only by the earliest kills).
+    int oftenFound = 0;
     for (const auto& [state, count] : seen) {
-        EXPECT_GT(count, kKills / 20);
+        oftenFound += count > kKills / 20 ? 1 : 0;
     }
+    EXPECT_GE(oftenFound, 2);
 }
 
 bool StraceCanInject() {
