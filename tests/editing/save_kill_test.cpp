@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -203,9 +204,23 @@ TEST_P(SaveKillTest, AThousandRandomKillsLeaveTheOldOrTheNewFile) {
     EXPECT_GE(oftenFound, 2);
 }
 
+// strace with the given options; a leak checker in the build cannot run under a tracer,
+// so the traced program goes without it.
+std::vector<std::string> Strace(std::vector<std::string> options) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> words = {
+        "strace",
+        "-qq",
+        "-o",
+        "/dev/null",
+        "-E",
+        "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0"};
+    words.insert(words.end(), options.begin(), options.end());
+    return words;
+}
+
 bool StraceCanInject() {
-    return RunLoop({"strace", "-qq", "-o", "/dev/null", "-e", "inject=getpid:error=EPERM"},
-                   "--help", "/", true) == 2;
+    return RunLoop(Strace({"-e", "inject=getpid:error=EPERM"}), "--help", "/", true) == 2;
 }
 
 // A kill at every step of one save that touches the data directory: for each system call,
@@ -224,12 +239,13 @@ TEST_P(SaveKillTest, AKillAtEveryStepOfOneSaveLeavesTheOldOrTheNewFile) {
     for (const char* call :
          {"openat", "read", "write", "fsync", "fchmod", "close", "rename", "unlink", "flock"}) {
         for (int step = 1;; ++step) {
-            std::vector<std::string> strace = {"strace", "-qq", "-o", "/dev/null"};
+            std::vector<std::string> options;
             for (const std::string& path : paths) {
-                strace.insert(strace.end(), {"-P", path});
+                options.insert(options.end(), {"-P", path});
             }
-            strace.insert(strace.end(), {"-e", std::string("inject=") + call +
-                                                   ":signal=KILL:when=" + std::to_string(step)});
+            options.insert(options.end(), {"-e", std::string("inject=") + call +
+                                                     ":signal=KILL:when=" + std::to_string(step)});
+            const std::vector<std::string> strace = Strace(options);
             // Each step from every state the file can be in, so each kind of pass is hit.
             bool killed = false;
             for (const FileState& start : allowed) {
