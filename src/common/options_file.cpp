@@ -42,12 +42,25 @@ bool IsBlank(char c) {
 }
 
 // A text item as list input gives it back.
-std::string TextLine(const std::string& text) {
+bool NeedsQuotes(std::string_view text) {
     // A Ctrl+Z at the start of a line would end the file for the reader.
-    const bool needsQuotes =
-        !text.empty() && (text.find(',') != std::string::npos || IsBlank(text.front()) ||
-                          IsBlank(text.back()) || text.front() == '"' || text.front() == '\x1a');
-    return needsQuotes ? '"' + text + '"' : text;
+    return !text.empty() && (text.find(',') != std::string_view::npos || IsBlank(text.front()) ||
+                             IsBlank(text.back()) || text.front() == '"' || text.front() == '\x1a');
+}
+
+std::string TextLine(const std::string& text) {
+    if (!NeedsQuotes(text)) {
+        return text;
+    }
+    // A quoted item ends at the next double quote: one inside is written as an apostrophe,
+    // as the event file does, so that the lines after it keep their places.
+    std::string quoted = text;
+    for (char& c : quoted) {
+        if (c == '"') {
+            c = '\'';
+        }
+    }
+    return '"' + quoted + '"';
 }
 
 bool FileExists(const std::string& path) {
@@ -206,6 +219,10 @@ std::string DirectoryNameProblem(std::string_view directory) {
     }
     if (directory.find_first_of("\r\n") != std::string_view::npos) {
         return "its name holds a line break, which the options file cannot hold";
+    }
+    if (NeedsQuotes(directory) && directory.find('"') != std::string_view::npos) {
+        return "its name holds a double quote and a comma or blanks at an end, which the "
+               "options file cannot hold";
     }
     return "";
 }

@@ -249,6 +249,25 @@ TEST(OptionsFile, TextItemsThatListInputWouldSpoilAreQuoted) {
     EXPECT_EQ(*loaded, options);
 }
 
+// Found by fuzzing: a quoted item ends at its next double quote, so one inside it spoiled
+// the item. It is written as an apostrophe; a data directory such a name would spoil is
+// refused.
+TEST(OptionsFile, ADoubleQuoteInAQuotedItemIsWrittenAsAnApostrophe) {
+    OptionsFile options;
+    options.lastShownDate = "\x1a/h\"\"\tMom";
+    options.commandWord = "a \"b\", c";
+    const auto again = ParseOptions(FormatOptions(options), "Tal_Opt.dat");
+    ASSERT_TRUE(again) << again.Error();
+    EXPECT_EQ(again->lastShownDate, "\x1a/h''\tMom");
+    EXPECT_EQ(again->commandWord, "a 'b', c");
+    EXPECT_EQ(again->settings, options.settings);
+
+    EXPECT_NE(DirectoryNameProblem("/tmp/a,\"b/"), "");
+    EXPECT_NE(DirectoryNameProblem(" /tmp/\"b"), "");
+    EXPECT_EQ(DirectoryNameProblem("/tmp/it's \"quoted\"/"), "");  // bare, read back whole
+    EXPECT_EQ(DirectoryNameProblem("/tmp/a,b/"), "");
+}
+
 TEST(OptionsFile, TextItemsComeBackAsTheyWere) {
     const std::string texts[] = {"a,b",         " lead",   "trail ", "\x1a at a line start",
                                  "in\x1a side", "OPTIONS", ""};
