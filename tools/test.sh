@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (when it can), builds with warnings as errors,
-# and runs every test. Any failing step fails the whole run.
+# and runs every test; then the same suite again built with AddressSanitizer, LeakSanitizer
+# and UndefinedBehaviorSanitizer, where any report fails the run; then a short fuzzing of
+# every parser of outside input (tools/fuzz.sh). Any failing step fails the whole run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${TALLIMO_BUILD_DIR:-build}
+sanitize_dir=${TALLIMO_SANITIZE_BUILD_DIR:-build-sanitize}
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcli11-dev nlohmann-json3-dev tmux faketime python3 libical-dev
-          clang-format dpkg-dev radicale vdirsyncer remind)
+          clang-format dpkg-dev radicale vdirsyncer remind
+          clang libclang-rt-14-dev strace util-linux)
 tools/install-packages.sh "${packages[@]}"
 
 echo "== configure"
@@ -16,3 +20,27 @@ echo "== build"
 cmake --build "$build_dir" -j "$(nproc)"
 echo "== test"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600
+
+echo "== sanitizers: configure and build"
+cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLIMO_SANITIZE=ON \
+    -DTALLIMO_BUILD_BENCH=OFF
+cmake --build "$sanitize_dir" -j "$(nproc)"
+echo "== sanitizers: test"
+# Every process of the suite (the programs run in tmux among them) writes its reports to
+# files here, where they cannot be missed on a screen nobody reads.
+reports="$PWD/$sanitize_dir/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+# The end-to-end tests preload faketime, which comes before the sanitizer runtime.
+export ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0:log_path=$reports/asan"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
+ctest --test-dir "$sanitize_dir" --output-on-failure -j "$(nproc)" --timeout 900
+unset ASAN_OPTIONS UBSAN_OPTIONS
+if compgen -G "$reports/*" >/dev/null; then
+    echo "error: sanitizer reports:" >&2
+    head -n 40 "$reports"/* >&2
+    exit 1
+fi
+echo "no sanitizer reports"
+
+tools/fuzz.sh "${TALLIMO_FUZZ_SECONDS:-}"
