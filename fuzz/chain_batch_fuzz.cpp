@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(program == scratch.programs + "/Tal_Sys");
             Check(arguments.size() == 1 && arguments[0] == scratch.data + "/");
         }
-        return ChildOutcome{true, false, 0, ""};
+        tallimo::ChildResult ran;
+        ran.started = true;
+        return ran;
     };
     const LoopResult result = RunLauncherLoop(settings);
     Check(calendarRuns <= 2);
