@@ -75,9 +75,9 @@ Subcommand Exchange(const char* name, const char* summary, bool fileAllowed,
         } else {
             app.add_option("DATADIR", arguments->first, "The data directory");
         }
-        app.add_option(fileAllowed ? "DATADIR" : "MORE", arguments->second,
-                       fileAllowed ? "The data directory" : "Nothing")
-            ->group(fileAllowed ? "Positionals" : "");
+        if (fileAllowed) {
+            app.add_option("DATADIR", arguments->second, "The data directory");
+        }
         return [name, fileAllowed, run, arguments](const CommandContext& context) {
             const auto places = Places(*arguments, name, context, fileAllowed);
             if (!places) {
