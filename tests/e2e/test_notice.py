@@ -179,6 +179,30 @@ class NoticeProgram(unittest.TestCase):
         finally:
             shutil.rmtree(bin_directory, ignore_errors=True)
 
+    def test_resizing_leaves_nothing_outside_the_screen(self):
+        # The window's bottom right corner is the last cell of the 80 x 25 screen.
+        with th.Terminal() as term:
+            term.start([TAL_SYS, self.directory], faketime=TODAY)
+            settled(term, "This event will occur in 3 days")
+            term.resize(79, 25)
+            term.wait_for("Please enlarge the terminal")
+            for width, height in ((100, 25), (81, 26), (120, 40)):
+                term.resize(width, height)
+                term.wait_until(
+                    lambda rows: "This event will occur in 3 days" in "\n".join(rows),
+                    what="the window again")
+                term.wait_stable()
+                text = term.tmux("capture-pane", "-p", "-t", "t")
+                rows = text.split("\n")
+                outside = [(row, line[80:]) for row, line in enumerate(rows[:25])
+                           if line[80:].strip()]
+                outside += [(row, line) for row, line in enumerate(rows[25:height], 25)
+                            if line.strip()]
+                self.assertEqual(outside, [], f"{width} x {height}")
+                self.assertEqual(rows[24][79], "\u2518")
+            term.send_keys("M-o")
+            self.assertEqual(term.wait_for_exit(), 0)
+
     def test_a_missing_options_file_ends_with_the_usage_text(self):
         empty = tempfile.mkdtemp(prefix="tallimo-notice-e2e-")
         try:
