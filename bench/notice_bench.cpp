@@ -55,9 +55,8 @@ void ScanDueEvents(benchmark::State& state) {
     const std::int32_t today = *DateSerial(kNow.year, kNow.month, kNow.day);
     int held = 0;
     for (auto _ : state) {
-        tallimo::notice::ScanResult result =
-            tallimo::notice::ScanDueEvents(directory.Prefix(), today);
-        held = result.heldCount;
+        const auto result = tallimo::notice::ScanDueEvents(directory.Prefix(), today);
+        held = result ? result->heldCount : -1;
         benchmark::DoNotOptimize(held);
     }
     state.counters["held"] = held;

@@ -63,29 +63,33 @@ void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
     }
 }
 
-ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
-    ScanResult result{HoldFile::Create(FindDataFile(dataDirectory, kHoldFileName)), 0, 0, {}, {}};
-    Result<core::EventFileRead> file = core::EventFileRead{};
-    try {
-        // Line by line: only a due event's texts are copied, so memory stays small whatever
-        // the file's size.
-        file = core::ReadEventLines(
-            dataDirectory,
-            [&](const EventLineView& view) {
-                for (const core::DueOccurrence& due : core::DueOccurrencesOf(view.Dates(), today)) {
-                    result.holdFile.Append(HeldFrom(view.ToRecord(), due));
+Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
+    Result<HoldFile> created = HoldFile::Create(FindDataFile(dataDirectory, kHoldFileName));
+    if (!created) {
+        return created.GetFailure();
+    }
+    ScanResult result{std::move(*created), 0, 0, {}, {}};
+    Status held;
+    // Line by line: only a due event's texts are copied, so memory stays small whatever
+    // the file's size.
+    const Result<core::EventFileRead> file = core::ReadEventLines(
+        dataDirectory,
+        [&](const EventLineView& view) {
+            for (const core::DueOccurrence& due : core::DueOccurrencesOf(view.Dates(), today)) {
+                if (held) {
+                    held = result.holdFile.Append(HeldFrom(view.ToRecord(), due));
                 }
-            },
-            false);
-        if (file) {
-            result.holdFile.Flush();
-        }
-    } catch (const HoldFileError&) {
-        // A hold file cut short would page through a part of the due events as if complete.
+            }
+        },
+        false);
+    if (held && file) {
+        held = result.holdFile.Flush();
+    }
+    if (!held) {
         const std::string path = result.holdFile.Path();
         result.holdFile.Close();
         RemoveHoldFile(path);
-        throw;
+        return held.GetFailure();
     }
     if (!file) {
         result.eventFileError = file.Error();

@@ -39,8 +39,8 @@ struct ScanResult {
 
 // Creates the hold file in the data directory (`dataDirectory` ends with its separator),
 // reads the event file there in file order and holds every due occurrence. A missing or
-// unreadable event file holds nothing. Throws HoldFileError when the hold file cannot be
-// created or written.
-ScanResult ScanDueEvents(const std::string& dataDirectory, std::int32_t today);
+// unreadable event file holds nothing. Fails when the hold file cannot be created or
+// written; a hold file cut short is removed, never left to page through as if complete.
+Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t today);
 
 }  // namespace tallimo::notice

@@ -52,8 +52,12 @@ std::int16_t GetInteger(const HeldEventBytes& bytes, std::size_t offset) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
 }
 
-HoldFileError Failure(const std::string& what, const std::string& path, int error) {
-    return HoldFileError(what + " " + MessageText(path) + ": " + std::strerror(error));
+Failure HoldFileFailure(const std::string& what, const std::string& path, int error) {
+    return Failure{what + " " + MessageText(path) + ": " + std::strerror(error), error};
+}
+
+Failure NotOpen(const std::string& path) {
+    return Failure{"The hold file " + MessageText(path) + " is not open"};
 }
 
 }  // namespace
@@ -93,27 +97,27 @@ HeldEvent DecodeHeldEvent(const HeldEventBytes& bytes) {
     return held;
 }
 
-HoldFile HoldFile::Create(const std::string& path) {
+Result<HoldFile> HoldFile::Create(const std::string& path) {
     // A symbolic or hard link planted under the name would have the truncation and the
     // records land in a file elsewhere: the link goes, the file it names stays.
     struct stat facts {};
     if (::lstat(path.c_str(), &facts) == 0 &&
         (S_ISLNK(facts.st_mode) || (S_ISREG(facts.st_mode) && facts.st_nlink > 1))) {
         if (::unlink(path.c_str()) != 0) {
-            throw Failure("Cannot replace the link at the hold file", path, errno);
+            return HoldFileFailure("Cannot replace the link at the hold file", path, errno);
         }
     }
     const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0) {
-        throw Failure("Cannot create the hold file", path, errno);
+        return HoldFileFailure("Cannot create the hold file", path, errno);
     }
     HoldFile file(descriptor, path);
     // Emptied only once it is known to be the data directory's own file.
     if (::fstat(descriptor, &facts) != 0 || (S_ISREG(facts.st_mode) && facts.st_nlink > 1)) {
-        throw Failure("Cannot create the hold file", path, EMLINK);
+        return HoldFileFailure("Cannot create the hold file", path, EMLINK);
     }
     if (S_ISREG(facts.st_mode) && ::ftruncate(descriptor, 0) != 0) {
-        throw Failure("Cannot create the hold file", path, errno);
+        return HoldFileFailure("Cannot create the hold file", path, errno);
     }
     return file;
 }
@@ -143,31 +147,29 @@ HoldFile::~HoldFile() {
 
 void HoldFile::Close() {
     if (descriptor_ >= 0) {
-        try {
-            Flush();
-        } catch (const HoldFileError&) {
-            // Closing cannot report; the callers that care flush first.
-        }
+        // Closing cannot report; the callers that care flush first.
+        [[maybe_unused]] const Status flushed = Flush();
         ::close(descriptor_);
         descriptor_ = -1;
     }
 }
 
-void HoldFile::Append(const HeldEvent& held) {
+Status HoldFile::Append(const HeldEvent& held) {
     if (descriptor_ < 0) {
-        throw HoldFileError("The hold file " + MessageText(path_) + " is not open");
+        return NotOpen(path_);
     }
     const HeldEventBytes bytes = EncodeHeldEvent(held);
     pending_.append(bytes.data(), bytes.size());
     ++count_;
     if (pending_.size() >= kBatchBytes) {
-        Flush();
+        return Flush();
     }
+    return {};
 }
 
-void HoldFile::Flush() {
+Status HoldFile::Flush() {
     if (descriptor_ < 0 || pending_.empty()) {
-        return;
+        return {};
     }
     const off_t start = static_cast<off_t>(written_) * static_cast<off_t>(kHeldEventSize);
     std::size_t done = 0;
@@ -182,22 +184,25 @@ void HoldFile::Flush() {
             // What was not written is not in the file.
             count_ = written_;
             pending_.clear();
-            throw Failure("Cannot write the hold file", path_, error);
+            return HoldFileFailure("Cannot write the hold file", path_, error);
         }
         done += static_cast<std::size_t>(result);
     }
     written_ = count_;
     pending_.clear();
+    return {};
 }
 
-HeldEvent HoldFile::Read(int number) {
-    Flush();
+Result<HeldEvent> HoldFile::Read(int number) {
+    if (const Status flushed = Flush(); !flushed) {
+        return flushed.GetFailure();
+    }
     if (descriptor_ < 0) {
-        throw HoldFileError("The hold file " + MessageText(path_) + " is not open");
+        return NotOpen(path_);
     }
     if (number < 1 || number > count_) {
-        throw HoldFileError("The hold file " + MessageText(path_) + " has no record " +
-                            std::to_string(number));
+        return Failure{"The hold file " + MessageText(path_) + " has no record " +
+                       std::to_string(number)};
     }
     HeldEventBytes bytes{};
     const off_t start = static_cast<off_t>(number - 1) * static_cast<off_t>(kHeldEventSize);
@@ -209,10 +214,10 @@ HeldEvent HoldFile::Read(int number) {
             if (errno == EINTR) {
                 continue;
             }
-            throw Failure("Cannot read the hold file", path_, errno);
+            return HoldFileFailure("Cannot read the hold file", path_, errno);
         }
         if (result == 0) {
-            throw HoldFileError("The hold file " + MessageText(path_) + " was cut short");
+            return Failure{"The hold file " + MessageText(path_) + " was cut short"};
         }
         done += static_cast<std::size_t>(result);
     }

@@ -5,9 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "platform/result.h"
 
 namespace tallimo::notice {
 
@@ -39,18 +40,12 @@ HeldEventBytes EncodeHeldEvent(const HeldEvent& held);
 // The inverse of EncodeHeldEvent; texts keep their padding.
 HeldEvent DecodeHeldEvent(const HeldEventBytes& bytes);
 
-// A failure to create, write or read the hold file; the message names the file and the
+// The open hold file. Move-only; closing is automatic. A failure names the file and the
 // reason.
-class HoldFileError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// The open hold file. Move-only; closing is automatic.
 class HoldFile {
   public:
-    // Creates the file as new and empty, replacing one of that name. Throws HoldFileError.
-    static HoldFile Create(const std::string& path);
+    // Creates the file as new and empty, replacing one of that name.
+    static Result<HoldFile> Create(const std::string& path);
 
     HoldFile(HoldFile&& other) noexcept;
     HoldFile& operator=(HoldFile&& other) noexcept;
@@ -59,12 +54,13 @@ class HoldFile {
     ~HoldFile();
 
     // Adds the record after the last one. Records are written in batches: a failure to
-    // write (a full disk among others) throws HoldFileError here or at the next Flush.
-    void Append(const HeldEvent& held);
-    // Writes the records not yet written. Throws HoldFileError.
-    void Flush();
-    // Record `number`, counted from 1. Throws HoldFileError when it is not in the file.
-    HeldEvent Read(int number);
+    // write (a full disk among others) is reported here or at the next Flush, and the
+    // records not written are no longer counted.
+    Status Append(const HeldEvent& held);
+    // Writes the records not yet written.
+    Status Flush();
+    // Record `number`, counted from 1.
+    Result<HeldEvent> Read(int number);
     int Count() const { return count_; }
     const std::string& Path() const { return path_; }
     void Close();

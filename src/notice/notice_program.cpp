@@ -76,14 +76,14 @@ void NoticeProgram::SaveLoad(std::string_view word) {
 }
 
 HeldEvent NoticeProgram::ReadRecord(int number) {
-    try {
-        if (!state.holdFile) {
-            throw HoldFileError("The hold file is not open");
-        }
-        return state.holdFile->Read(number);
-    } catch (const HoldFileError& error) {
-        throw ProgramExit{1, error.what()};
+    if (!state.holdFile) {
+        throw ProgramExit{1, "The hold file is not open"};
     }
+    Result<HeldEvent> held = state.holdFile->Read(number);
+    if (!held) {
+        throw ProgramExit{1, held.Error()};
+    }
+    return *held;
 }
 
 std::string NoticeProgram::TodayText() {

@@ -33,12 +33,10 @@ void RunScan(NoticeProgram& program) {
         // A clock outside the years the dates cover: nothing can be due.
         return;
     }
-    std::optional<ScanResult> result;
-    try {
-        result.emplace(ScanDueEvents(state.dataDirectory, *today));
-    } catch (const HoldFileError& error) {
-        program.app.MsgBox(error.what(), "Tallimo");
-        throw ProgramExit{1, error.what()};
+    Result<ScanResult> result = ScanDueEvents(state.dataDirectory, *today);
+    if (!result) {
+        program.app.MsgBox(result.Error(), "Tallimo");
+        throw ProgramExit{1, result.Error()};
     }
     if (!result->eventFileError.empty()) {
         program.app.MsgBox("The events could not be read: " + result->eventFileError, "Tallimo");

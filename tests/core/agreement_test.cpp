@@ -127,11 +127,15 @@ TEST(Agreement, NoticeScanHoldsTheEventsWhoseNextOccurrenceIsWithinTheirNoticeDa
     int heldTotal = 0;
     for (const CivilDate& todayDate : Todays()) {
         const std::int32_t today = Serial(todayDate.year, todayDate.month, todayDate.day);
-        notice::ScanResult scan = notice::ScanDueEvents(data.Prefix(), today);
+        Result<notice::ScanResult> scanned = notice::ScanDueEvents(data.Prefix(), today);
+        ASSERT_TRUE(scanned) << scanned.Error();
+        notice::ScanResult& scan = *scanned;
         ASSERT_EQ(scan.eventFileError, "");
         std::map<std::size_t, int> firstDaysUntil;  // event index -> its first held record
         for (int n = 1; n <= scan.heldCount; ++n) {
-            const notice::HeldEvent held = scan.holdFile.Read(n);
+            const Result<notice::HeldEvent> record = scan.holdFile.Read(n);
+            ASSERT_TRUE(record) << record.Error();
+            const notice::HeldEvent& held = *record;
             firstDaysUntil.emplace(std::stoul(held.title), held.daysUntil);
         }
         heldTotal += scan.heldCount;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include <unistd.h>
@@ -88,27 +89,45 @@ class HoldFileTest : public testing::Test {
     std::filesystem::path directory_;
 };
 
+// The file created, or the test stops with the reason.
+HoldFile Created(const std::string& path) {
+    Result<HoldFile> file = HoldFile::Create(path);
+    if (!file) {
+        throw std::runtime_error(file.Error());
+    }
+    return std::move(*file);
+}
+
+// Record `number`, or the test stops with the reason.
+HeldEvent At(HoldFile& file, int number) {
+    Result<HeldEvent> held = file.Read(number);
+    if (!held) {
+        throw std::runtime_error(held.Error());
+    }
+    return *held;
+}
+
 TEST_F(HoldFileTest, RecordsFollowEachOtherAndReadBackByNumber) {
     const std::string path = PathOf("HldEvent.Dat");
-    HoldFile file = HoldFile::Create(path);
+    HoldFile file = Created(path);
     HeldEvent first = Sample();
     HeldEvent second = Sample();
     second.title = "Second";
     second.daysUntil = 7;
-    file.Append(first);
-    file.Append(second);
+    EXPECT_TRUE(file.Append(first));
+    EXPECT_TRUE(file.Append(second));
     EXPECT_EQ(file.Count(), 2);
-    EXPECT_EQ(file.Read(2).title, Padded("Second", 100));
-    EXPECT_EQ(file.Read(2).daysUntil, 7);
-    EXPECT_EQ(file.Read(1).title, Padded(first.title, 100));
+    EXPECT_EQ(At(file, 2).title, Padded("Second", 100));
+    EXPECT_EQ(At(file, 2).daysUntil, 7);
+    EXPECT_EQ(At(file, 1).title, Padded(first.title, 100));
     EXPECT_EQ(Contents(path), Bytes(EncodeHeldEvent(first)) + Bytes(EncodeHeldEvent(second)));
 }
 
 TEST_F(HoldFileTest, CreateReplacesAnOldFile) {
     const std::string path = PathOf("HldEvent.Dat");
     std::ofstream(path) << std::string(1000, 'z');
-    HoldFile file = HoldFile::Create(path);
-    file.Append(Sample());
+    HoldFile file = Created(path);
+    EXPECT_TRUE(file.Append(Sample()));
     file.Close();
     EXPECT_EQ(Contents(path), Bytes(EncodeHeldEvent(Sample())));
 }
@@ -126,8 +145,8 @@ TEST_F(HoldFileTest, CreateReplacesAPlantedLinkNotTheFileItNames) {
         } else {
             std::filesystem::create_hard_link(outside, path);
         }
-        HoldFile file = HoldFile::Create(path);
-        file.Append(Sample());
+        HoldFile file = Created(path);
+        EXPECT_TRUE(file.Append(Sample()));
         file.Close();
         EXPECT_EQ(Contents(outside), "precious");
         EXPECT_FALSE(std::filesystem::is_symlink(path));
@@ -138,53 +157,49 @@ TEST_F(HoldFileTest, CreateReplacesAPlantedLinkNotTheFileItNames) {
 
 TEST_F(HoldFileTest, ManyRecordsAreWrittenInBatchesAndAllArrive) {
     const std::string path = PathOf("HldEvent.Dat");
-    HoldFile file = HoldFile::Create(path);
+    HoldFile file = Created(path);
     HeldEvent held = Sample();
     for (int i = 0; i < 2000; ++i) {
         held.daysUntil = static_cast<std::int16_t>(i);
-        file.Append(held);
+        EXPECT_TRUE(file.Append(held));
     }
-    EXPECT_EQ(file.Read(1235).daysUntil, 1234);
-    EXPECT_EQ(file.Read(2000).daysUntil, 1999);
+    EXPECT_EQ(At(file, 1235).daysUntil, 1234);
+    EXPECT_EQ(At(file, 2000).daysUntil, 1999);
     file.Close();
     EXPECT_EQ(Contents(path).size(), 2000 * kHeldEventSize);
 }
 
 TEST_F(HoldFileTest, ReadingARecordThatIsNotThereFails) {
-    HoldFile file = HoldFile::Create(PathOf("HldEvent.Dat"));
-    file.Append(Sample());
-    EXPECT_THROW(file.Read(0), HoldFileError);
-    EXPECT_THROW(file.Read(2), HoldFileError);
+    HoldFile file = Created(PathOf("HldEvent.Dat"));
+    EXPECT_TRUE(file.Append(Sample()));
+    for (const int number : {0, 2}) {
+        const Result<HeldEvent> held = file.Read(number);
+        ASSERT_FALSE(held) << number;
+        EXPECT_NE(held.Error().find("has no record " + std::to_string(number)), std::string::npos)
+            << held.Error();
+    }
 }
 
 TEST_F(HoldFileTest, CreateInAMissingDirectoryNamesTheFileAndTheReason) {
     const std::string path = PathOf("no such directory/HldEvent.Dat");
-    try {
-        HoldFile::Create(path);
-        FAIL() << "created " << path;
-    } catch (const HoldFileError& error) {
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
-        EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos)
-            << error.what();
-    }
+    const Result<HoldFile> file = HoldFile::Create(path);
+    ASSERT_FALSE(file) << "created " << path;
+    EXPECT_NE(file.Error().find(path), std::string::npos) << file.Error();
+    EXPECT_NE(file.Error().find("No such file or directory"), std::string::npos) << file.Error();
 }
 
 TEST_F(HoldFileTest, AFullDiskIsAnErrorNotASilentLoss) {
-    HoldFile file = HoldFile::Create("/dev/full");
-    try {
-        file.Append(Sample());
-        file.Flush();
-        FAIL() << "wrote to a full device";
-    } catch (const HoldFileError& error) {
-        EXPECT_NE(std::string(error.what()).find("No space left"), std::string::npos)
-            << error.what();
-    }
+    HoldFile file = Created("/dev/full");
+    const Status appended = file.Append(Sample());
+    const Status flushed = appended ? file.Flush() : appended;
+    ASSERT_FALSE(flushed) << "wrote to a full device";
+    EXPECT_NE(flushed.Error().find("No space left"), std::string::npos) << flushed.Error();
     EXPECT_EQ(file.Count(), 0);
 }
 
 TEST_F(HoldFileTest, RemoveDeletesTheFile) {
     const std::string path = PathOf("HldEvent.Dat");
-    HoldFile::Create(path).Append(Sample());
+    EXPECT_TRUE(Created(path).Append(Sample()));
     RemoveHoldFile(path);
     EXPECT_FALSE(std::filesystem::exists(path));
 }

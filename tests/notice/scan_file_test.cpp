@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "common/dates.h"
@@ -44,8 +45,26 @@ class ScanFile : public testing::Test {
     std::filesystem::path directory_;
 };
 
+// The scan's result, or the test stops with the reason.
+ScanResult Scanned(const std::string& dataDirectory, std::int32_t today) {
+    Result<ScanResult> result = ScanDueEvents(dataDirectory, today);
+    if (!result) {
+        throw std::runtime_error(result.Error());
+    }
+    return std::move(*result);
+}
+
+// Record `number` of the hold file, or the test stops with the reason.
+HeldEvent At(HoldFile& file, int number) {
+    Result<HeldEvent> held = file.Read(number);
+    if (!held) {
+        throw std::runtime_error(held.Error());
+    }
+    return *held;
+}
+
 TEST_F(ScanFile, MissingEventFileHoldsNothingAndLeavesAnEmptyHoldFile) {
-    ScanResult result = ScanDueEvents(Prefix(), today_);
+    ScanResult result = Scanned(Prefix(), today_);
     EXPECT_EQ(result.heldCount, 0);
     EXPECT_TRUE(result.eventFileError.empty());
     EXPECT_TRUE(std::filesystem::exists(directory_ / "HldEvent.Dat"));
@@ -56,14 +75,14 @@ TEST_F(ScanFile, HoldsDueEventsInFileOrderAndSkipsABadLine) {
     Write("Tal_Evnt.dat", Line(12, 29, 2026, "Second", "10", "Weekly") + "2461000,12,\"broken\r\n" +
                               Line(12, 24, 1958, "Birthday of Ann", "7", "Yearly") +
                               Line(1, 1, 2026, "Past", "1", "Once"));
-    ScanResult result = ScanDueEvents(Prefix(), today_);
+    ScanResult result = Scanned(Prefix(), today_);
     EXPECT_EQ(result.skippedLines, 1);
     ASSERT_EQ(result.heldCount, 2);
-    EXPECT_EQ(result.holdFile.Read(1).daysUntil, 7);
-    EXPECT_EQ(result.holdFile.Read(1).title.substr(0, 6), "Second");
-    EXPECT_EQ(result.holdFile.Read(2).daysUntil, 2);
-    EXPECT_EQ(result.holdFile.Read(2).year, 2026);
-    EXPECT_EQ(result.holdFile.Read(2).notifyWord, "YEARLY  ");
+    EXPECT_EQ(At(result.holdFile, 1).daysUntil, 7);
+    EXPECT_EQ(At(result.holdFile, 1).title.substr(0, 6), "Second");
+    EXPECT_EQ(At(result.holdFile, 2).daysUntil, 2);
+    EXPECT_EQ(At(result.holdFile, 2).year, 2026);
+    EXPECT_EQ(At(result.holdFile, 2).notifyWord, "YEARLY  ");
     result.holdFile.Close();
     EXPECT_EQ(Contents("HldEvent.Dat").size(), 2 * kHeldEventSize);
 }
@@ -71,7 +90,7 @@ TEST_F(ScanFile, HoldsDueEventsInFileOrderAndSkipsABadLine) {
 TEST_F(ScanFile, NamesAreFoundWhateverTheirLetterCase) {
     Write("TAL_EVNT.DAT", Line(12, 22, 2026, "Today", "1", "Once"));
     Write("HLDEVENT.DAT", std::string(500, 'z'));
-    ScanResult result = ScanDueEvents(Prefix(), today_);
+    ScanResult result = Scanned(Prefix(), today_);
     EXPECT_EQ(result.heldCount, 1);
     result.holdFile.Close();
     EXPECT_EQ(Contents("HLDEVENT.DAT").size(), kHeldEventSize);
@@ -79,14 +98,16 @@ TEST_F(ScanFile, NamesAreFoundWhateverTheirLetterCase) {
 
 TEST_F(ScanFile, AnUnreadableEventFileIsReportedAndHoldsNothing) {
     std::filesystem::create_directory(directory_ / "Tal_Evnt.dat");
-    ScanResult result = ScanDueEvents(Prefix(), today_);
+    ScanResult result = Scanned(Prefix(), today_);
     EXPECT_EQ(result.heldCount, 0);
     EXPECT_NE(result.eventFileError.find("Tal_Evnt.dat"), std::string::npos)
         << result.eventFileError;
 }
 
 TEST_F(ScanFile, AHoldFileThatCannotBeCreatedIsAnError) {
-    EXPECT_THROW(ScanDueEvents(Prefix() + "missing/", today_), HoldFileError);
+    const Result<ScanResult> result = ScanDueEvents(Prefix() + "missing/", today_);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.Error().find("missing/"), std::string::npos) << result.Error();
 }
 
 }  // namespace
