@@ -138,8 +138,10 @@ TEST(AgendaAgainstNoticeScan, TheSameEventsInTheSameOrderWithTheSameSentences) {
     int heldTotal = 0;
     for (const CivilDate& date : ScanDates()) {
         SCOPED_TRACE(::testing::Message() << "today " << date);
-        notice::ScanResult scan =
+        Result<notice::ScanResult> result =
             notice::ScanDueEvents(scanned.Prefix(), Serial(date.year, date.month, date.day));
+        ASSERT_TRUE(result) << result.Error();
+        notice::ScanResult& scan = *result;
         const auto json = nlohmann::json::parse(Agenda(agenda.Path(), date, {}, true).out);
         const AgendaOutput text = Agenda(agenda.Path(), date);
         ASSERT_EQ(text.status, 0) << text.err;
@@ -152,7 +154,9 @@ TEST(AgendaAgainstNoticeScan, TheSameEventsInTheSameOrderWithTheSameSentences) {
         }
         ASSERT_EQ(static_cast<int>(lines.size()), scan.heldCount);
         for (int n = 1; n <= scan.heldCount; ++n) {
-            const notice::HeldEvent held = scan.holdFile.Read(n);
+            const Result<notice::HeldEvent> record = scan.holdFile.Read(n);
+            ASSERT_TRUE(record) << record.Error();
+            const notice::HeldEvent& held = *record;
             const nlohmann::json& entry = json[static_cast<std::size_t>(n - 1)];
             const std::int32_t serial = *notice::SerialOfDateText(held.dateText);
             const CivilDate on = DateFromSerial(serial);
