@@ -20,7 +20,7 @@ void Collect(const Container& container, std::vector<Control*>& out) {
 }
 
 struct ModalGuard {
-    explicit ModalGuard(Form& form) : form(form) { form.EnterModal(); }
+    explicit ModalGuard(Form& modalForm) : form(modalForm) { form.EnterModal(); }
     ~ModalGuard() { form.LeaveModal(); }
     ModalGuard(const ModalGuard&) = delete;
     ModalGuard& operator=(const ModalGuard&) = delete;

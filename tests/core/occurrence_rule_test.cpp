@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"MonthThirteenHasNone", Event(2026, 13, 1, NotifyKind::Once), {}},
                       WalkCase{"DayZeroHasNone", Event(2026, 5, 0, NotifyKind::Monthly), {}},
                       WalkCase{"Day32HasNone", Event(2026, 5, 32, NotifyKind::Weekly), {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(OccurrenceRule, OccursOnAndNextOccurrence) {
     const EventRecord monthly = Event(2027, 1, 31, NotifyKind::Monthly);

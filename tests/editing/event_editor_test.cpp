@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"ClickOnTheFrameStartsOnField1", 24, 30, {}, 1},
                       MoveCase{"ClickOnColumnSixtyEightIsTheDaysField", 22, 68, {}, 11},
                       MoveCase{"ClickOnColumnSixtyNineIsTheNotifyField", 22, 69, {}, 12}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(EventEditorTest, TypedLetterStartsOnTheFirstFreeTitleWithTheCursorBehindIt) {
     Start(kMay10Ann + kMay10Fair);

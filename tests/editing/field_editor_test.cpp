@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"F7", Key::kF7, 10, 1}, ExitCase{"F8", Key::kF8, 11, 1},
                       ExitCase{"PageDown", Key::kPageDown, 13, 1},
                       ExitCase{"PageUp", Key::kPageUp, 14, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(FieldEditorTest, MouseButtonsLeaveWithTheirCodesAndThePositionInTheContext) {
     struct Case {
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"CommaAndQuoteAreRefusedInClassFive", "", {Input("a,b\"c")}, "abc", 2},
         EditCase{"OtherExtendedKeysDoNothing", "ab", {Key::kF3, Input("c")}, "abc", 0},
         EditCase{"ACharacterTheCodePageLacksBeeps", "ab", {Key::kUnmapped, Input("c")}, "abc", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(FieldEditorTest, InsertModeRefusesWhenTheLastCellHoldsACharacter) {
     const std::string full = testing_support::Letters(69);

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"HomeAfterEnd", {Key::kEnd, Key::kHome, Key::kDown, Key::kEnter}, "Anniversary"},
         KeyCase{"OtherKeysAreIgnored", {Key::kRight, Key::kTab, Key::kEnter}, "Birthday"},
         KeyCase{"EscQuits", {Key::kDown, Key::kEsc}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(ListPickerTest, ClosingRepaintsTheDesktopOverBoxShadowAndKeyLine) {
     Push(platform, {Key::kEsc});

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"PageUpStopsAtTheMinimum",
                               {Key::End(), Key::PageUp(), Key::PageUp()},
                               {27, 13, 1}}),
-    [](const ::testing::TestParamInfo<BarCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BarCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(ControlsTest, ScrollBarValueIsClampedAndChangeRaisedOnlyOnChange) {
     BarWindow window(app);

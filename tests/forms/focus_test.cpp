@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         // "&Ok" and "&Off" share a letter: the first after the focus in Tab order wins.
         AccessCase{"SameLetterAfterTheFocus", "CmdOK", Key::Alt('o'), "", "OptSoundOff", ""},
         AccessCase{"SameLetterWrapsAround", "OptSoundOff", Key::Alt('o'), "CmdOK ", "CmdOK", ""}),
-    [](const ::testing::TestParamInfo<AccessCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AccessCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(FocusTest, AccessKeysSetCheckBoxesAndOptionButtons) {
     AccessWindow window(app);
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EnterCase{"SpaceOnAButtonClicksIt", "cmdOther", Key::Space(), "other "},
                       EnterCase{"EscClicksTheCancelButton", "txt", Key::Esc(), "cancel "},
                       EnterCase{"EscOnAButtonStillCancels", "cmdOther", Key::Esc(), "cancel "}),
-    [](const ::testing::TestParamInfo<EnterCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EnterCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(FocusTest, KeyPressComesBeforeTheControlAndKeyUpAfterIt) {
     Form form(app, "frm");

@@ -11,7 +11,8 @@ namespace tallimo::forms {
 namespace {
 
 struct EveryControl {
-    explicit EveryControl(Application& app) : app(app), form(app, "frmAll") {
+    explicit EveryControl(Application& application)
+        : app(application), form(application, "frmAll") {
         form.Caption = "All";
         form.ControlBox = false;  // the window stays for the whole script
         form.MinButton = true;

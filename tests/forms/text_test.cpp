@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{
             "FullRuleThenRow", std::string(6, '-') + "  1|x\r", 6, true, {"------", "  1|x", ""}},
         LayoutCase{"ExactFitThenBreakMakesNoEmptyLine", "abcdef\rg", 6, true, {"abcdef", "g"}}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LayoutCase>& testInfo) { return testInfo.param.name; });
 
 struct EventBoxWindow {
     explicit EventBoxWindow(Application& app) : form(app, "FrmSetUp") {
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "abcd",
                  2,
                  0}),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EditCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(TextTest, LockedBoxesTakeNoEditsButCopy) {
     Form form(app, "frm");
@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"Select    ", "text to   "}},
                       LabelCase{
                           "AmpersandMarksAKey", Alignment::Left, 8, 1, "&Topic", {"Topic   "}}),
-    [](const ::testing::TestParamInfo<LabelCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LabelCase>& testInfo) { return testInfo.param.name; });
 
 }  // namespace
 }  // namespace tallimo::forms

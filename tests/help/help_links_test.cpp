@@ -12,6 +12,9 @@
 
 namespace tallimo::help {
 
+// Found by the test output, by argument-dependent lookup.
+std::ostream& operator<<(std::ostream& os, const TextPosition& position);
+
 std::ostream& operator<<(std::ostream& os, const TextPosition& position) {
     return os << "line " << position.line << ", column " << position.column;
 }

@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Event(2078, 12, 30, 7, NotifyKind::Weekly),
                  CivilDate{2078, 12, 31},
                  {}}),
-    [](const testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ScanCase>& testInfo) { return testInfo.param.name; });
 
 TEST(DueOccurrences, RecordCarriesTheEventsTextsAndRoundedNoticeDays) {
     EventRecord event = Event(2026, 12, 22, 2.5, NotifyKind::Weekly, "weekly");

@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DateLineCase{"Long", -1, 0, "Friday, January  6, 1995", 30},
                     DateLineCase{"Short", 0, 0, "Fri, Jan. 6, 1995", 34},
                     DateLineCase{"ShortWithTime", 0, 1, "Fri, Jan. 6, 1995 - 9:05 am", 29}),
-    [](const testing::TestParamInfo<DateLineCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DateLineCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(TodaysEvents, WithoutDisplayDateTheDateLineIsHidden) {
     ASSERT_EQ(Run(), Ending::Waiting);

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"EmptyFile", "", BatchRequest::Refused, "0 lines"},
         BatchCase{"TwoEmptyLines", "\r\n\r\n", BatchRequest::Refused, "2 lines"},
         BatchCase{"BlankLine", " \r\n", BatchRequest::Refused, "1 lines"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ParseChainBatchTest, TheHandedOverDirectoryMayHoldBlanks) {
     const std::string directory = "/home/ann/my calendar";
@@ -290,9 +290,9 @@ TEST_F(InstallTest, TheShippedHelpFileOfTheSourceTreeIsCopiedUnchanged) {
     ASSERT_NE(source, nullptr);
     const auto result = InstallShippedFiles(data.Path(), {std::string(source) + "/data"});
     ASSERT_TRUE(result.Ok()) << result.Error();
-    const auto shipped = tallimo::ReadWholeFile(std::string(source) + "/data/Tal_Help.DOS");
-    ASSERT_TRUE(shipped.Ok()) << shipped.Error();
-    EXPECT_EQ(data.Read("Tal_Help.DOS"), *shipped);
+    const auto shippedHelp = tallimo::ReadWholeFile(std::string(source) + "/data/Tal_Help.DOS");
+    ASSERT_TRUE(shippedHelp.Ok()) << shippedHelp.Error();
+    EXPECT_EQ(data.Read("Tal_Help.DOS"), *shippedHelp);
 }
 
 TEST_F(InstallTest, TheShippedOptionsFileOfTheSourceTreeInstallsWithItsDirectory) {
@@ -304,9 +304,9 @@ TEST_F(InstallTest, TheShippedOptionsFileOfTheSourceTreeInstallsWithItsDirectory
     ASSERT_TRUE(head.Ok()) << head.Error();
     EXPECT_EQ(head->dataDirectory, data.Prefix());
     EXPECT_EQ(head->commandWord, "");
-    const auto options = LoadOptions(data.Prefix());
-    ASSERT_TRUE(options.Ok()) << options.Error();
-    EXPECT_EQ(options->settings, OptionSettings{});  // the Options window's initial values
+    const auto loaded = LoadOptions(data.Prefix());
+    ASSERT_TRUE(loaded.Ok()) << loaded.Error();
+    EXPECT_EQ(loaded->settings, OptionSettings{});  // the Options window's initial values
 }
 
 TEST(KeepDirectoryLineInStepTest, RewritesOnlyALineThatNamesAnotherDirectory) {

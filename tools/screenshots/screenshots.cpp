@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
             program.Run();
         };
     };
-    auto keys = [](std::vector<KeyEvent> keys) {
-        return [keys](HeadlessPlatform& platform) {
-            for (const KeyEvent& key : keys) {
+    auto keys = [](std::vector<KeyEvent> pressed) {
+        return [pressed](HeadlessPlatform& platform) {
+            for (const KeyEvent& key : pressed) {
                 platform.PushKey(key);
             }
         };

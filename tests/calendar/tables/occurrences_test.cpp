@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
              "2000-09-04", "2000-09-11", "2000-09-18", "2000-09-25", "2000-10-02", "2000-10-09",
              "2000-10-16", "2000-10-23", "2000-10-30", "2000-11-06", "2000-11-13", "2000-11-20",
              "2000-11-27", "2000-12-04", "2000-12-11", "2000-12-18", "2000-12-25"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(MonthlyTest, The31stAppearsOnlyInLongMonthsAndKeepsGoingPastTwelveMonths) {
     const auto dates = Expand(Event(1, 1, 31, 1995, NotifyKind::Monthly));

@@ -9,6 +9,9 @@
 
 namespace tallimo {
 
+// Found by the test output, by argument-dependent lookup.
+void PrintTo(const KeyEvent& key, std::ostream* os);
+
 void PrintTo(const KeyEvent& key, std::ostream* os) {
     *os << "{scan " << int(key.scan) << ", ascii " << int(key.ascii) << ", shift " << int(key.shift)
         << "}";

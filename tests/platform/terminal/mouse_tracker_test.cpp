@@ -8,6 +8,10 @@
 
 namespace tallimo {
 
+// Found by the test output, by argument-dependent lookup.
+void PrintTo(const MouseEvent& e, std::ostream* os);
+void PrintTo(const MouseState& s, std::ostream* os);
+
 void PrintTo(const MouseEvent& e, std::ostream* os) {
     const char* action = e.action == MouseAction::Press       ? "press"
                          : e.action == MouseAction::Release   ? "release"
