@@ -57,6 +57,9 @@ bool HasControlByte(std::string_view text) {
 
 }  // namespace
 
+// The entry point libFuzzer and the corpus replay call.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tallimo::launcher;
     static const Scratch scratch;

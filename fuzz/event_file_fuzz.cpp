@@ -33,6 +33,9 @@ std::size_t Count(std::string_view text, std::string_view part) {
 
 }  // namespace
 
+// The entry point libFuzzer and the corpus replay call.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tallimo;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

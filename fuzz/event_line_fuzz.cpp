@@ -22,6 +22,9 @@ bool CarriesUnwritable(const tallimo::EventRecord& r) {
 
 }  // namespace
 
+// The entry point libFuzzer and the corpus replay call.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const tallimo::EventFileContents contents = tallimo::ParseEventFile(bytes);

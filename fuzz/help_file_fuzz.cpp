@@ -21,6 +21,9 @@ void Check(bool condition) {
 
 }  // namespace
 
+// The entry point libFuzzer and the corpus replay call.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tallimo::help;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -8,6 +8,9 @@
 
 #include "notice/hold_file.h"
 
+// The entry point libFuzzer and the corpus replay call.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tallimo::notice;
     HeldEventBytes bytes{};

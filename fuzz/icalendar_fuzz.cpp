@@ -9,6 +9,9 @@
 #include "common/event_file.h"
 #include "core/icalendar.h"
 
+// The entry point libFuzzer and the corpus replay call.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto contents = tallimo::core::ReadCalendarText(bytes);

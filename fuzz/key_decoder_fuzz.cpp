@@ -19,6 +19,9 @@ void Check(bool condition) {
 
 }  // namespace
 
+// The entry point libFuzzer and the corpus replay call.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tallimo;
     static const KeyCodeTable keyCodes = StandardKeyCodes();

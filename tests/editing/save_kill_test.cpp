@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SoakCase{"NoticeOptions", "notice-options", kOptionsFileName, std::nullopt},
                       SoakCase{"CalendarOptions", "calendar-options", kOptionsFileName,
                                std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace tallimo::editing
