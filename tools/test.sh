@@ -22,8 +22,8 @@ echo "== test"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600
 
 echo "== sanitizers: configure and build"
-cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLIMO_SANITIZE=ON \
-    -DTALLIMO_BUILD_BENCH=OFF
+# The same targets as the plain build, so that both runs count the same tests.
+cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLIMO_SANITIZE=ON
 cmake --build "$sanitize_dir" -j "$(nproc)"
 echo "== sanitizers: test"
 # Every process of the suite (the programs run in tmux among them) writes its reports to
