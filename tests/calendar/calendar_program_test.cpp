@@ -17,6 +17,7 @@
 #include "platform/program_exit.h"
 #include "support/keys.h"
 #include "support/screen_text.h"
+#include "support/temp_directory.h"
 
 namespace tallimo::calendar {
 namespace {
@@ -38,17 +39,12 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 class CalendarProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tallimo-calendar-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
+        directory = temp.Path();
         previous = fs::current_path();
         fs::current_path(directory);
         platform.SetNow({2026, 12, 22, 9, 0, 0});
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(directory);
-    }
+    void TearDown() override { fs::current_path(previous); }
 
     // An 18-line options file naming the scratch directory.
     std::string OptionsText(const std::string& selectedDate) {
@@ -98,6 +94,7 @@ class CalendarProgramTest : public ::testing::Test {
         return false;
     }
 
+    tallimo::testing::TempDirectory temp;
     fs::path directory;
     fs::path previous;
     HeadlessPlatform platform;

@@ -17,6 +17,7 @@
 #include "platform/program_exit.h"
 #include "support/keys.h"
 #include "support/screen_text.h"
+#include "support/temp_directory.h"
 
 namespace tallimo::calendar {
 namespace {
@@ -37,9 +38,7 @@ std::string May10(int number, const std::string& title) {
 class TwoCalendarsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tallimo-two-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
+        directory = temp.Path();
         previous = fs::current_path();
         fs::current_path(directory);
         std::string options = directory.string() + "/\r\n\r\n12-20-2026\r\n5-10-2026\r\n";
@@ -49,10 +48,7 @@ class TwoCalendarsTest : public ::testing::Test {
         Write("Tal_Opt.dat", options);
         a.SetNow({2026, 12, 22, 9, 0, 0});
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(directory);
-    }
+    void TearDown() override { fs::current_path(previous); }
 
     void Write(const std::string& name, const std::string& bytes) {
         std::ofstream(directory / name, std::ios::binary) << bytes;
@@ -107,6 +103,7 @@ class TwoCalendarsTest : public ::testing::Test {
         }
     }
 
+    tallimo::testing::TempDirectory temp;
     fs::path directory;
     fs::path previous;
     HeadlessPlatform a;

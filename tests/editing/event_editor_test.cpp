@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
+#include "support/temp_directory.h"
 
 namespace tallimo::editing {
 namespace {
@@ -48,17 +49,12 @@ const std::string kClearedKeyLine(80, '\xB1');
 class EventEditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        directory = fs::temp_directory_path() /
-                    ("tallimo-editor-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(directory);
-        fs::create_directories(directory);
+        directory = temp.Path();
         dataDirectory = directory.string() + "/";
         ctx = testing_support::MakeContext(platform);
         ctx.baseYear = 2026;
         SelectDay(5, 10);
     }
-    void TearDown() override { fs::remove_all(directory); }
 
     void SelectDay(int month, int day) {
         ctx.month = static_cast<std::int16_t>(month);
@@ -124,6 +120,7 @@ class EventEditorTest : public ::testing::Test {
         return panel.values[static_cast<std::size_t>(field - 1)];
     }
 
+    tallimo::testing::TempDirectory temp;
     fs::path directory;
     std::string dataDirectory;
     HeadlessPlatform platform;

@@ -11,6 +11,7 @@
 
 #include "common/event_file.h"
 #include "platform/files.h"
+#include "support/temp_directory.h"
 
 namespace tallimo::editing {
 namespace {
@@ -220,17 +221,8 @@ TEST(EventRemoveTest, OfTwoEqualLinesTheOneWithTheShownNumberGoes) {
 class EventStoreFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        directory =
-            fs::temp_directory_path() /
-            ("tallimo-store-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(directory);
-        fs::create_directories(directory);
+        directory = temp.Path();
         dataDirectory = directory.string() + "/";
-    }
-    void TearDown() override {
-        fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(directory);
     }
 
     void WriteFile(const std::string& name, const std::string& bytes) {
@@ -242,6 +234,7 @@ class EventStoreFileTest : public ::testing::Test {
     }
     bool Exists(const std::string& name) { return fs::exists(directory / name); }
 
+    tallimo::testing::TempDirectory temp;
     fs::path directory;
     std::string dataDirectory;
 };

@@ -280,7 +280,7 @@ std::ostream& operator<<(std::ostream& os, const DateLineCase& c) {
     return os << c.name;
 }
 
-class DateLine : public NoticeTest, public testing::WithParamInterface<DateLineCase> {};
+class DateLine : public NoticeTest, public ::testing::WithParamInterface<DateLineCase> {};
 
 TEST_P(DateLine, OnTheSixthOfJanuary1995) {
     const DateLineCase& c = GetParam();
@@ -302,10 +302,10 @@ TEST_P(DateLine, OnTheSixthOfJanuary1995) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, DateLine,
-    testing::Values(DateLineCase{"Long", -1, 0, "Friday, January  6, 1995", 30},
-                    DateLineCase{"Short", 0, 0, "Fri, Jan. 6, 1995", 34},
-                    DateLineCase{"ShortWithTime", 0, 1, "Fri, Jan. 6, 1995 - 9:05 am", 29}),
-    [](const testing::TestParamInfo<DateLineCase>& testInfo) { return testInfo.param.name; });
+    ::testing::Values(DateLineCase{"Long", -1, 0, "Friday, January  6, 1995", 30},
+                      DateLineCase{"Short", 0, 0, "Fri, Jan. 6, 1995", 34},
+                      DateLineCase{"ShortWithTime", 0, 1, "Fri, Jan. 6, 1995 - 9:05 am", 29}),
+    [](const ::testing::TestParamInfo<DateLineCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(TodaysEvents, WithoutDisplayDateTheDateLineIsHidden) {
     ASSERT_EQ(Run(), Ending::Waiting);

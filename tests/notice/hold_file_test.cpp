@@ -1,4 +1,5 @@
 #include "notice/hold_file.h"
+#include "support/temp_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -69,16 +70,8 @@ TEST(HeldEventRecord, DecodesWhatWasEncoded) {
     EXPECT_EQ(DecodeHeldEvent(EncodeHeldEvent(held)), held);
 }
 
-class HoldFileTest : public testing::Test {
+class HoldFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("hold_file_test_" + std::to_string(::getpid()) + "_" +
-                      testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
     std::string PathOf(const std::string& name) const { return (directory_ / name).string(); }
 
     static std::string Contents(const std::string& path) {
@@ -86,7 +79,8 @@ class HoldFileTest : public testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::filesystem::path directory_;
+    tallimo::testing::TempDirectory temp_;
+    std::filesystem::path directory_{temp_.Path()};
 };
 
 // The file created, or the test stops with the reason.

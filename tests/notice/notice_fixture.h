@@ -18,6 +18,7 @@
 #include "platform/headless/headless_platform.h"
 #include "support/keys.h"
 #include "support/screen_text.h"
+#include "support/temp_directory.h"
 
 namespace tallimo::notice::test {
 
@@ -40,21 +41,13 @@ enum class Ending {
     Returned,  // no window was left
 };
 
-class NoticeTest : public testing::Test {
+class NoticeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("notice_test_" + std::to_string(::getpid()) + "_" +
-                      testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(directory_);
         platform_.SetNow({2026, 12, 22, 9, 5, 0});
         options_.dataDirectory = Prefix();
     }
-    void TearDown() override {
-        program_.reset();
-        std::filesystem::remove_all(directory_);
-    }
+    void TearDown() override { program_.reset(); }
 
     std::string Prefix() const { return directory_.string() + "/"; }
     std::string PathOf(const std::string& name) const { return (directory_ / name).string(); }
@@ -162,7 +155,8 @@ class NoticeTest : public testing::Test {
     HeadlessPlatform platform_;
     OptionsFile options_;
     ProgramExit exit_;
-    std::filesystem::path directory_;
+    tallimo::testing::TempDirectory temp_;
+    std::filesystem::path directory_{temp_.Path()};
     std::unique_ptr<NoticeProgram> program_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "common/dates.h"
 #include "notice/due_scan.h"
+#include "support/temp_directory.h"
 
 namespace tallimo::notice {
 namespace {
@@ -22,16 +23,8 @@ std::string Line(int month, int day, int year, const std::string& title, const s
            kSeparator + notice + kSeparator + kind + kSeparator + "\"\r\n";
 }
 
-class ScanFile : public testing::Test {
+class ScanFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("scan_file_test_" + std::to_string(::getpid()) + "_" +
-                      testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
     std::string Prefix() const { return directory_.string() + "/"; }
     void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(directory_ / name, std::ios::binary) << bytes;
@@ -42,7 +35,8 @@ class ScanFile : public testing::Test {
     }
 
     const std::int32_t today_ = *DateSerial(2026, 12, 22);
-    std::filesystem::path directory_;
+    tallimo::testing::TempDirectory temp_;
+    std::filesystem::path directory_{temp_.Path()};
 };
 
 // The scan's result, or the test stops with the reason.

@@ -29,6 +29,7 @@
 #include "programs/launcher.h"
 #include "support/keys.h"
 #include "support/screen_text.h"
+#include "support/temp_directory.h"
 
 namespace tallimo {
 namespace {
@@ -56,19 +57,14 @@ class ExistingDataTest : public ::testing::Test {
     void SetUp() override {
         const char* source = std::getenv("TALLIMO_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
-        std::string pattern = (fs::temp_directory_path() / "tallimo-existing-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
+        directory = temp.Path();
         fs::copy(fs::path(source) / "tests/programs/data/existing", directory);
         original = Files();
         ASSERT_EQ(original.size(), 4u);
         previous = fs::current_path();
         platform.SetNow({2026, 5, 7, 9, 0, 0});
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(directory);
-    }
+    void TearDown() override { fs::current_path(previous); }
 
     // Every file of the directory by name, with its bytes.
     std::map<std::string, std::string> Files() const {
@@ -89,6 +85,7 @@ class ExistingDataTest : public ::testing::Test {
         return false;
     }
 
+    tallimo::testing::TempDirectory temp;
     fs::path directory;
     fs::path previous;
     std::map<std::string, std::string> original;
