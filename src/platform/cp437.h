@@ -20,6 +20,10 @@ std::string Cp437ToUtf8(std::string_view bytes);
 
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// The code point of the UTF-8 sequence at `index`, which then moves past it; nothing (and
+// `index` unchanged) for a broken, overlong or surrogate sequence or one beyond U+10FFFF.
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& index);
+
 // The small letter of a CP437 capital (A-Z, and the accented and Greek capitals that have
 // a small letter in the code page: Ä ä, Ç ç, É é, Ñ ñ, ...); any other byte unchanged.
 unsigned char Cp437Lower(unsigned char byte);

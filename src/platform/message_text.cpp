@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace tallimo {
 namespace {
 
@@ -26,41 +28,13 @@ std::string Escaped(unsigned char byte) {
 // The length of the well-formed UTF-8 sequence of a printable character at the start of
 // `text`, or 0.
 std::size_t PrintableUtf8Length(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
     std::size_t length = 0;
-    std::uint32_t codePoint = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    const bool overlong =
-        (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    const auto codePoint = DecodeUtf8(text, length);
     // C1 controls (CSI among them) and the marks that reorder the text around them.
-    const bool control = codePoint < 0xA0 || (codePoint >= 0x202A && codePoint <= 0x202E) ||
-                         (codePoint >= 0x2066 && codePoint <= 0x2069);
-    if (overlong || surrogate || control || codePoint > 0x10FFFF) {
-        return 0;
-    }
-    return length;
+    const bool control = !codePoint || *codePoint < 0xA0 ||
+                         (*codePoint >= 0x202A && *codePoint <= 0x202E) ||
+                         (*codePoint >= 0x2066 && *codePoint <= 0x2069);
+    return control ? 0 : length;
 }
 
 }  // namespace

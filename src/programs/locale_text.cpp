@@ -23,44 +23,6 @@ bool IsUtf8Name(std::string codeset) {
     return plain == "UTF8";
 }
 
-// The length of the UTF-8 character at the start of `text`, 0 when it is not one.
-std::size_t Utf8Length(std::string_view text, char32_t& codePoint) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    const bool overlong =
-        (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-    if (overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
-
 struct IconvCloser {
     void operator()(void* handle) const { ::iconv_close(static_cast<iconv_t>(handle)); }
 };
@@ -104,8 +66,9 @@ std::string Utf8ToCodeset(std::string_view utf8, const std::string& codeset) {
         }
         // A character the code set lacks even by transliteration, or a broken sequence.
         out += '?';
-        char32_t ignored = 0;
-        const std::size_t skip = std::max<std::size_t>(1, Utf8Length({in, inLeft}, ignored));
+        std::size_t sequence = 0;
+        DecodeUtf8({in, inLeft}, sequence);
+        const std::size_t skip = std::max<std::size_t>(1, sequence);
         in += std::min(skip, inLeft);
         inLeft -= std::min(skip, inLeft);
     }

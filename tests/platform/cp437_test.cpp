@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -51,6 +52,50 @@ TEST(Cp437, ControlCharactersAndForeignLettersHaveNoByte) {
 TEST(Cp437, Utf8OfGlyphs) {
     EXPECT_EQ(Cp437ToUtf8("A\xC9\xCD"), "A\u2554\u2550");
     EXPECT_EQ(Cp437ToUtf8(std::string("\x00\x1b", 2)), " \u2190");
+}
+
+}  // namespace
+}  // namespace tallimo
+
+namespace tallimo {
+namespace {
+
+struct Utf8Case {
+    const char* name;
+    std::string_view bytes;
+    std::optional<char32_t> codePoint;  // nothing: refused, and the index stays
+    std::size_t length;
+};
+
+TEST(Cp437, DecodeUtf8TakesWellFormedSequencesOnly) {
+    const Utf8Case cases[] = {
+        {"ascii", "A", U'A', 1},
+        {"two bytes", "\xC3\xA9", U'\u00E9', 2},
+        {"three bytes", "\xE2\x82\xAC", U'\u20AC', 3},
+        {"four bytes", "\xF0\x9F\x98\x80", U'\U0001F600', 4},
+        {"overlong two", "\xC0\xAF", std::nullopt, 0},
+        {"overlong three", "\xE0\x80\xAF", std::nullopt, 0},
+        {"overlong four", "\xF0\x80\x80\xAF", std::nullopt, 0},
+        {"surrogate", "\xED\xA0\x80", std::nullopt, 0},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", std::nullopt, 0},
+        {"lone continuation", "\x80", std::nullopt, 0},
+        {"cut short", "\xE2\x82", std::nullopt, 0},
+        {"bad continuation", "\xC3\x41", std::nullopt, 0},
+    };
+    for (const Utf8Case& c : cases) {
+        std::size_t index = 0;
+        EXPECT_EQ(DecodeUtf8(c.bytes, index), c.codePoint) << c.name;
+        EXPECT_EQ(index, c.length) << c.name;
+    }
+}
+
+TEST(Cp437, DecodeUtf8MovesFromTheGivenIndex) {
+    const std::string_view text = "a\xC3\xA9z";
+    std::size_t index = 1;
+    EXPECT_EQ(DecodeUtf8(text, index), U'\u00E9');
+    EXPECT_EQ(index, 3u);
+    index = 4;
+    EXPECT_EQ(DecodeUtf8(text, index), std::nullopt);
 }
 
 }  // namespace
