@@ -453,6 +453,8 @@ class Planner {
     SyncPlan plan_;
 };
 
+}  // namespace
+
 bool IsItemName(const std::string& name) {
     return name.size() > 4 && name.front() != '.' && name.ends_with(".ics");
 }
@@ -483,8 +485,6 @@ Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir) {
               [](const VdirItem& a, const VdirItem& b) { return a.href < b.href; });
     return items;
 }
-
-}  // namespace
 
 std::string FormatSyncState(const std::vector<SyncState>& states) {
     std::string text = std::string(kStateHeader) + "\n";

@@ -48,6 +48,12 @@ struct VdirItem {
     std::string bytes;
 };
 
+// A vdir item's file name: `*.ics`, not hidden.
+bool IsItemName(const std::string& name);
+// Every item of a vdir, by name; an item that cannot be read fails the whole read, so it
+// never passes for one that was deleted.
+Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir);
+
 struct SyncInput {
     std::string eventFileBytes;
     std::vector<VdirItem> vdir;

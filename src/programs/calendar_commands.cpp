@@ -66,10 +66,6 @@ int Fail(std::ostream& err, const std::string& message) {
     return kFailed;
 }
 
-bool IsItemName(const std::string& name) {
-    return name.size() > 4 && name.front() != '.' && name.ends_with(".ics");
-}
-
 struct VdirEntry {
     core::CalendarEntry entry;
     std::string href;
@@ -78,33 +74,21 @@ struct VdirEntry {
 // Every event of a vdir, in date order (the day order the export wrote, then the names).
 Result<std::vector<core::CalendarEntry>> ReadVdirEntries(const std::string& vdir,
                                                          std::vector<core::RefusedEntry>& refused) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(vdir, error)) {
-        return Failure{"the vdir " + MessageText(vdir) + " is not a folder"};
+    auto items = core::ReadVdir(vdir);
+    if (!items) {
+        return items.GetFailure();
     }
     std::vector<VdirEntry> found;
-    for (std::filesystem::directory_iterator it(vdir, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!IsItemName(name) || !it->is_regular_file(error)) {
-            continue;
-        }
-        auto bytes = ReadWholeFile(it->path().string());
-        if (!bytes) {
-            return bytes.GetFailure();
-        }
-        auto contents = core::ReadCalendarText(*bytes);
+    for (const core::VdirItem& item : *items) {
+        auto contents = core::ReadCalendarText(item.bytes);
         if (!contents) {
-            refused.push_back(core::RefusedEntry{name, "", contents.Error()});
+            refused.push_back(core::RefusedEntry{item.href, "", contents.Error()});
             continue;
         }
         refused.insert(refused.end(), contents->refused.begin(), contents->refused.end());
         for (core::CalendarEntry& entry : contents->entries) {
-            found.push_back(VdirEntry{std::move(entry), name});
+            found.push_back(VdirEntry{std::move(entry), item.href});
         }
-    }
-    if (error) {
-        return Failure{"cannot list " + MessageText(vdir) + ": " + error.message()};
     }
     std::stable_sort(found.begin(), found.end(), [](const VdirEntry& a, const VdirEntry& b) {
         return std::tie(a.entry.record.startDayNumber, a.entry.dayOrder, a.href) <
