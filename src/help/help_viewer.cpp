@@ -37,34 +37,13 @@ std::string Slice(const std::string& line, int left, int width) {
 
 }  // namespace
 
-OpenHelpFile::OpenHelpFile(OpenHelpFile&& other) noexcept : descriptor_(other.descriptor_) {
-    other.descriptor_ = -1;
-}
-
-OpenHelpFile& OpenHelpFile::operator=(OpenHelpFile&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-        descriptor_ = other.descriptor_;
-        other.descriptor_ = -1;
-    }
-    return *this;
-}
-
-OpenHelpFile::~OpenHelpFile() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
-
 std::optional<std::string> OpenHelpFile::Read(std::int64_t offset, std::int64_t length) const {
     std::string bytes;
     char buffer[65536];
     while (length > 0) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::int64_t>(length, sizeof buffer));
-        const ssize_t got = ::pread(descriptor_, buffer, want, static_cast<off_t>(offset));
+        const ssize_t got = ::pread(descriptor_.Get(), buffer, want, static_cast<off_t>(offset));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;

@@ -20,6 +20,7 @@
 #include "help/frm_help_main.h"
 #include "help/frm_help_utils.h"
 #include "help/help_file.h"
+#include "platform/unique_descriptor.h"
 
 namespace tallimo::help {
 
@@ -34,18 +35,13 @@ inline constexpr int kHideContents = 8;  // then 16, 32, 64, 128, 256 for the ot
 class OpenHelpFile {
   public:
     explicit OpenHelpFile(int descriptor) : descriptor_(descriptor) {}
-    OpenHelpFile(OpenHelpFile&& other) noexcept;
-    OpenHelpFile& operator=(OpenHelpFile&& other) noexcept;
-    OpenHelpFile(const OpenHelpFile&) = delete;
-    OpenHelpFile& operator=(const OpenHelpFile&) = delete;
-    ~OpenHelpFile();
 
     // The bytes from a 0-based offset, at most `length` of them; nullopt on a read error.
     std::optional<std::string> Read(std::int64_t offset, std::int64_t length) const;
     std::optional<std::string> ReadAll() const;
 
   private:
-    int descriptor_ = -1;
+    UniqueDescriptor descriptor_;
 };
 
 struct SelectedLink {

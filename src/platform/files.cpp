@@ -55,29 +55,6 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Closes a descriptor once, on every path out of a function.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int Get() const { return fd_; }
-    // Closes now and reports close's own failure (a deferred write error shows up here).
-    int Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-  private:
-    int fd_;
-};
-
 // Writes in pieces of at most 64 KiB, each a step the fault seam can fail.
 int WriteAll(int fd, std::string_view bytes, const std::string& path) {
     constexpr std::size_t kPiece = 65536;
@@ -129,7 +106,7 @@ Status SyncDirectoryOf(const std::string& path, const std::string& what) {
     const std::string directory = DirectoryOfPath(path);
     const int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directoryFd >= 0) {
-        Descriptor guard(directoryFd);
+        UniqueDescriptor guard(directoryFd);
         // Some file systems cannot sync a directory; the change is made either way.
         if (::fsync(directoryFd) != 0 && errno != EINVAL && errno != EROFS) {
             return SystemFailure(what, path, errno);
@@ -140,7 +117,7 @@ Status SyncDirectoryOf(const std::string& path, const std::string& what) {
 
 Status WriteAndRename(const std::string& path, std::string_view bytes, int fd,
                       const std::string& temporaryPath) {
-    Descriptor file(fd);
+    UniqueDescriptor file(fd);
     auto fail = [&](const std::string& what, int errorNumber) -> Status {
         ::unlink(temporaryPath.c_str());
         return SystemFailure(what, path, errorNumber);
@@ -245,7 +222,7 @@ Status ReadFileInPieces(const std::string& path, std::size_t pieceSize,
     if (fd < 0) {
         return SystemFailure("cannot open", path, errno);
     }
-    Descriptor file(fd);
+    UniqueDescriptor file(fd);
     std::string buffer(std::max<std::size_t>(pieceSize, 1), '\0');
     for (;;) {
         const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
@@ -267,7 +244,7 @@ Result<std::string> ReadWholeFile(const std::string& path) {
     if (fd < 0) {
         return SystemFailure("cannot open", path, errno);
     }
-    Descriptor file(fd);
+    UniqueDescriptor file(fd);
     // Read straight into a buffer of the file's size (one read for a regular file), with
     // room to notice a file that grew meanwhile.
     struct stat facts {};
@@ -369,7 +346,7 @@ Result<DataDirectoryLock> DataDirectoryLock::Acquire(const std::string& director
     if (fd < 0) {
         return SystemFailure("cannot open the lock file", path, errno);
     }
-    DataDirectoryLock lock(fd);
+    DataDirectoryLock lock{UniqueDescriptor(fd)};
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
@@ -384,28 +361,6 @@ Result<DataDirectoryLock> DataDirectoryLock::Acquire(const std::string& director
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return lock;
-}
-
-DataDirectoryLock::DataDirectoryLock(DataDirectoryLock&& other) noexcept
-    : descriptor_(other.descriptor_) {
-    other.descriptor_ = -1;
-}
-
-DataDirectoryLock& DataDirectoryLock::operator=(DataDirectoryLock&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-        descriptor_ = other.descriptor_;
-        other.descriptor_ = -1;
-    }
-    return *this;
-}
-
-DataDirectoryLock::~DataDirectoryLock() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);  // releases the flock
-    }
 }
 
 }  // namespace tallimo

@@ -7,8 +7,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/result.h"
+#include "platform/unique_descriptor.h"
 
 namespace tallimo {
 
@@ -78,15 +80,9 @@ class DataDirectoryLock {
         const std::string& directory,
         std::chrono::milliseconds patience = std::chrono::milliseconds(10000));
 
-    DataDirectoryLock(DataDirectoryLock&& other) noexcept;
-    DataDirectoryLock& operator=(DataDirectoryLock&& other) noexcept;
-    DataDirectoryLock(const DataDirectoryLock&) = delete;
-    DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;
-    ~DataDirectoryLock();
-
   private:
-    explicit DataDirectoryLock(int descriptor) : descriptor_(descriptor) {}
-    int descriptor_ = -1;
+    explicit DataDirectoryLock(UniqueDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
+    UniqueDescriptor descriptor_;  // closing it releases the flock
 };
 
 }  // namespace tallimo
