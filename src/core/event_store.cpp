@@ -251,34 +251,17 @@ Result<std::string> RemoveEvent(std::string_view fileBytes, const EventIdentity&
     return writer.Take();
 }
 
-Result<SaveOutcome> SaveEvents(const std::string& dataDirectory, const EventFileSnapshot& expected,
-                               const std::vector<EventChange>& changes) {
-    auto lock = DataDirectoryLock::Acquire(dataDirectory);
-    if (!lock) {
-        return lock.GetFailure();
-    }
-    const std::string path = EventFilePath(dataDirectory);
-    auto current = ReadCurrentFile(path);
-    if (!current) {
-        return current.GetFailure();
-    }
-    if (!(SnapshotOf(current->exists, current->bytes) == expected)) {
-        return SaveOutcome::FileChanged;
-    }
-    const auto merged = MergeEvents(current->bytes, changes);
-    if (!merged) {
-        return SaveOutcome::EventGone;
-    }
-    const Status replaced = ReplaceFileAtomically(path, *merged, TemporaryPath(dataDirectory));
-    if (!replaced) {
-        return replaced.GetFailure();
-    }
-    return SaveOutcome::Written;
-}
+namespace {
 
-Result<SaveOutcome> SaveEvents(const std::string& dataDirectory, const EventFileSnapshot& expected,
-                               const std::vector<EventIdentity>& removals,
-                               const std::vector<EventChange>& changes) {
+enum class WhenEmpty { WriteEmptyFile, RemoveFile };
+
+// Every change of the event file goes this one way: under the lock, and only while the file
+// is still the one `expected` describes (another program's save is never overwritten).
+// `rewrite` gives the new contents, or fails when an event it needs is no longer there.
+template <typename Rewrite>
+Result<SaveOutcome> RewriteEventFile(const std::string& dataDirectory,
+                                     const EventFileSnapshot& expected, bool needsFile,
+                                     WhenEmpty whenEmpty, Rewrite rewrite) {
     auto lock = DataDirectoryLock::Acquire(dataDirectory);
     if (!lock) {
         return lock.GetFailure();
@@ -288,59 +271,47 @@ Result<SaveOutcome> SaveEvents(const std::string& dataDirectory, const EventFile
     if (!current) {
         return current.GetFailure();
     }
-    if (!(SnapshotOf(current->exists, current->bytes) == expected)) {
+    if ((needsFile && !current->exists) ||
+        !(SnapshotOf(current->exists, current->bytes) == expected)) {
         return SaveOutcome::FileChanged;
     }
-    const auto applied = ApplyEvents(current->bytes, removals, changes);
-    if (!applied) {
+    const Result<std::string> contents = rewrite(current->bytes);
+    if (!contents) {
         return SaveOutcome::EventGone;
     }
-    const Status done = applied->empty()
+    // The temporary goes before the event file: a torn one left by an earlier killed save,
+    // alone without the event file, would look like the file of a save interrupted before
+    // its rename.
+    const Status done = contents->empty() && whenEmpty == WhenEmpty::RemoveFile
                             ? RemoveEventFile(dataDirectory, path)
-                            : ReplaceFileAtomically(path, *applied, TemporaryPath(dataDirectory));
+                            : ReplaceFileAtomically(path, *contents, TemporaryPath(dataDirectory));
     if (!done) {
         return done.GetFailure();
     }
     return SaveOutcome::Written;
 }
 
+}  // namespace
+
+Result<SaveOutcome> SaveEvents(const std::string& dataDirectory, const EventFileSnapshot& expected,
+                               const std::vector<EventChange>& changes) {
+    return RewriteEventFile(dataDirectory, expected, false, WhenEmpty::WriteEmptyFile,
+                            [&](std::string_view bytes) { return MergeEvents(bytes, changes); });
+}
+
+Result<SaveOutcome> SaveEvents(const std::string& dataDirectory, const EventFileSnapshot& expected,
+                               const std::vector<EventIdentity>& removals,
+                               const std::vector<EventChange>& changes) {
+    return RewriteEventFile(
+        dataDirectory, expected, false, WhenEmpty::RemoveFile,
+        [&](std::string_view bytes) { return ApplyEvents(bytes, removals, changes); });
+}
+
+// Deleting the only event leaves no event file, and no temporary either.
 Result<SaveOutcome> DeleteEvent(const std::string& dataDirectory, const EventFileSnapshot& expected,
                                 const EventIdentity& stored) {
-    auto lock = DataDirectoryLock::Acquire(dataDirectory);
-    if (!lock) {
-        return lock.GetFailure();
-    }
-    const std::string path = EventFilePath(dataDirectory);
-    auto current = ReadCurrentFile(path);
-    if (!current) {
-        return current.GetFailure();
-    }
-    if (!current->exists || !(SnapshotOf(current->exists, current->bytes) == expected)) {
-        return SaveOutcome::FileChanged;
-    }
-    const auto removed = RemoveEvent(current->bytes, stored);
-    if (!removed) {
-        return SaveOutcome::EventGone;
-    }
-    const std::string& remaining = *removed;
-    if (!remaining.empty()) {
-        const Status replaced =
-            ReplaceFileAtomically(path, remaining, TemporaryPath(dataDirectory));
-        if (!replaced) {
-            return replaced.GetFailure();
-        }
-        return SaveOutcome::Written;
-    }
-    // The only event went: no event file is left, and no temporary either. The temporary
-    // goes first: a torn one left by an earlier killed save, alone without the event file,
-    // would look like the file of a save interrupted before its rename.
-    if (const Status gone = RemoveFile(TemporaryPath(dataDirectory)); !gone) {
-        return gone.GetFailure();
-    }
-    if (const Status gone = RemoveFile(path); !gone) {
-        return gone.GetFailure();
-    }
-    return SaveOutcome::Written;
+    return RewriteEventFile(dataDirectory, expected, true, WhenEmpty::RemoveFile,
+                            [&](std::string_view bytes) { return RemoveEvent(bytes, stored); });
 }
 
 bool IsCompleteEventFile(std::string_view bytes) {
