@@ -99,53 +99,13 @@ std::string BuildDetailField(std::string_view eventType, std::string_view notice
 
 namespace {
 
-// A list item as SplitListLine cuts it, without a copy of its text.
-struct ItemView {
-    std::string_view text;
-    bool quoted = false;
-    bool textAfterQuote = false;
-};
-
-bool IsBlankByte(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // The items of a line by the list-input rules; counts at most kFieldCount + 1, which is
 // enough to tell a line with too many fields.
-int SplitItems(std::string_view line, std::array<ItemView, kFieldCount + 1>& items) {
+int SplitItems(std::string_view line, std::array<ListItemView, kFieldCount + 1>& items) {
     int count = 0;
     std::size_t i = 0;
     for (;;) {
-        ItemView item;
-        while (i < line.size() && IsBlankByte(line[i])) {
-            ++i;
-        }
-        if (i < line.size() && line[i] == '"') {
-            item.quoted = true;
-            const auto close = line.find('"', i + 1);
-            if (close == std::string_view::npos) {
-                item.text = line.substr(i + 1);
-                i = line.size();
-            } else {
-                item.text = line.substr(i + 1, close - i - 1);
-                i = close + 1;
-            }
-            while (i < line.size() && line[i] != ',') {
-                if (!IsBlankByte(line[i])) {
-                    item.textAfterQuote = true;
-                }
-                ++i;
-            }
-        } else {
-            const auto comma = line.find(',', i);
-            std::string_view text = line.substr(
-                i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
-            while (!text.empty() && IsBlankByte(text.back())) {
-                text.remove_suffix(1);
-            }
-            item.text = text;
-            i = comma == std::string_view::npos ? line.size() : comma;
-        }
+        const ListItemView item = ReadListItem(line, i);
         items[static_cast<std::size_t>(count++)] = item;
         if (i >= line.size() || count > kFieldCount) {
             return count;
@@ -155,7 +115,7 @@ int SplitItems(std::string_view line, std::array<ItemView, kFieldCount + 1>& ite
 }
 
 template <typename Integer>
-bool ReadNumber(const ItemView& item, Integer& out) {
+bool ReadNumber(const ListItemView& item, Integer& out) {
     if (item.quoted) {
         return false;
     }
@@ -214,7 +174,7 @@ std::optional<EventLineView> ViewEventLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    std::array<ItemView, kFieldCount + 1> items;
+    std::array<ListItemView, kFieldCount + 1> items;
     if (SplitItems(line, items) != kFieldCount) {
         return std::nullopt;
     }

@@ -17,6 +17,17 @@ struct ListItem {
     int lineNumber = 0;  // counted from 1
 };
 
+// One item as it stands in its line, without a copy of its text.
+struct ListItemView {
+    std::string_view text;
+    bool quoted = false;
+    bool textAfterQuote = false;
+};
+
+// Reads the item that starts at `index` of `line` and leaves `index` on the comma after it,
+// or at the end of the line.
+ListItemView ReadListItem(std::string_view line, std::size_t& index);
+
 // The lines of a text file: CR LF or LF ends a line, a last line without a line end counts,
 // and a Ctrl+Z at the start of a line ends the file (DOS editors leave one).
 std::vector<std::string_view> SplitLines(std::string_view bytes);
