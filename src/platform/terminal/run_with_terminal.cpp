@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/terminal/terminal_platform.h"
+#include "platform/terminal/terminal_text.h"
 
 namespace tallimo {
 

@@ -4,14 +4,10 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <linux/kd.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,9 +23,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/cp437.h"
 #include "platform/key_pause.h"
 #include "platform/program_exit.h"
+#include "platform/terminal/clipboard.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_tracker.h"
 #include "platform/terminal/presenter.h"
@@ -582,59 +578,12 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
 }
 
 void TerminalPlatform::SetTerminalClipboard(std::string_view text) {
-    if (EnvironmentSays("TALLIMO_OSC52", "off")) {
+    const auto sequence = ClipboardSequence(text, std::getenv(kClipboardVariable));
+    if (!sequence) {
         return;
     }
-    State& s = *state_;
     Present();
-    s.Raw("\033]52;c;" + Base64(TerminalText(text)) + "\a");
-}
-
-std::string Base64(std::string_view bytes) {
-    static constexpr char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += kDigits[v >> 18];
-        out += kDigits[(v >> 12) & 63];
-        out += kDigits[(v >> 6) & 63];
-        out += kDigits[v & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (rest == 2) {
-            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        }
-        out += kDigits[v >> 18];
-        out += kDigits[(v >> 12) & 63];
-        out += rest == 2 ? kDigits[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-std::string TerminalText(std::string_view cp437) {
-    std::string out;
-    for (std::size_t i = 0; i < cp437.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(cp437[i]);
-        if (byte == '\r') {
-            if (i + 1 < cp437.size() && cp437[i + 1] == '\n') {
-                continue;
-            }
-            out += '\n';
-        } else if (byte == '\n' || byte == '\t') {
-            out += static_cast<char>(byte);
-        } else {
-            AppendUtf8(out, Cp437ToUnicode(byte));
-        }
-    }
-    return out;
+    state_->Raw(*sequence);
 }
 
 }  // namespace tallimo

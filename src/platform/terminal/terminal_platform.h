@@ -54,11 +54,4 @@ class TerminalPlatform : public Platform {
     std::unique_ptr<State> state_;
 };
 
-// Base64 (RFC 4648, with padding), for the clipboard sequence.
-std::string Base64(std::string_view bytes);
-
-// CP437 text as UTF-8 for the terminal outside the screen (messages, clipboard): line ends
-// become "\n", a tab stays a tab, every other byte shows as its glyph.
-std::string TerminalText(std::string_view cp437);
-
 }  // namespace tallimo

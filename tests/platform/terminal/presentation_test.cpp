@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/terminal/presenter.h"
-#include "platform/terminal/terminal_platform.h"
 
 namespace tallimo {
 namespace {
@@ -74,33 +73,6 @@ TEST(LibraryColour, PcOrderBecomesTheLibrarysOrder) {
     };
     for (const auto& [pc, library] : cases) {
         EXPECT_EQ(LibraryColour(pc), library) << "PC colour " << pc;
-    }
-}
-
-TEST(Base64, EncodesWithPadding) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
-        {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="},
-    };
-    for (const auto& [in, out] : cases) {
-        EXPECT_EQ(Base64(in), out) << in;
-    }
-}
-
-TEST(TerminalText, LineEndsStayLineEndsAndOtherBytesShowAsGlyphs) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"usage\r\nline two\r\n", "usage\nline two\n"},
-        {"a\rb", "a\nb"},
-        {"tab\there", "tab\there"},
-        {"\x1b[2J", "\u2190[2J"},  // ESC can never reach the terminal as a control
-        {"\x81"
-         "ber \x9C",
-         "\u00fc"
-         "ber \u00a3"},
-        {"\x07", "\u2022"},
-    };
-    for (const auto& [in, out] : cases) {
-        EXPECT_EQ(TerminalText(in), out);
     }
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// CP437 text for the terminal outside the screen (exit messages, the clipboard).
+
+#include <string>
+#include <string_view>
+
+namespace tallimo {
+
+// CP437 text as UTF-8: line ends become "\n", a tab stays a tab, every other byte shows as
+// its glyph, so no byte of it reaches the terminal as a control.
+std::string TerminalText(std::string_view cp437);
+
+}  // namespace tallimo
