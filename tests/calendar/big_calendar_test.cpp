@@ -39,10 +39,10 @@ class BigCalendarTest : public ::testing::Test {
     }
 
     std::string Text(int row, int first, int last) const {
-        return test::RowText(platform.Screen(), row - 1, first - 1, last - 1);
+        return test::from_one::RowText(platform.Screen(), row, first, last - first + 1);
     }
     unsigned char Attribute(int row, int column) const {
-        return test::AttributeAt(platform.Screen(), row - 1, column - 1);
+        return test::from_one::AttributeAt(platform.Screen(), row, column);
     }
     std::vector<int> SeparatorRows() const {
         std::vector<int> rows;

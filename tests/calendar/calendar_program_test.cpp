@@ -72,10 +72,10 @@ class CalendarProgramTest : public ::testing::Test {
     }
 
     std::string Text(int row, int column, int length) {
-        return test::RowText(platform.Screen(), row - 1, column - 1, column + length - 2);
+        return test::from_one::RowText(platform.Screen(), row, column, length);
     }
     unsigned char Attribute(int row, int column) {
-        return test::AttributeAt(platform.Screen(), row - 1, column - 1);
+        return test::from_one::AttributeAt(platform.Screen(), row, column);
     }
     bool OnlyDesktopPattern() {
         for (const Cell& cell : platform.Screen().Cells()) {

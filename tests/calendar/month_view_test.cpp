@@ -79,13 +79,13 @@ class MonthViewTest : public ::testing::Test {
 
     // 1-based helpers over the screen.
     std::string Text(int row, int column, int length) {
-        return test::RowText(platform.Screen(), row - 1, column - 1, column + length - 2);
+        return test::from_one::RowText(platform.Screen(), row, column, length);
     }
     unsigned char Attribute(int row, int column) {
-        return test::AttributeAt(platform.Screen(), row - 1, column - 1);
+        return test::from_one::AttributeAt(platform.Screen(), row, column);
     }
     unsigned char Character(int row, int column) {
-        return test::CharacterAt(platform.Screen(), row - 1, column - 1);
+        return test::from_one::CharacterAt(platform.Screen(), row, column);
     }
     // A left click at a 1-based cell.
     void Click(int row, int column) { platform.PushClick(row - 1, column - 1); }

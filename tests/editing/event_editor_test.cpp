@@ -15,18 +15,19 @@
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
+#include "support/keys.h"
+#include "support/screen_text.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::editing {
 namespace {
 
 namespace fs = std::filesystem;
-namespace Key = testing_support::Key;
-using testing_support::AttributeAt;
+using test::Key;
+using test::Push;
+using test::from_one::AttributeAt;
+using test::from_one::RowBytes;
 using testing_support::Click;
-using testing_support::Push;
-using testing_support::PushText;
-using testing_support::RowText;
 
 const std::string kSep = "\xAD";
 
@@ -145,7 +146,7 @@ struct MoveCase {
     const char* name;
     int startRow;  // a click on the panel picks the starting field
     int startColumn;
-    std::vector<testing_support::KeyCode> keys;
+    std::vector<KeyEvent> keys;
     int expectedField;
 };
 
@@ -171,11 +172,11 @@ TEST_P(EventEditorMoveTest, GridMovesWrapAround) {
 INSTANTIATE_TEST_SUITE_P(
     Moves, EventEditorMoveTest,
     ::testing::Values(MoveCase{"ClickPicksField16", 23, 75, {}, 16},
-                      MoveCase{"TabOnField16GoesToField1", 23, 75, {Key::kTab}, 1},
-                      MoveCase{"ShiftTabOnField1GoesToField16", 20, 10, {Key::kShiftTab}, 16},
-                      MoveCase{"DownOnRow4GoesToRow1", 23, 50, {Key::kDown}, 2},
-                      MoveCase{"UpOnRow1GoesToRow4", 20, 63, {Key::kUp}, 15},
-                      MoveCase{"EnterGoesToNextField", 21, 2, {Key::kEnter}, 6},
+                      MoveCase{"TabOnField16GoesToField1", 23, 75, {Key::Tab()}, 1},
+                      MoveCase{"ShiftTabOnField1GoesToField16", 20, 10, {Key::ShiftTab()}, 16},
+                      MoveCase{"DownOnRow4GoesToRow1", 23, 50, {Key::Down()}, 2},
+                      MoveCase{"UpOnRow1GoesToRow4", 20, 63, {Key::Up()}, 15},
+                      MoveCase{"EnterGoesToNextField", 21, 2, {Key::Enter()}, 6},
                       MoveCase{"ClickOnTheFrameStartsOnField1", 24, 30, {}, 1},
                       MoveCase{"ClickOnColumnSixtyEightIsTheDaysField", 22, 68, {}, 11},
                       MoveCase{"ClickOnColumnSixtyNineIsTheNotifyField", 22, 69, {}, 12}),
@@ -203,29 +204,29 @@ TEST_F(EventEditorTest, TypedLetterIsDroppedWhenAllFourTitlesAreTaken) {
 TEST_F(EventEditorTest, EditingModeColoursKeyLineAndHint) {
     Start(kMay10Ann);
     LastInputEnter();
-    Push(platform, {Key::kTab});  // to the type field: the hint lights up
+    Push(platform, {Key::Tab()});  // to the type field: the hint lights up
     EditUntilDry();
-    EXPECT_EQ(AttributeAt(platform, 19, 1), MakeAttribute(4, 3));
-    EXPECT_EQ(AttributeAt(platform, 19, 48), MakeAttribute(15, 3));
-    EXPECT_EQ(AttributeAt(platform, 21, 2), MakeAttribute(14, 3));
-    EXPECT_EQ(RowText(platform, 25, 1, 80), kKeyLine);
-    EXPECT_EQ(AttributeAt(platform, 25, 4), MakeAttribute(15, 9));
-    EXPECT_EQ(AttributeAt(platform, 25, 56), MakeAttribute(15, 9));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 19, 1), MakeAttribute(4, 3));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 19, 48), MakeAttribute(15, 3));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 21, 2), MakeAttribute(14, 3));
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kKeyLine);
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 4), MakeAttribute(15, 9));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 56), MakeAttribute(15, 9));
     // The menu box is greyed.
-    EXPECT_EQ(AttributeAt(platform, 4, 67), MakeAttribute(7, 9));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 4, 67), MakeAttribute(7, 9));
 
-    Push(platform, {Key::kTab, Key::kTab});  // to the days field: the hint dims
+    Push(platform, {Key::Tab(), Key::Tab()});  // to the days field: the hint dims
     EditUntilDry();
-    EXPECT_EQ(AttributeAt(platform, 25, 56), MakeAttribute(7, 9));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 56), MakeAttribute(7, 9));
 }
 
 TEST_F(EventEditorTest, EscWithoutChangesLeavesWithoutTheQuestion) {
     Start(kMay10Ann);
     LastInputEnter();
-    Push(platform, {Key::kEsc});
+    Push(platform, {Key::Esc()});
     Edit();
     EXPECT_EQ(Beeps(), 0);
-    EXPECT_EQ(RowText(platform, 25, 1, 80), kClearedKeyLine);
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kClearedKeyLine);
     EXPECT_EQ(panel.exitCode, 1);
     EXPECT_FALSE(platform.Screen().CursorVisible());
 }
@@ -233,7 +234,7 @@ TEST_F(EventEditorTest, EscWithoutChangesLeavesWithoutTheQuestion) {
 TEST_F(EventEditorTest, TypedLetterAloneIsNoChangeToAskAbout) {
     Start("");
     LastInputTyped('L');
-    Push(platform, {Key::kEsc});
+    Push(platform, {Key::Esc()});
     Edit();
     EXPECT_EQ(Beeps(), 0);
     EXPECT_FALSE(EventFileExists());
@@ -242,36 +243,36 @@ TEST_F(EventEditorTest, TypedLetterAloneIsNoChangeToAskAbout) {
 TEST_F(EventEditorTest, YesTypedInLowerCaseSaves) {
     Start(kMay9 + kMay11);
     LastInputEnter();
-    PushText(platform, "Lunch");
-    Push(platform, {Key::kEsc});
-    PushText(platform, "y");
+    platform.PushText("Lunch");
+    Push(platform, {Key::Esc()});
+    platform.PushText("y");
     Edit();
     EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once") +
                                Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"));
     // The tables were read again: 10 May now carries an event.
     EXPECT_TRUE(tables.HasEvents(5, 10, 2026));
-    EXPECT_EQ(RowText(platform, 25, 1, 80), kClearedKeyLine);
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kClearedKeyLine);
 }
 
 TEST_F(EventEditorTest, SaveQuestionKeepsAskingUntilYesOrNo) {
     Start(kMay9);
     LastInputEnter();
-    PushText(platform, "Lunch");
-    Push(platform, {Key::kEsc});
+    platform.PushText("Lunch");
+    Push(platform, {Key::Esc()});
     EditUntilDry();
-    EXPECT_EQ(RowText(platform, 25, 20, 46), kSaveQuestion);
-    EXPECT_EQ(AttributeAt(platform, 25, 20), MakeAttribute(14, 4));
-    EXPECT_EQ(AttributeAt(platform, 25, 54), MakeAttribute(15, 4));
-    EXPECT_EQ(AttributeAt(platform, 25, 60), MakeAttribute(15, 4));
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 20, 46), kSaveQuestion);
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 20), MakeAttribute(14, 4));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 54), MakeAttribute(15, 4));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 60), MakeAttribute(15, 4));
     EXPECT_EQ(Beeps(), 1);
 
     // Esc in the question beeps and the question stays; N leaves without saving.
     platform.ClearTones();
     Start(kMay9);
     LastInputEnter();
-    PushText(platform, "Lunch");
-    Push(platform, {Key::kEsc, Key::kEsc});
-    PushText(platform, "n");
+    platform.PushText("Lunch");
+    Push(platform, {Key::Esc(), Key::Esc()});
+    platform.PushText("n");
     Edit();
     EXPECT_EQ(Beeps(), 2);  // the question, then the Esc in it
     EXPECT_EQ(EventFile(), kMay9);
@@ -286,8 +287,8 @@ TEST_F(EventEditorTest, ClicksOnTheQuestionsYesAndNo) {
         WriteEventFile(kMay9);
         Start(kMay9);
         LastInputEnter();
-        PushText(platform, "Lunch");
-        Push(platform, {Key::kEsc});
+        platform.PushText("Lunch");
+        Push(platform, {Key::Esc()});
         Click(platform, 25, c.column);
         Edit();
         EXPECT_EQ(EventFile() != kMay9, c.saved) << c.column;
@@ -302,10 +303,10 @@ TEST_F(EventEditorTest, RightClickInTheQuestionIsNotTakenForYesOrNo) {
         WriteEventFile(kMay9);
         Start(kMay9);
         LastInputEnter();
-        PushText(platform, "Lunch");
-        Push(platform, {Key::kEsc});
+        platform.PushText("Lunch");
+        Push(platform, {Key::Esc()});
         Click(platform, 10, column, kButtonRight);
-        PushText(platform, "n");
+        platform.PushText("n");
         Edit();
         EXPECT_EQ(EventFile(), kMay9) << column;
         EXPECT_EQ(Beeps(), 2) << column;  // the question, then the click in it
@@ -315,15 +316,15 @@ TEST_F(EventEditorTest, RightClickInTheQuestionIsNotTakenForYesOrNo) {
 TEST_F(EventEditorTest, PageDownAfterTypingLeavesWithoutAskingOrSaving) {
     Start(kMay9);
     LastInputEnter();
-    PushText(platform, "Lunch");
-    Push(platform, {Key::kPageDown});
+    platform.PushText("Lunch");
+    Push(platform, {Key::PageDown()});
     Edit();
     EXPECT_EQ(panel.exitCode, 13);
     EXPECT_EQ(Beeps(), 0);
     EXPECT_EQ(EventFile(), kMay9);
 
     Start(kMay9);
-    Push(platform, {Key::kPageUp});
+    Push(platform, {Key::PageUp()});
     Edit();
     EXPECT_EQ(panel.exitCode, 14);
 }
@@ -331,13 +332,13 @@ TEST_F(EventEditorTest, PageDownAfterTypingLeavesWithoutAskingOrSaving) {
 TEST_F(EventEditorTest, F10SavesAllRowsAndLeaves) {
     Start(kMay9 + kMay10Ann + kMay11);
     LastInputEnter();
-    Push(platform, {Key::kDown});  // row 2, below Ann
-    PushText(platform, "Lunch");
-    Push(platform, {Key::kTab});
-    PushText(platform, "Work");
-    Push(platform, {Key::kTab});
-    PushText(platform, "2");
-    Push(platform, {Key::kF10});
+    Push(platform, {Key::Down()});  // row 2, below Ann
+    platform.PushText("Lunch");
+    Push(platform, {Key::Tab()});
+    platform.PushText("Work");
+    Push(platform, {Key::Tab()});
+    platform.PushText("2");
+    Push(platform, {Key::F(10)});
     Edit();
     EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly") +
                                Line(2461171, 5, 10, 2026, 3, "Lunch", "Work", "2", "Once") +
@@ -348,20 +349,20 @@ TEST_F(EventEditorTest, F10SavesAllRowsAndLeaves) {
 TEST_F(EventEditorTest, WeeklyFromTheListKeepsItsBlanksUntilTheFieldIsLeft) {
     Start("");
     LastInputEnter();
-    PushText(platform, "Yoga");
-    Push(platform, {Key::kTab, Key::kTab, Key::kTab});
-    Push(platform, {Key::kF2, Key::kDown, Key::kDown, Key::kDown, Key::kEnter});
+    platform.PushText("Yoga");
+    Push(platform, {Key::Tab(), Key::Tab(), Key::Tab()});
+    Push(platform, {Key::F(2), Key::Down(), Key::Down(), Key::Down(), Key::Enter()});
     EditUntilDry();
     EXPECT_EQ(Value(4), "Weekly  ");
-    EXPECT_EQ(RowText(platform, 20, 69, 10), "\x04 Weekly  ");
-    EXPECT_EQ(AttributeAt(platform, 20, 71), MakeAttribute(0, 3));  // being edited again
+    EXPECT_EQ(RowBytes(platform.Screen(), 20, 69, 10), "\x04 Weekly  ");
+    EXPECT_EQ(AttributeAt(platform.Screen(), 20, 71), MakeAttribute(0, 3));  // being edited again
 
     Start("");
     LastInputEnter();
-    PushText(platform, "Yoga");
-    Push(platform, {Key::kTab, Key::kTab, Key::kTab});
-    Push(platform, {Key::kF2, Key::kDown, Key::kDown, Key::kDown, Key::kEnter});
-    Push(platform, {Key::kF10});
+    platform.PushText("Yoga");
+    Push(platform, {Key::Tab(), Key::Tab(), Key::Tab()});
+    Push(platform, {Key::F(2), Key::Down(), Key::Down(), Key::Down(), Key::Enter()});
+    Push(platform, {Key::F(10)});
     Edit();
     EXPECT_EQ(EventFile(), Line(2461171, 5, 10, 2026, 1, "Yoga", "None", "1", "Weekly"));
 }
@@ -369,8 +370,8 @@ TEST_F(EventEditorTest, WeeklyFromTheListKeepsItsBlanksUntilTheFieldIsLeft) {
 TEST_F(EventEditorTest, TypeListChoiceGoesIntoTheTypeField) {
     Start("");
     LastInputEnter();
-    PushText(platform, "Ann");
-    Push(platform, {Key::kTab, Key::kF2, Key::kEnter, Key::kF10});
+    platform.PushText("Ann");
+    Push(platform, {Key::Tab(), Key::F(2), Key::Enter(), Key::F(10)});
     Edit();
     EXPECT_EQ(EventFile(), Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "1", "Once"));
 }
@@ -378,7 +379,7 @@ TEST_F(EventEditorTest, TypeListChoiceGoesIntoTheTypeField) {
 TEST_F(EventEditorTest, EscInTheListKeepsTheFieldAndCountsAsNoChange) {
     Start(kMay10Ann);
     LastInputEnter();
-    Push(platform, {Key::kTab, Key::kF2, Key::kEsc, Key::kEsc});
+    Push(platform, {Key::Tab(), Key::F(2), Key::Esc(), Key::Esc()});
     Edit();
     EXPECT_EQ(Value(2), "Birthday");
     EXPECT_EQ(Beeps(), 0);  // no save question
@@ -388,11 +389,11 @@ TEST_F(EventEditorTest, EscInTheListKeepsTheFieldAndCountsAsNoChange) {
 TEST_F(EventEditorTest, RightButtonAsksLikeEscAndCtrlDStaysOnTheField) {
     Start(kMay9);
     LastInputEnter();
-    PushText(platform, "Lunch");
-    Push(platform, {Key::kCtrlD});  // abandons the typing, same field again
-    PushText(platform, "Tea");
+    platform.PushText("Lunch");
+    Push(platform, {Key::Ctrl('d')});  // abandons the typing, same field again
+    platform.PushText("Tea");
     Click(platform, 12, 10, kButtonRight);
-    PushText(platform, "y");
+    platform.PushText("y");
     Edit();
     EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Tea", "None", "1", "Once"));
 }
@@ -409,11 +410,11 @@ TEST_F(EventEditorTest, ListOnTitleOrDaysFieldBeeps) {
         if (c.click) {
             Click(platform, 25, 60);
         } else {
-            Push(platform, {Key::kF2});
+            Push(platform, {Key::F(2)});
         }
         EditUntilDry();
         EXPECT_EQ(Beeps(), 1) << c.how;
-        EXPECT_EQ(RowText(platform, 25, 1, 80), kKeyLine) << c.how;
+        EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kKeyLine) << c.how;
     }
 }
 
@@ -423,7 +424,7 @@ TEST_F(EventEditorTest, ClickOnTheTypeFieldThenOnTheListItemOpensThePicker) {
     Click(platform, 20, 50);
     Click(platform, 25, 58);
     EditUntilDry();
-    EXPECT_EQ(RowText(platform, 6, 63, 6), " TYPE ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 6, 63, 6), " TYPE ");
 }
 
 TEST_F(EventEditorTest, ClicksOutsideThePanelBeepExceptOnTheEventsItem) {
@@ -440,7 +441,7 @@ TEST_F(EventEditorTest, ClicksOutsideThePanelBeepExceptOnTheEventsItem) {
 TEST_F(EventEditorTest, KeyLineClicksActAsTheirKeys) {
     Start(kMay9);
     LastInputEnter();
-    PushText(platform, "Lunch");
+    platform.PushText("Lunch");
     Click(platform, 25, 8);  // <F10=Save>
     Edit();
     EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once"));
@@ -454,40 +455,40 @@ TEST_F(EventEditorTest, KeyLineClicksActAsTheirKeys) {
 TEST_F(EventEditorTest, F4OnAnEmptyFieldOfARowWithAnEventGivesTheFirstRefusal) {
     Start(kMay10Ann);
     LastInputEnter();
-    Push(platform, {Key::kTab, Key::kTab, Key::kTab});  // field 4 holds "Yearly"
-    Push(platform, {Key::kDelete});                     // nothing behind the cursor
-    Push(platform, {Key::kHome, Key::kCtrlEnd});        // the notify word emptied
-    Push(platform, {Key::kF4});
+    Push(platform, {Key::Tab(), Key::Tab(), Key::Tab()});  // field 4 holds "Yearly"
+    Push(platform, {Key::Delete()});                       // nothing behind the cursor
+    Push(platform, {Key::Home(), Key::CtrlEnd()});         // the notify word emptied
+    Push(platform, {Key::F(4)});
     EditUntilDry();
-    EXPECT_EQ(RowText(platform, 25, 8, 66), std::string(kPlaceCursorRefusal) + " <Ok>  ");
-    EXPECT_EQ(AttributeAt(platform, 25, 8), MakeAttribute(14, 4));
-    EXPECT_EQ(AttributeAt(platform, 25, 70), MakeAttribute(15, 4));
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 8, 66), std::string(kPlaceCursorRefusal) + " <Ok>  ");
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 8), MakeAttribute(14, 4));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 70), MakeAttribute(15, 4));
     EXPECT_EQ(EventFile(), kMay10Ann);
 }
 
 TEST_F(EventEditorTest, F4OnATypedRowGivesTheSecondRefusalThenGoesOnEditing) {
     Start(kMay10Ann);
     LastInputEnter();
-    Push(platform, {Key::kDown});
-    PushText(platform, "Lunch");
-    Push(platform, {Key::kF4, Key::kEnter});  // the refusal, then any key
+    Push(platform, {Key::Down()});
+    platform.PushText("Lunch");
+    Push(platform, {Key::F(4), Key::Enter()});  // the refusal, then any key
     EditUntilDry();
-    EXPECT_EQ(RowText(platform, 25, 1, 80), kKeyLine);
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kKeyLine);
     EXPECT_EQ(Value(5), "Lunch");
 
     Start(kMay10Ann);
     LastInputEnter();
-    Push(platform, {Key::kDown});
-    PushText(platform, "Lunch");
-    Push(platform, {Key::kF4});
+    Push(platform, {Key::Down()});
+    platform.PushText("Lunch");
+    Push(platform, {Key::F(4)});
     EditUntilDry();
-    EXPECT_EQ(RowText(platform, 25, 12, 61), std::string(kSaveFirstRefusal) + " <Ok>  ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 12, 61), std::string(kSaveFirstRefusal) + " <Ok>  ");
 }
 
 TEST_F(EventEditorTest, F4DeletesTheRowsStoredEventAndLeaves) {
     Start(kMay9 + kMay10Ann + kMay11);
     LastInputEnter();
-    Push(platform, {Key::kF4});
+    Push(platform, {Key::F(4)});
     Edit();
     EXPECT_EQ(EventFile(), kMay9 + Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
     EXPECT_FALSE(tables.HasEvents(5, 10, 2026));
@@ -497,7 +498,7 @@ TEST_F(EventEditorTest, F4DeletesTheRowsStoredEventAndLeaves) {
 TEST_F(EventEditorTest, DeletingTheOnlyEventLeavesNoEventFile) {
     Start(kMay10Ann);
     LastInputEnter();
-    Push(platform, {Key::kF4});
+    Push(platform, {Key::F(4)});
     Edit();
     EXPECT_FALSE(EventFileExists());
     EXPECT_FALSE(fs::exists(directory / "Tal_Evnt.Tmp"));
@@ -506,20 +507,20 @@ TEST_F(EventEditorTest, DeletingTheOnlyEventLeavesNoEventFile) {
 TEST_F(EventEditorTest, HelpScreenShowsTheKeysAndGoesBackToTheSameField) {
     Start("");
     LastInputEnter();
-    Push(platform, {Key::kTab, Key::kF1});
+    Push(platform, {Key::Tab(), Key::F(1)});
     EditUntilDry();
-    EXPECT_EQ(RowText(platform, 19, 35, 19), " Event Editor Help ");
-    EXPECT_EQ(RowText(platform, 20, 3, 10), "[Esc]=Exit");
-    EXPECT_EQ(RowText(platform, 21, 36, 2), "\xC4\x10");
-    EXPECT_EQ(RowText(platform, 23, 3, 5), "\x11- -\x10");
-    EXPECT_EQ(RowText(platform, 19, 1, 1), "\xC9");
-    EXPECT_EQ(AttributeAt(platform, 20, 3), MakeAttribute(0, 7));
-    EXPECT_EQ(RowText(platform, 25, 36, 8), "  <Ok>  ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 19, 35, 19), " Event Editor Help ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 20, 3, 10), "[Esc]=Exit");
+    EXPECT_EQ(RowBytes(platform.Screen(), 21, 36, 2), "\xC4\x10");
+    EXPECT_EQ(RowBytes(platform.Screen(), 23, 3, 5), "\x11- -\x10");
+    EXPECT_EQ(RowBytes(platform.Screen(), 19, 1, 1), "\xC9");
+    EXPECT_EQ(AttributeAt(platform.Screen(), 20, 3), MakeAttribute(0, 7));
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 36, 8), "  <Ok>  ");
 
-    Push(platform, {Key::kTab, Key::kF1, Key::kEsc});
+    Push(platform, {Key::Tab(), Key::F(1), Key::Esc()});
     EditUntilDry();
-    EXPECT_EQ(RowText(platform, 19, 3, 7), " Event ");
-    EXPECT_EQ(RowText(platform, 25, 1, 80), kKeyLine);
+    EXPECT_EQ(RowBytes(platform.Screen(), 19, 3, 7), " Event ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kKeyLine);
     EXPECT_EQ(CursorRow(), 20);
     EXPECT_EQ(CursorColumn(), 49);  // field 2 again
 }
@@ -530,11 +531,11 @@ TEST_F(EventEditorTest, FileSavedElsewhereIsReadAgainInsteadOfOverwritten) {
     const std::string other = kMay9 + kMay11;
     WriteEventFile(other);
     LastInputEnter();
-    PushText(platform, "Lunch");
-    Push(platform, {Key::kF10});
+    platform.PushText("Lunch");
+    Push(platform, {Key::F(10)});
     EditUntilDry();
     EXPECT_EQ(EventFile(), other);
-    EXPECT_EQ(RowText(platform, 25, 2, 70), kFileChangedNotice);
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 2, 70), kFileChangedNotice);
     EXPECT_TRUE(tables.HasEvents(5, 11, 2026));  // the tables show the other save now
 
     // The typed row stays; saving again merges it into the other calendar's file.
@@ -542,36 +543,36 @@ TEST_F(EventEditorTest, FileSavedElsewhereIsReadAgainInsteadOfOverwritten) {
     Start(kMay9);
     WriteEventFile(other);
     LastInputEnter();
-    PushText(platform, "Lunch");
-    Push(platform, {Key::kF10, Key::kEnter, Key::kF10});
+    platform.PushText("Lunch");
+    Push(platform, {Key::F(10), Key::Enter(), Key::F(10)});
     Edit();
     EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once") +
                                Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"));
 }
 
 TEST_F(EventEditorTest, FailedSaveOrDeleteSaysWhyAndKeepsTheRowsForAnotherTry) {
-    for (const testing_support::KeyCode key : {Key::kF10, Key::kF4}) {
+    for (const KeyEvent key : {Key::F(10), Key::F(4)}) {
         SCOPED_TRACE(key.scan);
         SelectDay(5, 9);
         Start(kMay9 + kMay11);
         fs::create_directory(directory / "Tal_Evnt.Tmp");  // the temporary cannot be made
         LastInputEnter();
-        PushText(platform, " at 9");
+        platform.PushText(" at 9");
         Push(platform, {key});
         std::string reason;
         std::string kept;
         std::string row;
         platform.PushAction([&] {
             for (int line = 20; line <= 22; ++line) {
-                std::string text = RowText(platform, line, 3, 76);
+                std::string text = RowBytes(platform.Screen(), line, 3, 76);
                 reason += text.erase(text.find_last_not_of(' ') + 1);
             }
-            kept = RowText(platform, 23, 3, 73);
+            kept = RowBytes(platform.Screen(), 23, 3, 73);
             fs::remove(directory / "Tal_Evnt.Tmp");  // the user mends the cause
         });
-        Push(platform, {Key::kEnter});
-        platform.PushAction([&] { row = RowText(platform, 20, 4, 12); });
-        Push(platform, {Key::kF10});
+        Push(platform, {Key::Enter()});
+        platform.PushAction([&] { row = RowBytes(platform.Screen(), 20, 4, 12); });
+        Push(platform, {Key::F(10)});
         Edit();
         EXPECT_NE(reason.find("Tal_Evnt.Tmp"), std::string::npos) << reason;
         EXPECT_EQ(kept, kRowsKeptText);
@@ -594,21 +595,21 @@ TEST_F(EventEditorTest, EachStepOfASaveFailingWithEachErrorKeepsTheRows) {
             SelectDay(5, 9);
             Start(kMay9 + kMay11);
             LastInputEnter();
-            PushText(platform, " at 9");
-            Push(platform, {Key::kF10});
+            platform.PushText(" at 9");
+            Push(platform, {Key::F(10)});
             std::string reason;
             std::string fileWhileShown;
             bool temporaryWhileShown = true;
             platform.PushAction([&] {
                 for (int line = 20; line <= 22; ++line) {
-                    std::string text = RowText(platform, line, 3, 76);
+                    std::string text = RowBytes(platform.Screen(), line, 3, 76);
                     reason += " " + text.erase(text.find_last_not_of(' ') + 1);
                 }
                 fileWhileShown = EventFile();
                 temporaryWhileShown = fs::exists(directory / "Tal_Evnt.Tmp");
                 SetFileFaultHook(nullptr);  // the fault is mended
             });
-            Push(platform, {Key::kEnter, Key::kF10});
+            Push(platform, {Key::Enter(), Key::F(10)});
             SetFileFaultHook(
                 [&](FileStep at, const std::string&) { return at == step ? error : 0; });
             Edit();

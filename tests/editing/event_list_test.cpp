@@ -47,10 +47,10 @@ class EventListTest : public ::testing::Test {
 
     // Screen text and attributes with 1-based rows and columns, as the list counts them.
     std::string Text(int row, int first, int last) const {
-        return test::RowText(platform.Screen(), row - 1, first - 1, last - 1);
+        return test::from_one::RowText(platform.Screen(), row, first, last - first + 1);
     }
     unsigned char Attribute(int row, int column) const {
-        return test::AttributeAt(platform.Screen(), row - 1, column - 1);
+        return test::from_one::AttributeAt(platform.Screen(), row, column);
     }
     // The row showing the highlight (black on light grey), 0 when none does.
     int HighlightRow() const {

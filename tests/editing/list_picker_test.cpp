@@ -9,14 +9,15 @@
 #include "editing/event_editor_layout.h"
 #include "platform/headless/headless_platform.h"
 #include "support/keys.h"
+#include "support/screen_text.h"
 
 namespace tallimo::editing {
 namespace {
 
-namespace Key = testing_support::Key;
-using testing_support::AttributeAt;
-using testing_support::Push;
-using testing_support::RowText;
+using test::Key;
+using test::Push;
+using test::from_one::AttributeAt;
+using test::from_one::RowBytes;
 
 const unsigned char kHighlight = MakeAttribute(0, 15);
 const unsigned char kChoice = MakeAttribute(7, 9);
@@ -41,7 +42,7 @@ class ListPickerTest : public ::testing::Test {
     // The choice (1-based) shown highlighted in a box at `top`, 0 when none is.
     int HighlightedChoice(int top, int count) {
         for (int k = 1; k <= count; ++k) {
-            if (AttributeAt(platform, top + k, 61) == kHighlight) {
+            if (AttributeAt(platform.Screen(), top + k, 61) == kHighlight) {
                 return k;
             }
         }
@@ -54,44 +55,45 @@ class ListPickerTest : public ::testing::Test {
 
 TEST_F(ListPickerTest, TypeListBoxCoversRowsSixToSeventeenAndColumnsFiftyNineToSeventyThree) {
     OpenUntilDry(TypeList(), 6);
-    EXPECT_EQ(RowText(platform, 6, 59, 15), "\xDA\xC4\xC4\xC4 TYPE \xC4\xC4\xC4\xC4\xBF");
-    EXPECT_EQ(RowText(platform, 17, 59, 1), "\xC0");
-    EXPECT_EQ(RowText(platform, 17, 73, 1), "\xD9");
-    EXPECT_EQ(RowText(platform, 6, 63, 6), " TYPE ");
-    EXPECT_EQ(RowText(platform, 7, 61, 8), "Birthday");
-    EXPECT_EQ(RowText(platform, 15, 61, 11), "Maintenance");
-    EXPECT_EQ(RowText(platform, 16, 61, 5), "Misc.");
-    EXPECT_EQ(AttributeAt(platform, 6, 59), MakeAttribute(15, 9));
+    EXPECT_EQ(RowBytes(platform.Screen(), 6, 59, 15), "\xDA\xC4\xC4\xC4 TYPE \xC4\xC4\xC4\xC4\xBF");
+    EXPECT_EQ(RowBytes(platform.Screen(), 17, 59, 1), "\xC0");
+    EXPECT_EQ(RowBytes(platform.Screen(), 17, 73, 1), "\xD9");
+    EXPECT_EQ(RowBytes(platform.Screen(), 6, 63, 6), " TYPE ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 7, 61, 8), "Birthday");
+    EXPECT_EQ(RowBytes(platform.Screen(), 15, 61, 11), "Maintenance");
+    EXPECT_EQ(RowBytes(platform.Screen(), 16, 61, 5), "Misc.");
+    EXPECT_EQ(AttributeAt(platform.Screen(), 6, 59), MakeAttribute(15, 9));
     EXPECT_EQ(HighlightedChoice(6, 10), 1);
-    EXPECT_EQ(AttributeAt(platform, 8, 61), kChoice);
+    EXPECT_EQ(AttributeAt(platform.Screen(), 8, 61), kChoice);
     // Shadow right of the box and under it.
-    EXPECT_EQ(RowText(platform, 7, 74, 1), " ");
-    EXPECT_EQ(AttributeAt(platform, 7, 74), MakeAttribute(7, 0));
-    EXPECT_EQ(AttributeAt(platform, 18, 74), MakeAttribute(7, 0));
+    EXPECT_EQ(RowBytes(platform.Screen(), 7, 74, 1), " ");
+    EXPECT_EQ(AttributeAt(platform.Screen(), 7, 74), MakeAttribute(7, 0));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 18, 74), MakeAttribute(7, 0));
 }
 
 TEST_F(ListPickerTest, NotifyListBoxCoversRowsEightToThirteenAndColumnsFiftyNineToSeventy) {
     OpenUntilDry(NotifyList(), 8);
-    EXPECT_EQ(RowText(platform, 8, 59, 1), "\xDA");
-    EXPECT_EQ(RowText(platform, 8, 70, 1), "\xBF");
-    EXPECT_EQ(RowText(platform, 13, 59, 12), "\xC0" + std::string(10, '\xC4') + "\xD9");
-    EXPECT_EQ(RowText(platform, 8, 60, 8), " NOTIFY ");
-    EXPECT_EQ(RowText(platform, 12, 61, 8), "Weekly  ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 8, 59, 1), "\xDA");
+    EXPECT_EQ(RowBytes(platform.Screen(), 8, 70, 1), "\xBF");
+    EXPECT_EQ(RowBytes(platform.Screen(), 13, 59, 12), "\xC0" + std::string(10, '\xC4') + "\xD9");
+    EXPECT_EQ(RowBytes(platform.Screen(), 8, 60, 8), " NOTIFY ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 12, 61, 8), "Weekly  ");
     // The key line.
-    EXPECT_EQ(RowText(platform, 25, 1, 15), "      \x11\xD9=Select");
-    EXPECT_EQ(RowText(platform, 25, 33, 3), "\x18 \x19");
-    EXPECT_EQ(RowText(platform, 25, 36, 42), "=Move Cursor   Home=Top    End=Bottom     ");
-    EXPECT_EQ(AttributeAt(platform, 25, 1), MakeAttribute(15, 9));
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 15), "      \x11\xD9=Select");
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 33, 3), "\x18 \x19");
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 36, 42),
+              "=Move Cursor   Home=Top    End=Bottom     ");
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 1), MakeAttribute(15, 9));
 }
 
 TEST_F(ListPickerTest, ChoosingYearlyReturnsItWithItsTwoBlanks) {
-    Push(platform, {Key::kDown, Key::kEnter});
+    Push(platform, {Key::Down(), Key::Enter()});
     EXPECT_EQ(Pick(NotifyList(), 8), "Yearly  ");
 }
 
 struct KeyCase {
     const char* name;
-    std::vector<testing_support::KeyCode> keys;
+    std::vector<KeyEvent> keys;
     std::string expected;
 };
 
@@ -113,23 +115,24 @@ TEST_P(ListPickerKeyTest, KeysMoveTheHighlightWithinTheList) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, ListPickerKeyTest,
     ::testing::Values(
-        KeyCase{"DownDownEnter", {Key::kDown, Key::kDown, Key::kEnter}, "Holiday"},
-        KeyCase{"EndThenDownStaysOnLast", {Key::kEnd, Key::kDown, Key::kEnter}, "Misc."},
-        KeyCase{"UpOnFirstStays", {Key::kUp, Key::kEnter}, "Birthday"},
-        KeyCase{"HomeAfterEnd", {Key::kEnd, Key::kHome, Key::kDown, Key::kEnter}, "Anniversary"},
-        KeyCase{"OtherKeysAreIgnored", {Key::kRight, Key::kTab, Key::kEnter}, "Birthday"},
-        KeyCase{"EscQuits", {Key::kDown, Key::kEsc}, ""}),
+        KeyCase{"DownDownEnter", {Key::Down(), Key::Down(), Key::Enter()}, "Holiday"},
+        KeyCase{"EndThenDownStaysOnLast", {Key::End(), Key::Down(), Key::Enter()}, "Misc."},
+        KeyCase{"UpOnFirstStays", {Key::Up(), Key::Enter()}, "Birthday"},
+        KeyCase{
+            "HomeAfterEnd", {Key::End(), Key::Home(), Key::Down(), Key::Enter()}, "Anniversary"},
+        KeyCase{"OtherKeysAreIgnored", {Key::Right(), Key::Tab(), Key::Enter()}, "Birthday"},
+        KeyCase{"EscQuits", {Key::Down(), Key::Esc()}, ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(ListPickerTest, ClosingRepaintsTheDesktopOverBoxShadowAndKeyLine) {
-    Push(platform, {Key::kEsc});
+    Push(platform, {Key::Esc()});
     Pick(TypeList(), 6);
     for (int row = 6; row <= 18; ++row) {
-        EXPECT_EQ(RowText(platform, row, 59, 16), std::string(16, '\xB1')) << row;
-        EXPECT_EQ(AttributeAt(platform, row, 74), kDesktop) << row;
+        EXPECT_EQ(RowBytes(platform.Screen(), row, 59, 16), std::string(16, '\xB1')) << row;
+        EXPECT_EQ(AttributeAt(platform.Screen(), row, 74), kDesktop) << row;
     }
-    EXPECT_EQ(RowText(platform, 25, 1, 80), std::string(80, ' '));
-    EXPECT_EQ(AttributeAt(platform, 25, 40), kDesktop);
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 40), kDesktop);
     // The pointer goes back beside the field that opened the picker (row 20, column 46).
     EXPECT_EQ(platform.Pointer().row, 19);
     EXPECT_EQ(platform.Pointer().column, 45);
@@ -169,7 +172,7 @@ TEST_F(ListPickerTest, LeftClickChoosesTheHighlightAndRightClickQuits) {
         std::string expected;
     };
     for (const Case& c : {Case{kButtonLeft, "Anniversary"}, Case{kButtonRight, ""}}) {
-        Push(platform, {Key::kDown});
+        Push(platform, {Key::Down()});
         testing_support::Click(platform, 3, 3, c.button);
         EXPECT_EQ(Pick(TypeList(), 6), c.expected);
     }
@@ -186,7 +189,7 @@ TEST_F(ListPickerTest, AClickOnAChoiceTakesItAndEndsWithTheButtonUp) {
     for (const Case& c : {Case{11, kButtonLeft, TypeList()[5]}, Case{7, kButtonLeft, "Birthday"},
                           Case{11, kButtonRight, ""}}) {
         SCOPED_TRACE(c.row);
-        Push(platform, {Key::kDown});
+        Push(platform, {Key::Down()});
         platform.PushPause();
         platform.PushMouse(test::Mouse::Press(c.row - 1, 63, c.button));
         platform.PushPause(2);

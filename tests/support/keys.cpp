@@ -18,4 +18,20 @@ KeyEvent Key::Ctrl(char letter) {
     return {ScanCodeForCharacter(code), control, kShiftCtrl};
 }
 
+void Push(HeadlessPlatform& platform, std::initializer_list<KeyEvent> keys) {
+    for (const KeyEvent& key : keys) {
+        platform.PushKey(key);
+    }
+}
+
+void PushInputs(HeadlessPlatform& platform, const std::vector<Input>& inputs) {
+    for (const Input& input : inputs) {
+        if (const auto* key = std::get_if<KeyEvent>(&input.item)) {
+            platform.PushKey(*key);
+        } else {
+            platform.PushText(std::get<std::string>(input.item));
+        }
+    }
+}
+
 }  // namespace tallimo::test

@@ -2,9 +2,15 @@
 // Keys and mouse events for headless scripts, as the terminal backend reports them:
 //   platform.PushKey(Key::Alt('e'));  platform.PushKey(Key::F(1));
 //   platform.PushMouse(Mouse::Press(3, 66));
+//   Push(platform, {Key::Home(), Key::Delete()});
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <variant>
+#include <vector>
 
+#include "platform/headless/headless_platform.h"
 #include "platform/input.h"
 
 namespace tallimo::test {
@@ -45,7 +51,20 @@ struct Key {
     static KeyEvent CtrlPageUp() { return {scan::kCtrlPageUp, 0, kShiftCtrl}; }
     static KeyEvent CtrlPageDown() { return {scan::kCtrlPageDown, 0, kShiftCtrl}; }
     static KeyEvent CtrlBreak() { return {scan::kCtrlBreak, 0, kShiftCtrl}; }
+    // A character CP437 lacks (the euro sign, say): no character code reaches the program.
+    static KeyEvent Unmapped() { return {scan::kUnmappedCharacter, 0, 0}; }
 };
+
+// One step of a scripted table: a key, or text typed key by key.
+struct Input {
+    Input(KeyEvent key) : item(key) {}  // NOLINT: a table reads better
+    explicit Input(std::string text) : item(std::move(text)) {}
+    explicit Input(const char* text) : item(std::string(text)) {}
+    std::variant<KeyEvent, std::string> item;
+};
+
+void Push(HeadlessPlatform& platform, std::initializer_list<KeyEvent> keys);
+void PushInputs(HeadlessPlatform& platform, const std::vector<Input>& inputs);
 
 struct Mouse {
     // A button going down at a 0-based cell; `held` are the other buttons still down.

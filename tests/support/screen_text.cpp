@@ -11,16 +11,33 @@ std::string RowText(const TextScreen& screen, int row) {
     return RowText(screen, row, 0, TextScreen::kColumns - 1);
 }
 
-std::string RowText(const TextScreen& screen, int row, int firstColumn, int lastColumn) {
+namespace {
+
+// Each cell from firstColumn..lastColumn that is on the screen, handed to `append`.
+template <typename Append>
+std::string Cells(const TextScreen& screen, int row, int firstColumn, int lastColumn,
+                  Append append) {
     std::string text;
     if (row < 0 || row >= TextScreen::kRows) {
         return text;
     }
     for (int column = std::max(firstColumn, 0);
          column <= lastColumn && column < TextScreen::kColumns; ++column) {
-        AppendUtf8(text, Cp437ToUnicode(screen.At(row, column).character));
+        append(text, screen.At(row, column).character);
     }
     return text;
+}
+
+}  // namespace
+
+std::string RowText(const TextScreen& screen, int row, int firstColumn, int lastColumn) {
+    return Cells(screen, row, firstColumn, lastColumn,
+                 [](std::string& text, unsigned char c) { AppendUtf8(text, Cp437ToUnicode(c)); });
+}
+
+std::string RowBytes(const TextScreen& screen, int row, int firstColumn, int lastColumn) {
+    return Cells(screen, row, firstColumn, lastColumn,
+                 [](std::string& text, unsigned char c) { text.push_back(static_cast<char>(c)); });
 }
 
 unsigned char AttributeAt(const TextScreen& screen, int row, int column) {
@@ -57,5 +74,25 @@ std::string ScreenDump(const TextScreen& screen) {
             std::to_string(screen.CursorColumn()) + "\n";
     return dump;
 }
+
+namespace from_one {
+
+std::string RowText(const TextScreen& screen, int row, int column, int length) {
+    return test::RowText(screen, row - 1, column - 1, column + length - 2);
+}
+
+std::string RowBytes(const TextScreen& screen, int row, int column, int length) {
+    return test::RowBytes(screen, row - 1, column - 1, column + length - 2);
+}
+
+unsigned char AttributeAt(const TextScreen& screen, int row, int column) {
+    return test::AttributeAt(screen, row - 1, column - 1);
+}
+
+unsigned char CharacterAt(const TextScreen& screen, int row, int column) {
+    return test::CharacterAt(screen, row - 1, column - 1);
+}
+
+}  // namespace from_one
 
 }  // namespace tallimo::test

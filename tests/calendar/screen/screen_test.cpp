@@ -11,6 +11,7 @@
 #include "calendar/screen/screen.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
+#include "support/screen_text.h"
 
 namespace tallimo::calendar {
 namespace {
@@ -45,12 +46,8 @@ class ScreenTest : public ::testing::Test {
         return changed;
     }
 
-    std::string RowText(int row, int column, int length) {
-        std::string text;
-        for (int c = column; c < column + length; ++c) {
-            text += static_cast<char>(At(row, c).character);
-        }
-        return text;
+    std::string RowBytes(int row, int column, int length) {
+        return test::from_one::RowBytes(platform.Screen(), row, column, length);
     }
 
     HeadlessPlatform platform;
@@ -96,7 +93,7 @@ TEST_F(ScreenTest, MenuSizedBoxCastsItsShadowRightAndBelowButNotBesideTheTopRow)
     EXPECT_EQ(At(3, 70).character, 196);
     EXPECT_EQ(At(8, 65).character, 179);
     EXPECT_EQ(At(8, 77).character, 179);
-    EXPECT_EQ(RowText(8, 66, 11), std::string(11, ' '));
+    EXPECT_EQ(RowBytes(8, 66, 11), std::string(11, ' '));
     // The box colour stays current for the caller's next print.
     EXPECT_EQ(platform.Screen().CurrentAttribute(), 0x10);
 }
@@ -223,7 +220,7 @@ TEST_F(ScreenTest, DesktopWithTitleBar) {
     for (int column = 1; column <= 80; ++column) {
         EXPECT_EQ(At(1, column).attribute, 0x5F) << column;
     }
-    EXPECT_EQ(RowText(1, 30, 18), "Tallimo System 2.0");
+    EXPECT_EQ(RowBytes(1, 30, 18), "Tallimo System 2.0");
     for (int row = 2; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) {
             ASSERT_EQ(At(row, column), (Cell{177, 0x70})) << row << "," << column;
@@ -245,13 +242,13 @@ TEST_F(ScreenTest, ActiveMenuHasShadowHotLettersAndSeparator) {
         {4, "<Events>"}, {5, "<Big Cal>"}, {6, "<Options>"}, {7, "<Today>"},
         {8, "<Help>"},   {9, "<List>"},    {12, "<Quit>"}};
     for (const auto& [row, caption] : items) {
-        EXPECT_EQ(RowText(row, 67, static_cast<int>(caption.size())), caption);
+        EXPECT_EQ(RowBytes(row, 67, static_cast<int>(caption.size())), caption);
         EXPECT_EQ(At(row, 67).attribute, 0x1F) << caption;
         EXPECT_EQ(At(row, 68).attribute, 0x1E) << caption;
         EXPECT_EQ(At(row, 69).attribute, 0x1F) << caption;
     }
-    EXPECT_EQ(RowText(10, 66, 11), std::string(11, ' '));
-    EXPECT_EQ(RowText(11, 65, 13), "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4");
+    EXPECT_EQ(RowBytes(10, 66, 11), std::string(11, ' '));
+    EXPECT_EQ(RowBytes(11, 65, 13), "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4");
     EXPECT_EQ(At(11, 65).attribute, 0x10);
     EXPECT_EQ(At(14, 78), (Cell{' ', 0x07}));
     EXPECT_EQ(At(3, 78), (Cell{177, 0x70}));
@@ -261,7 +258,7 @@ TEST_F(ScreenTest, InactiveMenuIsGreyAndClearsTheOldShadow) {
     DrawDesktop(ctx, false);
     DrawMenu(ctx, true);
     DrawMenu(ctx, false);
-    EXPECT_EQ(RowText(4, 67, 8), "<Events>");
+    EXPECT_EQ(RowBytes(4, 67, 8), "<Events>");
     EXPECT_EQ(At(4, 68).attribute, 0x17);
     EXPECT_EQ(At(12, 68).attribute, 0x17);
     for (int row = 4; row <= 14; ++row) {
@@ -342,7 +339,7 @@ TEST_F(ScreenTest, PrintAtAndFillWindowWriteCellsWithoutTheCursor) {
     ctx.top = 5;
     ctx.left = 78;
     PrintAt(ctx, "abcd", 0x31);
-    EXPECT_EQ(RowText(5, 78, 3), "abc");
+    EXPECT_EQ(RowBytes(5, 78, 3), "abc");
     EXPECT_EQ(At(5, 78).attribute, 0x31);
     EXPECT_EQ(At(6, 1), (Cell{'x', 0x2A}));  // no wrap
     EXPECT_EQ(platform.Screen().CursorRow(), 1);
