@@ -12,7 +12,7 @@
 
 #include "common/options_file.h"
 #include "platform/message_text.h"
-#include "programs/launcher.h"
+#include "programs/data_directory.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/occurrence_rule.h"
 #include "platform/files.h"
 #include "platform/message_text.h"
-#include "programs/launcher.h"
+#include "programs/data_directory.h"
 #include "programs/locale_text.h"
 
 namespace tallimo::agenda {

@@ -9,7 +9,7 @@
 
 #include "platform/message_text.h"
 #include "programs/calendar_commands.h"
-#include "programs/launcher.h"
+#include "programs/data_directory.h"
 
 namespace tallimo::command {
 namespace {

@@ -14,7 +14,7 @@
 #include "notice/notice_program.h"
 #include "notice/usage_text.h"
 #include "platform/terminal/run_with_terminal.h"
-#include "programs/launcher.h"
+#include "programs/data_directory.h"
 
 namespace {
 

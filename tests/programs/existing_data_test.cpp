@@ -26,7 +26,7 @@
 #include "notice/notice_program.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
-#include "programs/launcher.h"
+#include "programs/first_run.h"
 #include "support/keys.h"
 #include "support/screen_text.h"
 #include "support/temp_directory.h"
