@@ -6,7 +6,6 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "core/event_list.h"
-#include "core/occurrence_rule.h"
 
 namespace tallimo::calendar {
 
@@ -15,15 +14,16 @@ namespace {
 constexpr int kYearsInWindow = kHighestYearOffset - kLowestYearOffset + 1;
 constexpr std::size_t kDayTableSize = 12 * 31 * kYearsInWindow * kSlotsPerDay;
 
-// Index of slot 1 of a day, or nothing when the day lies outside the table.
+// Index of slot 1 of a day, or nothing when the day lies outside the table. A year's days
+// lie together, month by month, so a month is drawn from one run and a walk through the
+// window moves forward through the table.
 std::optional<std::size_t> DayIndex(int baseYear, int month, int day, int year) {
     const int offset = year - baseYear;
     if (offset < kLowestYearOffset || offset > kHighestYearOffset || month < 1 || month > 12 ||
         day < 1 || day > 31) {
         return std::nullopt;
     }
-    const auto index =
-        ((month - 1) * 31 + (day - 1)) * kYearsInWindow + (offset - kLowestYearOffset);
+    const auto index = ((offset - kLowestYearOffset) * 12 + (month - 1)) * 31 + (day - 1);
     return static_cast<std::size_t>(index) * kSlotsPerDay;
 }
 
@@ -33,7 +33,8 @@ class Placer {
     Placer(OccurrenceTables& tables, const EventLineView& record)
         : tables_(tables), record_(record) {}
 
-    void Place(int month, int day, int year) {
+    // `calendarDay`: the day exists in its month (not 31 April), so it counts as a free slot.
+    void Place(int month, int day, int year, bool calendarDay) {
         const auto first = DayIndex(tables_.baseYear, month, day, year);
         if (!first) {
             return;
@@ -44,7 +45,7 @@ class Placer {
             return;
         }
         *freeSlot = Entry();
-        if (day <= DaysInMonth(year, Month{month})) {
+        if (calendarDay) {
             --tables_.freeCalendarDaySlots;
         }
     }
@@ -71,32 +72,8 @@ class Placer {
     std::int32_t entry_ = 0;
 };
 
-// Where the calendar shows an occurrence: once and yearly on the date as walked (29 February
-// of a common year lands on a day cell no month view shows), monthly only in a month that
-// has the day, weekly on the day it falls on.
-// A year written with two digits is shown nowhere: the calendar takes the year as written.
-std::optional<CivilDate> ShownDay(NotifyKind kind, const core::OccurrenceWalk& walk) {
-    const core::WalkDate& date = walk.Date();
-    if (date.year < 100) {
-        return std::nullopt;
-    }
-    switch (kind) {
-        case NotifyKind::Monthly:
-            if (date.day > DaysInMonth(date.year, Month{date.month})) {
-                return std::nullopt;
-            }
-            break;
-        case NotifyKind::Weekly:
-            return DateFromSerial(walk.Serial());
-        case NotifyKind::Once:
-        case NotifyKind::Yearly:
-            break;
-    }
-    return CivilDate{date.year, date.month, date.day};
-}
-
-// Whether every occurrence ShownDay gives is a day of the calendar: a once or yearly date
-// is shown as written, so 29 February and days past a month's end can land elsewhere.
+// Whether every occurrence is a day of the calendar: a once or yearly date is shown as
+// written, so 29 February and days past a month's end can land elsewhere.
 bool LandsOnCalendarDaysOnly(const EventLineView& record) {
     switch (record.notifyKind) {
         case NotifyKind::Monthly:
@@ -109,6 +86,70 @@ bool LandsOnCalendarDaysOnly(const EventLineView& record) {
     return record.month >= 1 && record.month <= 12 && record.day >= 1 &&
            !(record.month == 2 && record.day == 29) &&
            record.day <= DaysInMonth(2001, Month{record.month});
+}
+
+// The occurrence rule's dates inside the window, worked out per kind instead of stepped
+// through one by one (the walk's date arithmetic was most of the expansion's time). What it
+// places is what the rule gives:
+// - a start that is not a calendar day, or whose year lies outside the serial years (a year
+//   written with two digits among them: the calendar takes the year as written), has none;
+// - once and yearly fall on the date as written (29 February of a common year, 31 April);
+// - monthly falls only in the months that have the day;
+// - weekly falls every seventh day from the start, a start past its month's end rolling
+//   over into the next month.
+// Nothing falls after the last serial year.
+void PlaceInWindow(Placer& placer, const EventLineView& record, int firstYear, int lastYear) {
+    const int month = record.month;
+    const int day = record.day;
+    const int year = record.year;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < kFirstSerialYear ||
+        year > kLastSerialYear) {
+        return;
+    }
+    lastYear = std::min(lastYear, kLastSerialYear);
+    switch (record.notifyKind) {
+        case NotifyKind::Once:
+            if (year >= firstYear && year <= lastYear) {
+                placer.Place(month, day, year, day <= DaysInMonth(year, Month{month}));
+            }
+            return;
+        case NotifyKind::Yearly:
+            for (int shown = std::max(year, firstYear); shown <= lastYear; ++shown) {
+                placer.Place(month, day, shown, day <= DaysInMonth(shown, Month{month}));
+            }
+            return;
+        case NotifyKind::Monthly:
+            for (int shown = std::max(year, firstYear); shown <= lastYear; ++shown) {
+                for (int m = shown == year ? month : 1; m <= 12; ++m) {
+                    if (day <= DaysInMonth(shown, Month{m})) {
+                        placer.Place(m, day, shown, true);
+                    }
+                }
+            }
+            return;
+        case NotifyKind::Weekly:
+            break;
+    }
+    std::int32_t serial = *DateSerial(year, month, day);
+    if (firstYear >= kFirstSerialYear) {
+        if (const auto windowStart = DateSerial(firstYear, 1, 1); serial < *windowStart) {
+            serial += (*windowStart - serial + 6) / 7 * 7;
+        }
+    }
+    CivilDate date = DateFromSerial(serial);
+    int length = DaysInMonth(date.year, Month{date.month});
+    while (date.year <= lastYear) {
+        placer.Place(date.month, date.day, date.year, true);
+        date.day += 7;
+        if (date.day > length) {
+            date.day -= length;
+            if (++date.month > 12) {
+                date.month = 1;
+                ++date.year;
+            }
+            length = DaysInMonth(date.year, Month{date.month});
+        }
+    }
 }
 
 }  // namespace
@@ -163,26 +204,13 @@ void PlaceEvent(OccurrenceTables& tables, const EventRecord& record) {
 void PlaceEvent(OccurrenceTables& tables, const EventLineView& record) {
     // Once every slot of every calendar day is taken, an event that can only land on
     // calendar days places nothing (and gets no entry, as when each of its days is full), so
-    // a large file's later events need no walk.
+    // a large file's later events cost only their reading.
     if (tables.freeCalendarDaySlots == 0 && LandsOnCalendarDaysOnly(record)) {
         return;
     }
-    const int firstYear = tables.baseYear + kLowestYearOffset;
-    const int lastYear = tables.baseYear + kHighestYearOffset;
-    core::OccurrenceWalk walk(record.Dates());
-    if (const auto windowStart = DateSerial(firstYear, 1, 1)) {
-        walk.SkipBefore(*windowStart);
-    }
     Placer placer(tables, record);
-    for (; !walk.AtEnd(); walk.Next()) {
-        const std::optional<CivilDate> day = ShownDay(record.notifyKind, walk);
-        if (day && day->year > lastYear) {
-            break;
-        }
-        if (day && day->year >= firstYear) {
-            placer.Place(day->month, day->day, day->year);
-        }
-    }
+    PlaceInWindow(placer, record, tables.baseYear + kLowestYearOffset,
+                  tables.baseYear + kHighestYearOffset);
 }
 
 ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,

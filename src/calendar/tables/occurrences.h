@@ -41,7 +41,7 @@ struct OccurrenceTables {
     OccurrenceTables();
 
     int baseYear = 0;
-    // Slot values by (month, day, year offset, slot); read it through SlotEntry.
+    // Slot values by (year offset, month, day, slot); read it through SlotEntry.
     std::vector<std::int32_t> dayTable;
     std::vector<std::string> eventTitles;
     std::vector<std::string> eventDetails;

@@ -1,0 +1,190 @@
+// The day table against a plain reference: every event walked one occurrence at a time by
+// the core's rule, each occurrence put into the first free slot of its day. Random files
+// with the awkward cases over-represented must give the same tables, cell for cell and
+// entry for entry, for every month of the window.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calendar/tables/occurrences.h"
+#include "common/dates.h"
+#include "common/event_file.h"
+#include "core/occurrence_rule.h"
+
+namespace tallimo::calendar {
+namespace {
+
+constexpr int kYears = kHighestYearOffset - kLowestYearOffset + 1;
+
+// Slots by (year offset, month, day): the index of the record in the file, -1 for empty.
+struct ReferenceTables {
+    std::vector<int> slots = std::vector<int>(kYears * 12 * 31 * kSlotsPerDay, -1);
+    std::vector<std::size_t> entryRecords;  // entry e - 1 -> record index
+    int freeCalendarDaySlots = 0;
+
+    int* Day(int baseYear, int month, int day, int year) {
+        const int offset = year - baseYear - kLowestYearOffset;
+        return &slots[static_cast<std::size_t>(((offset * 12 + month - 1) * 31 + day - 1) *
+                                               kSlotsPerDay)];
+    }
+};
+
+// The day the calendar shows an occurrence on, as the rule walks it: nothing for a year
+// written with two digits or a monthly date its month lacks; weekly on the day it falls on.
+std::optional<CivilDate> ShownDay(const EventRecord& record, const core::OccurrenceWalk& walk) {
+    const core::WalkDate& date = walk.Date();
+    if (date.year < 100) {
+        return std::nullopt;
+    }
+    if (record.notifyKind == NotifyKind::Monthly &&
+        date.day > DaysInMonth(date.year, Month{date.month})) {
+        return std::nullopt;
+    }
+    if (record.notifyKind == NotifyKind::Weekly) {
+        return DateFromSerial(walk.Serial());
+    }
+    return CivilDate{date.year, date.month, date.day};
+}
+
+ReferenceTables Reference(const std::vector<EventRecord>& records, int baseYear) {
+    ReferenceTables reference;
+    const int firstYear = baseYear + kLowestYearOffset;
+    const int lastYear = baseYear + kHighestYearOffset;
+    for (int year = firstYear; year <= lastYear; ++year) {
+        reference.freeCalendarDaySlots += (IsLeapYear(year) ? 366 : 365) * kSlotsPerDay;
+    }
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        bool placed = false;
+        // From the start, one step at a time: no skipping ahead to the window.
+        for (core::OccurrenceWalk walk(records[index]); !walk.AtEnd(); walk.Next()) {
+            const std::optional<CivilDate> day = ShownDay(records[index], walk);
+            if (!day || day->year < firstYear) {
+                continue;
+            }
+            if (day->year > lastYear) {
+                break;
+            }
+            int* slots = reference.Day(baseYear, day->month, day->day, day->year);
+            int* freeSlot = std::find(slots, slots + kSlotsPerDay, -1);
+            if (freeSlot == slots + kSlotsPerDay) {
+                continue;
+            }
+            *freeSlot = static_cast<int>(index);
+            placed = true;
+            if (day->day <= DaysInMonth(day->year, Month{day->month})) {
+                --reference.freeCalendarDaySlots;
+            }
+        }
+        if (placed) {
+            reference.entryRecords.push_back(index);
+        }
+    }
+    return reference;
+}
+
+void ExpectSameTables(const OccurrenceTables& tables, const std::vector<EventRecord>& records,
+                      int baseYear) {
+    ReferenceTables reference = Reference(records, baseYear);
+    ASSERT_EQ(tables.eventTitles.size(), reference.entryRecords.size() + 1);
+    std::vector<int> entryOfRecord(records.size(), 0);
+    for (std::size_t e = 1; e < tables.eventTitles.size(); ++e) {
+        const EventRecord& record = records[reference.entryRecords[e - 1]];
+        entryOfRecord[reference.entryRecords[e - 1]] = static_cast<int>(e);
+        ASSERT_EQ(tables.eventTitles[e], record.title) << "entry " << e;
+        ASSERT_EQ(tables.eventNumbers[e], record.number) << "entry " << e;
+        ASSERT_EQ(tables.eventDetails[e],
+                  BuildDetailField(record.eventType, record.noticeDaysText, record.notifyWord) +
+                      std::to_string(record.number) + kDetailSeparator)
+            << "entry " << e;
+        ASSERT_EQ(tables.eventStarts[e], (CivilDate{record.year, record.month, record.day}));
+        ASSERT_EQ(tables.eventKinds[e], record.notifyKind);
+    }
+    for (int year = baseYear + kLowestYearOffset; year <= baseYear + kHighestYearOffset; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) {
+                const int* slots = reference.Day(baseYear, month, day, year);
+                for (int slot = 1; slot <= kSlotsPerDay; ++slot) {
+                    const int record = slots[slot - 1];
+                    const int expected =
+                        record < 0 ? 0 : entryOfRecord[static_cast<std::size_t>(record)];
+                    ASSERT_EQ(tables.SlotEntry(month, day, year, slot), expected)
+                        << CivilDate{year, month, day} << " slot " << slot << ", base year "
+                        << baseYear;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(tables.freeCalendarDaySlots, reference.freeCalendarDaySlots);
+}
+
+// Starts centuries back and in two digits, month ends, 29 February, days no month has and
+// a few that are no calendar day at all, every notify word; `crowd` puts that share of the
+// events on a handful of days, so those days hit their four slots.
+std::vector<EventRecord> RandomEvents(int count, unsigned seed, int crowd) {
+    std::mt19937 random(seed);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    const char* const words[] = {"Once", "Yearly", "Monthly", "Weekly", "weekly", "Daily"};
+    std::vector<EventRecord> events;
+    for (int i = 0; i < count; ++i) {
+        EventRecord event;
+        const int shape = pick(0, 23);
+        event.year = static_cast<std::int16_t>(shape < 4    ? pick(1753, 1950)
+                                               : shape < 6  ? pick(0, 99)
+                                               : shape == 6 ? pick(1600, 1752)
+                                               : shape == 7 ? pick(2070, 2080)
+                                                            : pick(1985, 2040));
+        event.month = static_cast<std::int16_t>(shape == 8 ? pick(0, 13) : pick(1, 12));
+        event.day = static_cast<std::int16_t>(shape == 9   ? pick(0, 32)
+                                              : shape < 14 ? pick(28, 31)
+                                                           : pick(1, 31));
+        if (shape == 10) {
+            event.month = 2;
+            event.day = 29;
+        }
+        if (pick(1, 100) <= crowd) {
+            event.month = static_cast<std::int16_t>(pick(1, 2));
+            event.day = static_cast<std::int16_t>(pick(28, 29));
+        }
+        event.number = static_cast<std::int16_t>(pick(-5, 700));
+        event.title = "event " + std::to_string(i);
+        event.eventType = "Misc.";
+        event.noticeDaysText = std::to_string(pick(0, 14));
+        event.notifyWord = words[pick(0, 5)];
+        events.push_back(event);
+    }
+    // As the programs see them: written to a file and read back.
+    return ParseEventFile(FormatEventFile(events)).records;
+}
+
+OccurrenceTables Placed(const std::vector<EventRecord>& records, int baseYear) {
+    OccurrenceTables tables;
+    ClearTables(tables, baseYear);
+    for (const EventRecord& record : records) {
+        PlaceEvent(tables, record);
+    }
+    return tables;
+}
+
+TEST(ExpansionEquivalence, PlacingEventByEventGivesTheReferenceTables) {
+    struct Case {
+        int count;
+        unsigned seed;
+        int crowd;
+    };
+    // A few events (some days full, the table not), and enough to fill every calendar day.
+    for (const Case& c : {Case{60, 1, 0}, Case{300, 2, 30}, Case{2500, 3, 5}}) {
+        const std::vector<EventRecord> records = RandomEvents(c.count, c.seed, c.crowd);
+        // Windows around today, ending past the last serial year, starting before the first.
+        for (const int baseYear : {2026, 1995, 2000, 2075, 1756}) {
+            SCOPED_TRACE(::testing::Message() << c.count << " events, base year " << baseYear);
+            ExpectSameTables(Placed(records, baseYear), records, baseYear);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tallimo::calendar
