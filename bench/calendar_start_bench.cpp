@@ -16,9 +16,9 @@ namespace tallimo::bench {
 namespace {
 
 void BM_ExpandOccurrences(benchmark::State& state) {
-    BenchDirectory data;
+    testing::TempDirectory data;
     const std::string bytes = MakeEventFile(static_cast<int>(state.range(0)));
-    WriteFile(data.Prefix() + "Tal_Evnt.dat", bytes);
+    data.Write("Tal_Evnt.dat", bytes);
     calendar::OccurrenceTables tables;
     for (auto _ : state) {
         const auto report =
@@ -44,11 +44,11 @@ BENCHMARK(BM_ExpandOccurrences)
 // The whole start-up: options, tables, desktop, the month and its event panel, up to the
 // month view's first wait for input (where the headless script, being empty, ends the run).
 void BM_CalendarStartUp(benchmark::State& state) {
-    BenchDirectory data;
-    WriteFile(data.Prefix() + "Tal_Evnt.dat", MakeEventFile(static_cast<int>(state.range(0))));
-    WriteFile(data.Prefix() + "Tal_Opt.dat",
-              FormatOptions(OptionsFile{data.Prefix(), "", DateTextTwoDigit(bench::kBenchToday), "",
-                                        OptionSettings{}}));
+    testing::TempDirectory data;
+    data.Write("Tal_Evnt.dat", MakeEventFile(static_cast<int>(state.range(0))));
+    data.Write("Tal_Opt.dat",
+               FormatOptions(OptionsFile{data.Prefix(), "", DateTextTwoDigit(bench::kBenchToday),
+                                         "", OptionSettings{}}));
     const std::string previous = std::filesystem::current_path().string();
     std::filesystem::current_path(data.Prefix());
     for (auto _ : state) {

@@ -28,17 +28,15 @@ const tallimo::LocalDateTime kNow{tallimo::bench::kBenchToday.year,
 class DataDirectory {
   public:
     explicit DataDirectory(int count) {
-        tallimo::bench::WriteFile(directory_.Prefix() + "Tal_Evnt.dat",
-                                  tallimo::bench::MakeEventFile(count));
+        directory_.Write("Tal_Evnt.dat", tallimo::bench::MakeEventFile(count));
         tallimo::OptionsFile options;
         options.dataDirectory = directory_.Prefix();
-        tallimo::bench::WriteFile(directory_.Prefix() + "Tal_Opt.dat",
-                                  tallimo::FormatOptions(options));
+        directory_.Write("Tal_Opt.dat", tallimo::FormatOptions(options));
     }
     std::string Prefix() const { return directory_.Prefix(); }
 
   private:
-    tallimo::bench::BenchDirectory directory_;
+    tallimo::testing::TempDirectory directory_;
 };
 
 void ReadEventFile(benchmark::State& state) {

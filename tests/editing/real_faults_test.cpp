@@ -21,6 +21,7 @@
 #include "calendar/tables/occurrences.h"
 #include "core/event_store.h"
 #include "editing/event_store.h"
+#include "support/temp_directory.h"
 
 namespace tallimo::editing {
 namespace {
@@ -55,17 +56,10 @@ Result<StoreOutcome> SaveOneEvent(const std::string& dataDirectory) {
 
 class TinyFileSystemTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        mountPoint = fs::temp_directory_path() /
-                     ("tallimo-tmpfs-" + std::to_string(::getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(mountPoint);
-    }
     void TearDown() override {
         if (mounted) {
             ::umount2(mountPoint.c_str(), MNT_DETACH);
         }
-        fs::remove_all(mountPoint);
     }
     // Mounts a tmpfs with these options, or skips the test where mounting is not allowed.
     bool Mount(const std::string& options) {
@@ -97,7 +91,8 @@ class TinyFileSystemTest : public ::testing::Test {
         EXPECT_FALSE(fs::exists(mountPoint / core::kEventTemporaryName)) << Listing();
     }
 
-    fs::path mountPoint;
+    tallimo::testing::TempDirectory directory;
+    fs::path mountPoint{directory.Path()};
     bool mounted = false;
 };
 
@@ -149,10 +144,8 @@ TEST(OtherUserTest, ASaveWithoutWritePermissionFailsCleanly) {
     if (::geteuid() != 0 || std::system("setpriv --version > /dev/null 2>&1") != 0) {
         GTEST_SKIP() << "needs root and setpriv to run a save as another user";
     }
-    const fs::path data =
-        fs::temp_directory_path() / ("tallimo-user-" + std::to_string(::getpid()));
-    fs::remove_all(data);
-    fs::create_directories(data);
+    const tallimo::testing::TempDirectory directory;
+    const fs::path data = directory.Path();
     fs::permissions(data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     const std::string before = EventLine(1, "Dentist");
@@ -172,7 +165,6 @@ TEST(OtherUserTest, ASaveWithoutWritePermissionFailsCleanly) {
         << ReadFile(data / "stderr");
     EXPECT_EQ(ReadFile(data / "Tal_Evnt.dat"), before);
     EXPECT_FALSE(fs::exists(data / core::kEventTemporaryName));
-    fs::remove_all(data);
 }
 
 }  // namespace

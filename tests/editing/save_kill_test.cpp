@@ -29,6 +29,7 @@
 #include "core/event_store.h"
 #include "editing/event_store.h"
 #include "platform/files.h"
+#include "support/temp_directory.h"
 
 extern char** environ;
 
@@ -108,10 +109,7 @@ const std::string kThreeEvents =
 class SaveKillTest : public ::testing::TestWithParam<SoakCase> {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("tallimo-kill-" + std::to_string(::getpid()) + "-" + GetParam().name);
-        fs::remove_all(root);
-        data = root / "data";
+        data = fs::path(root.Path()) / "data";
         fs::create_directories(data);
         file = data / GetParam().fileName;
         // The states one save after another gives (line 1 of the options file names the
@@ -126,7 +124,6 @@ class SaveKillTest : public ::testing::TestWithParam<SoakCase> {
         ASSERT_GE(allowed.size(), 2u);
         Initial(data);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // Writes the starting files into `directory`; returns the replaced file's state.
     FileState Initial(const fs::path& directory) {
@@ -167,7 +164,7 @@ class SaveKillTest : public ::testing::TestWithParam<SoakCase> {
         ++seen[state];
     }
 
-    fs::path root;
+    tallimo::testing::TempDirectory root;
     fs::path data;
     fs::path file;
     std::set<FileState> allowed;

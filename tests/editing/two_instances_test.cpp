@@ -22,6 +22,7 @@
 #include "common/event_file.h"
 #include "common/options_file.h"
 #include "platform/files.h"
+#include "support/temp_directory.h"
 
 extern char** environ;
 
@@ -57,20 +58,14 @@ int Wait(pid_t pid) {
 class TwoInstancesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        data = fs::temp_directory_path() /
-               ("tallimo-two-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(data);
-        fs::create_directories(data);
         prefix = data.string() + "/";
         OptionsFile options;
         options.dataDirectory = prefix;
         options.lastShownDate = "12-21-2026";
         std::ofstream(data / kOptionsFileName, std::ios::binary) << FormatOptions(options);
     }
-    void TearDown() override { fs::remove_all(data); }
-
-    fs::path data;
+    tallimo::testing::TempDirectory directory;
+    fs::path data{directory.Path()};
     std::string prefix;
 };
 

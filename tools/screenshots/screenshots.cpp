@@ -3,9 +3,6 @@
 // README: the cells as they are, each glyph through the CP437 table, in the 16 text colours.
 // The same input gives the same bytes, so a test can check the pictures are current.
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +16,8 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
 #include "screen_svg.h"
+#include "support/keys.h"
+#include "support/temp_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -101,12 +100,8 @@ int main(int argc, char** argv) {
     const fs::path source = argv[1];
     const fs::path out = argv[2];
     fs::create_directories(out);
-    std::string pattern = (fs::temp_directory_path() / "tallimo-screens-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("screenshots");
-        return 1;
-    }
-    const Sample sample{pattern, fs::absolute(source)};
+    const tallimo::testing::TempDirectory directory;
+    const Sample sample{directory.Path(), fs::absolute(source)};
     const fs::path previous = fs::current_path();
     fs::current_path(sample.directory);
 
@@ -128,17 +123,16 @@ int main(int argc, char** argv) {
             }
         };
     };
-    const KeyEvent right{77, 0, 0};
-    const KeyEvent enter{28, 13, 0};
-    Shoot(out, "month-view", keys({right, right, right}), calendar);
-    Shoot(out, "event-editor", keys({right, right, right, enter}), calendar);
-    Shoot(out, "event-list", keys({{38, 0, 8}}), calendar);    // Alt+L
-    Shoot(out, "big-calendar", keys({{48, 0, 8}}), calendar);  // Alt+B
+    using tallimo::test::Key;
+    Shoot(out, "month-view", keys({Key::Right(), Key::Right(), Key::Right()}), calendar);
+    Shoot(out, "event-editor", keys({Key::Right(), Key::Right(), Key::Right(), Key::Enter()}),
+          calendar);
+    Shoot(out, "event-list", keys({Key::Alt('l')}), calendar);
+    Shoot(out, "big-calendar", keys({Key::Alt('b')}), calendar);
     Shoot(out, "todays-events", keys({}), notice(""));
     Shoot(out, "options-window", keys({}), notice("OPTIONS"));
     Shoot(out, "help-viewer", keys({}), notice("HELP"));
 
     fs::current_path(previous);
-    fs::remove_all(sample.directory);
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_directory.h"
+
 namespace tallimo {
 namespace {
 
@@ -56,7 +58,8 @@ TEST(SoundCardSpeaker, PlaysThroughADeviceAndGivesUpWithoutOne) {
     if (!SoundCardSpeaker().LibraryLoaded()) {
         GTEST_SKIP() << "no sound library on this machine";
     }
-    const std::string config = ::testing::TempDir() + "tallimo-sound-" + std::to_string(getpid());
+    const tallimo::testing::TempDirectory directory;
+    const std::string config = directory.File("asound.conf");
     struct Case {
         std::string devices;
         bool plays;
@@ -84,7 +87,6 @@ TEST(SoundCardSpeaker, PlaysThroughADeviceAndGivesUpWithoutOne) {
             },
             ::testing::ExitedWithCode(0), "");
     }
-    std::remove(config.c_str());
 }
 
 // The library keeps its parsed configuration (its own alsa.conf, about 100 KB) until told to
