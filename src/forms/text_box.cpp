@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "forms/application.h"
 #include "forms/painter.h"
@@ -27,6 +29,182 @@ constexpr int kPageLeft = 7;
 constexpr int kPageRight = 8;
 constexpr int kVerticalThumb = 9;
 constexpr int kHorizontalThumb = 10;
+
+// A break of CR LF counts as one character for the cursor.
+int PreviousPosition(std::string_view text, int position) {
+    if (position >= 2 && text[static_cast<std::size_t>(position) - 1] == '\n' &&
+        text[static_cast<std::size_t>(position) - 2] == '\r') {
+        return position - 2;
+    }
+    return std::max(0, position - 1);
+}
+
+int NextPosition(std::string_view text, int position) {
+    const int size = static_cast<int>(text.size());
+    if (position + 1 < size && text[static_cast<std::size_t>(position)] == '\r' &&
+        text[static_cast<std::size_t>(position) + 1] == '\n') {
+        return position + 2;
+    }
+    return std::min(size, position + 1);
+}
+
+bool IsWordCharacter(std::string_view text, int position) {
+    return std::isalnum(static_cast<unsigned char>(text[static_cast<std::size_t>(position)])) != 0;
+}
+
+// To the start of the word before the cursor, over the blanks and marks first.
+int WordLeftOf(std::string_view text, int position) {
+    while (position > 0 && !IsWordCharacter(text, position - 1)) {
+        --position;
+    }
+    while (position > 0 && IsWordCharacter(text, position - 1)) {
+        --position;
+    }
+    return position;
+}
+
+// To the start of the next word: over the rest of this one, then the blanks and marks.
+int WordRightOf(std::string_view text, int position) {
+    const int size = static_cast<int>(text.size());
+    while (position < size && IsWordCharacter(text, position)) {
+        ++position;
+    }
+    while (position < size && !IsWordCharacter(text, position)) {
+        ++position;
+    }
+    return position;
+}
+
+// What a motion key sees of the box: the text and its lines as shown, the cursor on them,
+// the selection and the modifiers held.
+struct Caret {
+    std::string_view text;
+    const std::vector<TextBox::Line>& lines;
+    int cursor;
+    int selStart;
+    int selLength;
+    int line;
+    int column;
+    int topLine;
+    int page;
+    bool multiLine;
+    bool ctrl;
+    bool extend;
+};
+
+// Where a motion puts the cursor, and the first line shown before the view follows it.
+struct Target {
+    int position;
+    int topLine;
+};
+
+// A motion; no target when the box does not take the key (Up in a one-line box).
+using Motion = std::optional<Target> (*)(const Caret&);
+
+int PositionAt(const std::vector<TextBox::Line>& lines, int line, int column) {
+    const int clamped = std::clamp(line, 0, static_cast<int>(lines.size()) - 1);
+    const TextBox::Line& run = lines[static_cast<std::size_t>(clamped)];
+    return run.start + std::clamp(column, 0, run.length);
+}
+
+Target To(const Caret& caret, int position) {
+    return Target{position, caret.topLine};
+}
+
+std::optional<Target> Left(const Caret& caret) {
+    if (caret.ctrl) {
+        return To(caret, WordLeftOf(caret.text, caret.cursor));
+    }
+    if (!caret.extend && caret.selLength > 0) {
+        return To(caret, caret.selStart);
+    }
+    return To(caret, PreviousPosition(caret.text, caret.cursor));
+}
+
+std::optional<Target> Right(const Caret& caret) {
+    if (caret.ctrl) {
+        return To(caret, WordRightOf(caret.text, caret.cursor));
+    }
+    if (!caret.extend && caret.selLength > 0) {
+        return To(caret, caret.selStart + caret.selLength);
+    }
+    return To(caret, NextPosition(caret.text, caret.cursor));
+}
+
+std::optional<Target> WordLeft(const Caret& caret) {
+    return To(caret, WordLeftOf(caret.text, caret.cursor));
+}
+
+std::optional<Target> WordRight(const Caret& caret) {
+    return To(caret, WordRightOf(caret.text, caret.cursor));
+}
+
+std::optional<Target> LineUp(const Caret& caret) {
+    if (!caret.multiLine) {
+        return std::nullopt;
+    }
+    return To(caret, PositionAt(caret.lines, caret.line - 1, caret.column));
+}
+
+std::optional<Target> LineDown(const Caret& caret) {
+    if (!caret.multiLine) {
+        return std::nullopt;
+    }
+    return To(caret, PositionAt(caret.lines, caret.line + 1, caret.column));
+}
+
+// The view moves by a page too, so the cursor keeps its row where the text allows.
+std::optional<Target> PageUp(const Caret& caret) {
+    if (!caret.multiLine) {
+        return std::nullopt;
+    }
+    return Target{PositionAt(caret.lines, caret.line - caret.page, caret.column),
+                  std::max(0, caret.topLine - caret.page)};
+}
+
+std::optional<Target> PageDown(const Caret& caret) {
+    if (!caret.multiLine) {
+        return std::nullopt;
+    }
+    const int lastTop = static_cast<int>(caret.lines.size()) - caret.page;
+    return Target{PositionAt(caret.lines, caret.line + caret.page, caret.column),
+                  std::max(0, std::min(caret.topLine + caret.page, lastTop))};
+}
+
+std::optional<Target> LineStart(const Caret& caret) {
+    return To(caret, caret.ctrl ? 0 : caret.lines[static_cast<std::size_t>(caret.line)].start);
+}
+
+std::optional<Target> LineEnd(const Caret& caret) {
+    if (caret.ctrl) {
+        return To(caret, static_cast<int>(caret.text.size()));
+    }
+    const TextBox::Line& run = caret.lines[static_cast<std::size_t>(caret.line)];
+    return To(caret, run.start + run.length);
+}
+
+std::optional<Target> TextStart(const Caret& caret) {
+    return To(caret, 0);
+}
+
+std::optional<Target> TextEnd(const Caret& caret) {
+    return To(caret, static_cast<int>(caret.text.size()));
+}
+
+Motion MotionFor(std::uint8_t scanCode) {
+    static constexpr std::pair<std::uint8_t, Motion> kMotions[] = {
+        {scan::kLeft, Left},           {scan::kRight, Right},       {scan::kCtrlLeft, WordLeft},
+        {scan::kCtrlRight, WordRight}, {scan::kUp, LineUp},         {scan::kDown, LineDown},
+        {scan::kPageUp, PageUp},       {scan::kPageDown, PageDown}, {scan::kHome, LineStart},
+        {kCtrlHome, TextStart},        {scan::kEnd, LineEnd},       {scan::kCtrlEnd, TextEnd},
+    };
+    for (const auto& [code, motion] : kMotions) {
+        if (code == scanCode) {
+            return motion;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -137,12 +315,6 @@ int TextBox::LineOf(int position, const std::vector<Line>& lines) const {
     return line;
 }
 
-int TextBox::PositionAt(int line, int column, const std::vector<Line>& lines) const {
-    const int clamped = std::clamp(line, 0, static_cast<int>(lines.size()) - 1);
-    const Line& run = lines[static_cast<std::size_t>(clamped)];
-    return run.start + std::clamp(column, 0, run.length);
-}
-
 int TextBox::LongestLine(const std::vector<Line>& lines) const {
     int longest = 0;
     for (const Line& line : lines) {
@@ -201,173 +373,94 @@ void TextBox::Copy() {
 }
 
 bool TextBox::HandleKey(const KeyEvent& key) {
-    const bool extend = (key.shift & kShiftEither) != 0;
-    const bool ctrl = (key.shift & kShiftCtrl) != 0;
-    const int size = static_cast<int>(text_.size());
-    // A break of CR LF counts as one character for the cursor.
-    auto previous = [&](int position) {
-        if (position >= 2 && text_[static_cast<std::size_t>(position) - 1] == '\n' &&
-            text_[static_cast<std::size_t>(position) - 2] == '\r') {
-            return position - 2;
-        }
-        return std::max(0, position - 1);
-    };
-    auto next = [&](int position) {
-        if (position + 1 < size && text_[static_cast<std::size_t>(position)] == '\r' &&
-            text_[static_cast<std::size_t>(position) + 1] == '\n') {
-            return position + 2;
-        }
-        return std::min(size, position + 1);
-    };
     if (key.ascii != 0) {
-        switch (key.ascii) {
-            case 1:  // Ctrl+A
-                SelectAll();
-                return true;
-            case 3:  // Ctrl+C
-                Copy();
-                return true;
-            case 24:  // Ctrl+X
-                Copy();
-                if (!Locked && SelLength() > 0) {
-                    ReplaceSelection("");
-                }
-                return true;
-            case 22:  // Ctrl+V
-                if (!Locked) {
-                    ReplaceSelection(App().ClipboardText());
-                }
-                return true;
-            case 8:  // Backspace
-                if (!Locked) {
-                    if (SelLength() == 0) {
-                        anchor_ = previous(cursor_);
-                    }
-                    ReplaceSelection("");
-                }
-                return true;
-            case 13:
-                if (!MultiLine) {
-                    return false;
-                }
-                if (!Locked) {
-                    ReplaceSelection("\r");
-                }
-                return true;
-            default:
-                break;
-        }
-        if (key.ascii < 32 || key.ascii == 127) {
-            return false;
-        }
-        if (!Locked) {
-            ReplaceSelection(std::string(1, static_cast<char>(key.ascii)));
-        }
-        return true;
+        return HandleCharacter(key.ascii);
     }
-
+    const Motion motion = MotionFor(key.scan);
+    if (motion == nullptr) {
+        return HandleEditKey(key);
+    }
     const std::vector<Line> lines = Lines();
     const int line = LineOf(cursor_, lines);
-    const int column = cursor_ - lines[static_cast<std::size_t>(line)].start;
-    const int page = std::max(1, TextHeight());
-    auto wordLeft = [&](int position) {
-        while (position > 0 && !std::isalnum(static_cast<unsigned char>(
-                                   text_[static_cast<std::size_t>(position) - 1]))) {
-            --position;
-        }
-        while (position > 0 && std::isalnum(static_cast<unsigned char>(
-                                   text_[static_cast<std::size_t>(position) - 1]))) {
-            --position;
-        }
-        return position;
-    };
-    auto wordRight = [&](int position) {
-        while (position < size && std::isalnum(static_cast<unsigned char>(
-                                      text_[static_cast<std::size_t>(position)]))) {
-            ++position;
-        }
-        while (position < size && !std::isalnum(static_cast<unsigned char>(
-                                      text_[static_cast<std::size_t>(position)]))) {
-            ++position;
-        }
-        return position;
-    };
+    const Caret caret{text_,
+                      lines,
+                      cursor_,
+                      SelStart(),
+                      SelLength(),
+                      line,
+                      cursor_ - lines[static_cast<std::size_t>(line)].start,
+                      topLine_,
+                      std::max(1, TextHeight()),
+                      MultiLine,
+                      (key.shift & kShiftCtrl) != 0,
+                      (key.shift & kShiftEither) != 0};
+    const std::optional<Target> target = motion(caret);
+    if (!target) {
+        return false;
+    }
+    topLine_ = target->topLine;
+    MoveCursor(target->position, caret.extend);
+    return true;
+}
+
+bool TextBox::HandleCharacter(std::uint8_t ascii) {
+    switch (ascii) {
+        case 1:  // Ctrl+A
+            SelectAll();
+            return true;
+        case 3:  // Ctrl+C
+            Copy();
+            return true;
+        case 24:  // Ctrl+X
+            Copy();
+            if (!Locked && SelLength() > 0) {
+                ReplaceSelection("");
+            }
+            return true;
+        case 22:  // Ctrl+V
+            if (!Locked) {
+                ReplaceSelection(App().ClipboardText());
+            }
+            return true;
+        case 8:  // Backspace
+            if (!Locked) {
+                if (SelLength() == 0) {
+                    anchor_ = PreviousPosition(text_, cursor_);
+                }
+                ReplaceSelection("");
+            }
+            return true;
+        case 13:
+            if (!MultiLine) {
+                return false;
+            }
+            if (!Locked) {
+                ReplaceSelection("\r");
+            }
+            return true;
+        default:
+            break;
+    }
+    if (ascii < 32 || ascii == 127) {
+        return false;
+    }
+    if (!Locked) {
+        ReplaceSelection(std::string(1, static_cast<char>(ascii)));
+    }
+    return true;
+}
+
+bool TextBox::HandleEditKey(const KeyEvent& key) {
+    const bool shift = (key.shift & kShiftEither) != 0;
+    const bool ctrl = (key.shift & kShiftCtrl) != 0;
     switch (key.scan) {
-        case scan::kLeft:
-            if (ctrl) {
-                MoveCursor(wordLeft(cursor_), extend);
-            } else if (!extend && SelLength() > 0) {
-                MoveCursor(SelStart(), false);
-            } else {
-                MoveCursor(previous(cursor_), extend);
-            }
-            return true;
-        case scan::kRight:
-            if (ctrl) {
-                MoveCursor(wordRight(cursor_), extend);
-            } else if (!extend && SelLength() > 0) {
-                MoveCursor(SelStart() + SelLength(), false);
-            } else {
-                MoveCursor(next(cursor_), extend);
-            }
-            return true;
-        case scan::kCtrlLeft:
-            MoveCursor(wordLeft(cursor_), extend);
-            return true;
-        case scan::kCtrlRight:
-            MoveCursor(wordRight(cursor_), extend);
-            return true;
-        case scan::kUp:
-            if (!MultiLine) {
-                return false;
-            }
-            MoveCursor(PositionAt(line - 1, column, lines), extend);
-            return true;
-        case scan::kDown:
-            if (!MultiLine) {
-                return false;
-            }
-            MoveCursor(PositionAt(line + 1, column, lines), extend);
-            return true;
-        case scan::kPageUp:
-            if (!MultiLine) {
-                return false;
-            }
-            topLine_ = std::max(0, topLine_ - page);
-            MoveCursor(PositionAt(line - page, column, lines), extend);
-            return true;
-        case scan::kPageDown:
-            if (!MultiLine) {
-                return false;
-            }
-            topLine_ =
-                std::max(0, std::min(topLine_ + page, static_cast<int>(lines.size()) - page));
-            MoveCursor(PositionAt(line + page, column, lines), extend);
-            return true;
-        case scan::kHome:
-            MoveCursor(ctrl ? 0 : lines[static_cast<std::size_t>(line)].start, extend);
-            return true;
-        case kCtrlHome:
-            MoveCursor(0, extend);
-            return true;
-        case scan::kEnd:
-            if (ctrl) {
-                MoveCursor(size, extend);
-            } else {
-                const Line& run = lines[static_cast<std::size_t>(line)];
-                MoveCursor(run.start + run.length, extend);
-            }
-            return true;
-        case scan::kCtrlEnd:
-            MoveCursor(size, extend);
-            return true;
         case scan::kDelete:
-            if (extend) {
+            if (shift) {
                 Copy();
             }
             if (!Locked) {
-                if (SelLength() == 0 && !extend) {
-                    anchor_ = next(cursor_);
+                if (SelLength() == 0 && !shift) {
+                    anchor_ = NextPosition(text_, cursor_);
                 }
                 ReplaceSelection("");
             }
@@ -375,7 +468,7 @@ bool TextBox::HandleKey(const KeyEvent& key) {
         case scan::kInsert:
             if (ctrl) {
                 Copy();
-            } else if (extend && !Locked) {
+            } else if (shift && !Locked) {
                 ReplaceSelection(App().ClipboardText());
             }
             return true;
@@ -494,7 +587,7 @@ void TextBox::HandleMousePress(int row, int column) {
         return;
     }
     selecting_ = true;
-    MoveCursor(PositionAt(topLine_ + innerRow, leftColumn_ + innerColumn, Lines()), false);
+    MoveCursor(PositionAt(Lines(), topLine_ + innerRow, leftColumn_ + innerColumn), false);
 }
 
 void TextBox::HandleMouseDrag(int row, int column) {
@@ -513,7 +606,7 @@ void TextBox::HandleMouseDrag(int row, int column) {
         return;
     }
     if (selecting_) {
-        MoveCursor(PositionAt(topLine_ + innerRow, leftColumn_ + innerColumn, lines), true);
+        MoveCursor(PositionAt(lines, topLine_ + innerRow, leftColumn_ + innerColumn), true);
     }
 }
 

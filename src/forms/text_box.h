@@ -35,6 +35,8 @@ class TextBox : public Control {
     std::string SelText() const;
     void SetSelStart(int start);  // collapses the selection there
     void SetSelLength(int length);
+    // Where the cursor stands: the end of the selection that Shift with a motion moves.
+    int CursorPosition() const { return cursor_; }
     void SelectAll();
 
     // The lines as shown: each a run of the text (wrapping applied, breaks left out).
@@ -73,8 +75,11 @@ class TextBox : public Control {
     int InnerWidth() const;
     int InnerHeight() const;
     int LineOf(int position, const std::vector<Line>& lines) const;
-    int PositionAt(int line, int column, const std::vector<Line>& lines) const;
     int LongestLine(const std::vector<Line>& lines) const;
+    // Typed characters and the control codes (Ctrl+A, C, X, V, Backspace, Enter).
+    bool HandleCharacter(std::uint8_t ascii);
+    // Delete, Insert and the copy keys; the motions are a table in text_box.cpp.
+    bool HandleEditKey(const KeyEvent& key);
     void MoveCursor(int position, bool extend);
     void ShowCursor();
     void ReplaceSelection(std::string_view with);
