@@ -1,5 +1,5 @@
 # A Debian package of the installed system: cpack -G DEB in the build directory. The
-# programs' library dependencies are worked out by dpkg-shlibdeps; the sound library is
+# programs' shared-library dependencies are worked out by dpkg-shlibdeps; the sound library is
 # loaded only when present, so it is recommended, not required.
 set(CPACK_PACKAGE_NAME tallimo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -13,6 +13,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# ncursesw is linked in statically (see src/platform/terminal), but its terminal descriptions
+# are read from the system's database at every start.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-base")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
 set(CPACK_GENERATOR DEB)

@@ -55,8 +55,9 @@ class DebianPackage(unittest.TestCase):
     def test_control_fields_declare_what_the_programs_need(self):
         self.assertEqual(self.field("Package"), "tallimo")
         depends = self.field("Depends")
-        for library in ("libc6", "libncursesw6", "libtinfo6"):
-            self.assertIn(library, depends)
+        # The terminal library is linked in; its terminal descriptions are the system's.
+        for package in ("libc6", "ncurses-base"):
+            self.assertIn(package, depends)
         self.assertIn("libasound2", self.field("Recommends"))
 
     def test_programs_and_shipped_files_are_in_place(self):
