@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -223,9 +225,18 @@ Status ReadFileInPieces(const std::string& path, std::size_t pieceSize,
         return SystemFailure("cannot open", path, errno);
     }
     UniqueDescriptor file(fd);
-    std::string buffer(std::max<std::size_t>(pieceSize, 1), '\0');
+    // No bigger than the file needs (one more byte sees its end in the same read), and not
+    // zero-filled: touching every page of a piece that a small file never reaches costs more
+    // at start-up than reading the file.
+    std::size_t size = std::max<std::size_t>(pieceSize, 1);
+    struct stat facts {};
+    if (::fstat(file.Get(), &facts) == 0 && S_ISREG(facts.st_mode) &&
+        static_cast<std::uint64_t>(facts.st_size) < size) {
+        size = static_cast<std::size_t>(facts.st_size) + 1;
+    }
+    const std::unique_ptr<char[]> buffer(new char[size]);
     for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
+        const ssize_t got = ::read(file.Get(), buffer.get(), size);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -235,7 +246,7 @@ Status ReadFileInPieces(const std::string& path, std::size_t pieceSize,
         if (got == 0) {
             return {};
         }
-        onPiece(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        onPiece(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
     }
 }
 

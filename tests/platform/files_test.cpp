@@ -71,6 +71,39 @@ TEST(ReadWholeFile, ReadsEveryByteAndNamesAMissingFile) {
     EXPECT_NE(missing.Error().find(directory.File("none")), std::string::npos) << missing.Error();
 }
 
+// The piece buffer is sized to the file when that is smaller: every byte must still arrive,
+// in order, whether the file fits one piece, fills it exactly or spans several.
+TEST(ReadFileInPieces, HandsOverEveryByteInPiecesNoLargerThanAsked) {
+    struct Case {
+        std::size_t fileSize;
+        std::size_t pieceSize;
+    };
+    for (const Case c : {Case{0, 8}, Case{1, 8}, Case{7, 8}, Case{8, 8}, Case{9, 8}, Case{100, 8},
+                         Case{100, 1}, Case{5, 0}}) {
+        SCOPED_TRACE(std::to_string(c.fileSize) + " bytes in pieces of " +
+                     std::to_string(c.pieceSize));
+        TempDirectory directory;
+        std::string bytes;
+        for (std::size_t i = 0; i < c.fileSize; ++i) {
+            bytes += static_cast<char>('a' + i % 26);
+        }
+        directory.Write("f", bytes);
+        std::string got;
+        std::size_t largest = 0;
+        const Status read =
+            ReadFileInPieces(directory.File("f"), c.pieceSize, [&](std::string_view piece) {
+                EXPECT_FALSE(piece.empty());
+                largest = std::max(largest, piece.size());
+                got += piece;
+            });
+        ASSERT_TRUE(read) << read.Error();
+        EXPECT_EQ(got, bytes);
+        EXPECT_LE(largest, std::max<std::size_t>(c.pieceSize, 1));
+    }
+    const Status missing = ReadFileInPieces("/nonexistent/f", 8, [](std::string_view) {});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.ErrorNumber(), ENOENT);
+}
 // The calendar and the launcher show these messages to the user: a hostile or huge path
 // must neither drive the terminal nor fill the screen.
 TEST(ReadWholeFile, AFailureQuotesThePathEscapedAndCut) {
