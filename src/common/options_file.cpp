@@ -202,15 +202,22 @@ Status SaveOptions(const OptionsFile& options) {
         }
     }
     const std::string path = FindDataFile(prefix, kOptionsFileName);
+    OptionsFile written = options;
+    written.dataDirectory = prefix;
+    const std::string bytes = FormatOptions(written);
+    // Most runs leave the options as they found them; their save is then no write at all
+    // (no lock, no fsync). Without the lock this is still sound: the file is only ever
+    // replaced whole, so what is read here is one complete state, and writing the same bytes
+    // over it would have changed nothing.
+    if (const auto current = ReadWholeFile(path); current && *current == bytes) {
+        return {};
+    }
     const std::string directory = DirectoryOfPath(path);
     const auto lock = DataDirectoryLock::Acquire(directory);
     if (!lock) {
         return lock.GetFailure();
     }
-    OptionsFile written = options;
-    written.dataDirectory = prefix;
-    return ReplaceFileAtomically(path, FormatOptions(written),
-                                 directory + "/" + kOptionsTemporaryName);
+    return ReplaceFileAtomically(path, bytes, directory + "/" + kOptionsTemporaryName);
 }
 
 std::string DirectoryNameProblem(std::string_view directory) {
@@ -278,8 +285,11 @@ Status SaveOptionsHead(const OptionsHead& head) {
     if (!old) {
         return old.GetFailure();
     }
-    return ReplaceFileAtomically(path, FormatOptionsHead(head, ItemsAfterHead(*old)),
-                                 directory + "/" + kOptionsTemporaryName);
+    const std::string bytes = FormatOptionsHead(head, ItemsAfterHead(*old));
+    if (bytes == *old) {
+        return {};  // nothing would change: no replacement, no fsync
+    }
+    return ReplaceFileAtomically(path, bytes, directory + "/" + kOptionsTemporaryName);
 }
 
 std::string WithDataDirectoryLine(std::string_view shippedBytes, const std::string& dataDirectory) {

@@ -92,7 +92,8 @@ Result<OptionsFile> LoadOptions(const std::string& dataDirectory);
 // Save: writes every item, line 1 being the prefix used, to the first of dataDirectory and
 // dataDirectory + "/" that holds an options file (or, when neither does, to the directory
 // named with its final "/"). The file is replaced atomically through Tal_Opt.tmp while the
-// data directory's lock is held.
+// data directory's lock is held; when it already holds exactly these bytes nothing is
+// written (nor locked).
 Status SaveOptions(const OptionsFile& options);
 
 // Why line 1 of the options file cannot hold `directory` (its name has a CR, LF or NUL, which
@@ -125,8 +126,9 @@ std::string FormatOptionsHead(const OptionsHead& head, const std::vector<std::st
 
 // The calendar's save: under the data directory's lock, reads head.dataDirectory +
 // Tal_Opt.dat, writes the four items followed by the old file's items from item 5 on, and
-// replaces the file atomically through Tal_Opt.tmp. A missing options file is a failure
-// for which ProblemOf gives NotFound; the file is then not created.
+// replaces the file atomically through Tal_Opt.tmp, unless those bytes are the file's
+// already. A missing options file is a failure for which ProblemOf gives NotFound; the file
+// is then not created.
 Status SaveOptionsHead(const OptionsHead& head);
 
 // The shipped options file with its first line replaced by the data directory.

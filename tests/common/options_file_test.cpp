@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/temp_directory.h"
@@ -81,6 +83,72 @@ TEST(OptionsFile, SaveThenLoadGivesTheSameItems) {
         EXPECT_EQ(*loaded, options);
         EXPECT_EQ(directory.Listing(), std::string(kLockFileName) + " Tal_Opt.dat ");
     }
+}
+
+// The steps of every replacement or removal while it lives.
+class FileSteps {
+  public:
+    FileSteps() {
+        SetFileFaultHook([this](FileStep step, const std::string&) {
+            steps_.push_back(step);
+            return 0;
+        });
+    }
+    ~FileSteps() { SetFileFaultHook(nullptr); }
+    FileSteps(const FileSteps&) = delete;
+    FileSteps& operator=(const FileSteps&) = delete;
+    bool Any() const { return !steps_.empty(); }
+
+  private:
+    std::vector<FileStep> steps_;
+};
+
+// A save that would write the bytes the file holds already writes nothing: the file keeps
+// its modification time, and no lock file appears. Any change, in the head or a setting, is
+// still written, and so is line 1 when it names another directory.
+TEST(OptionsFile, ASaveThatChangesNothingWritesNothing) {
+    const auto longAgo =
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    struct Case {
+        const char* what;
+        void (*change)(OptionsFile&);
+        bool written;
+    };
+    const Case cases[] = {
+        {"nothing", [](OptionsFile&) {}, false},
+        {"the last shown date", [](OptionsFile& o) { o.lastShownDate = "12-23-2026"; }, true},
+        {"a setting", [](OptionsFile& o) { o.settings = EveryChoiceTurned(); }, true},
+        {"the command word", [](OptionsFile& o) { o.commandWord = "HELP"; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDirectory directory;
+        OptionsFile options{directory.Prefix(), "", "12-22-2026", "", OptionSettings{}};
+        directory.Write("Tal_Opt.dat", FormatOptions(options));
+        std::filesystem::last_write_time(directory.File("Tal_Opt.dat"), longAgo);
+        c.change(options);
+        Status saved;
+        bool stepped = false;
+        {
+            FileSteps steps;
+            saved = SaveOptions(options);
+            stepped = steps.Any();
+        }
+        ASSERT_TRUE(saved) << saved.Error();
+        EXPECT_EQ(stepped, c.written);
+        EXPECT_EQ(directory.Read("Tal_Opt.dat"), FormatOptions(options));
+        EXPECT_EQ(std::filesystem::last_write_time(directory.File("Tal_Opt.dat")) == longAgo,
+                  !c.written);
+        EXPECT_EQ(directory.Exists(kLockFileName), c.written);
+    }
+    // Line 1 written by another directory's name is brought up to date.
+    TempDirectory directory;
+    OptionsFile options{directory.Prefix(), "", "", "", OptionSettings{}};
+    OptionsFile elsewhere = options;
+    elsewhere.dataDirectory = "/elsewhere/";
+    directory.Write("Tal_Opt.dat", FormatOptions(elsewhere));
+    ASSERT_TRUE(SaveOptions(options));
+    EXPECT_EQ(directory.Read("Tal_Opt.dat"), FormatOptions(options));
 }
 
 TEST(OptionsFile, LoadIgnoresLineOneAndTakesThePrefixThatWorked) {
@@ -321,6 +389,25 @@ TEST(OptionsHead, CalendarSaveKeepsTheLaterItemsAndLoadReadsThemTheSame) {
     EXPECT_EQ(loaded->settings, EveryChoiceTurned());
     EXPECT_EQ(loaded->commandWord, "OPTIONS");
     EXPECT_EQ(loaded->selectedDate, "5-10-2003");
+}
+
+TEST(OptionsHead, CalendarSaveThatChangesNothingWritesNothing) {
+    TempDirectory directory;
+    const OptionsHead head{directory.Prefix(), "", "12-22-2026", "5-10-2003"};
+    directory.Write("Tal_Opt.dat", FormatOptionsHead(head, {"-1", "0"}));
+    {
+        FileSteps steps;
+        ASSERT_TRUE(SaveOptionsHead(head));
+        EXPECT_FALSE(steps.Any());
+    }
+    OptionsHead changed = head;
+    changed.selectedDate = "5-11-2003";
+    {
+        FileSteps steps;
+        ASSERT_TRUE(SaveOptionsHead(changed));
+        EXPECT_TRUE(steps.Any());
+    }
+    EXPECT_EQ(directory.Read("Tal_Opt.dat"), FormatOptionsHead(changed, {"-1", "0"}));
 }
 
 TEST(OptionsHead, CopyTakesLaterItemsAsListInputGivesThem) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include "notice/start_up.h"
 #include "notice_fixture.h"
+#include "platform/files.h"
 
 namespace tallimo::notice::test {
 namespace {
@@ -160,6 +164,55 @@ TEST_F(StartUp, OptionsPendingIsServedEvenWithOnceADay) {
     EXPECT_TRUE(OnScreen("OPTIONS SCREEN")) << Dump();
     EXPECT_EQ(SavedOptions().commandWord, "");
     EXPECT_FALSE(Exists("HldEvent.Dat"));
+}
+
+// The save that clears a served command word (with its fsyncs) waits for the first frame, and
+// a run that only looks leaves the options file as it was: no write, no lock, its time kept.
+TEST_F(StartUp, NoFileIsWrittenBeforeTheFirstFrameNorWhenNothingChanged) {
+    std::vector<int> presentsAtEachStep;
+    struct HookReset {
+        ~HookReset() { SetFileFaultHook(nullptr); }
+    } reset;
+    SetFileFaultHook([&](FileStep, const std::string&) {
+        presentsAtEachStep.push_back(platform_.PresentCount());
+        return 0;
+    });
+    struct Case {
+        const char* commandWord;
+        const char* lastShownDate;
+        bool written;
+    };
+    for (const Case c : {Case{"OPTIONS", "12-22-2026", true}, Case{"HELP", "12-22-2026", true},
+                         Case{"", "12-21-2026", true}, Case{"", "12-22-2026", false}}) {
+        SCOPED_TRACE(std::string(c.commandWord) + " " + c.lastShownDate);
+        presentsAtEachStep.clear();
+        platform_ = HeadlessPlatform();
+        platform_.SetNow({2026, 12, 22, 9, 5, 0});
+        std::filesystem::remove(directory_ / kLockFileName);
+        options_.commandWord = c.commandWord;
+        options_.lastShownDate = c.lastShownDate;
+        WriteHelp();
+        WriteEvents({EventLine(12, 22, 2026, "Today", "1", "Once")});
+        WriteOptions();
+        const auto longAgo =
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+        std::filesystem::last_write_time(directory_ / "Tal_Opt.dat", longAgo);
+        Build(Prefix());
+        ASSERT_EQ(Start(), Ending::Waiting) << exit_.message;
+        if (*c.commandWord == '\0') {
+            platform_.PushKey(Key::Esc());  // on OK: leaves, recording the day
+            ASSERT_EQ(Continue(), Ending::Exited) << Dump();
+        }
+        EXPECT_EQ(!presentsAtEachStep.empty(), c.written);
+        for (const int presents : presentsAtEachStep) {
+            EXPECT_GE(presents, 1);
+        }
+        EXPECT_EQ(std::filesystem::last_write_time(directory_ / "Tal_Opt.dat") == longAgo,
+                  !c.written);
+        EXPECT_EQ(Exists(kLockFileName), c.written);
+        EXPECT_EQ(SavedOptions().lastShownDate, "12-22-2026");
+        EXPECT_EQ(SavedOptions().commandWord, "");
+    }
 }
 
 TEST_F(StartUp, CommandWordsAreComparedExactly) {
