@@ -11,6 +11,7 @@
 
 #include "common/dates.h"
 #include "common/event_file.h"
+#include "support/event_lines.h"
 
 namespace tallimo::bench {
 
@@ -69,25 +70,22 @@ inline std::vector<EventRecord> MakeEventMix(int count, std::uint64_t seed = 1) 
     std::vector<EventRecord> records;
     records.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        EventRecord record;
-        record.startDayNumber =
+        const std::int32_t startDay =
             first + static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(span + 1)));
-        const CivilDate start = DateFromJulianDayNumber(record.startDayNumber);
-        record.year = static_cast<std::int16_t>(start.year);
-        record.month = static_cast<std::int16_t>(start.month);
-        record.day = static_cast<std::int16_t>(start.day);
-        record.title = MixTitle(random);
-        record.eventType = kTypes[random.Below(10)];
-        record.noticeDaysText = std::to_string(1 + random.Below(14));
-        record.noticeDays = std::stod(record.noticeDaysText);
+        const CivilDate start = DateFromJulianDayNumber(startDay);
+        // Drawn one after another, so the same seed gives the same events.
+        std::string title = MixTitle(random);
+        std::string type = kTypes[random.Below(10)];
+        std::string noticeDays = std::to_string(1 + random.Below(14));
         const std::uint32_t kind = random.Below(100);
-        record.notifyKind = kind < 40   ? NotifyKind::Yearly
-                            : kind < 70 ? NotifyKind::Once
-                            : kind < 90 ? NotifyKind::Monthly
-                                        : NotifyKind::Weekly;
-        static const char* const kWordsOfKinds[] = {"Once", "Yearly", "Monthly", "Weekly"};
-        record.notifyWord = kWordsOfKinds[static_cast<int>(record.notifyKind)];
-        records.push_back(std::move(record));
+        std::string notify = kind < 40   ? "Yearly"
+                             : kind < 70 ? "Once"
+                             : kind < 90 ? "Monthly"
+                                         : "Weekly";
+        // Numbered below, once in start-day order.
+        records.push_back(
+            test::EventOf({startDay, start.month, start.day, start.year, 0, std::move(title),
+                           std::move(type), std::move(noticeDays), std::move(notify)}));
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const EventRecord& a, const EventRecord& b) {

@@ -15,6 +15,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
+#include "support/event_lines.h"
 #include "support/keys.h"
 #include "support/screen_text.h"
 #include "support/temp_directory.h"
@@ -24,6 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Key;
+
+const std::string kAuntMary =
+    test::EventLine({2461334, 10, 25, 2026, 1, "Aunt Mary", "Birthday", "7", "Yearly"});
+const std::string kLunch = test::EventLine({2461171, 5, 10, 2026, 1, "Lunch", "None", "1", "Once"});
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -241,9 +246,7 @@ TEST_F(CalendarProgramTest, ADataDirectoryLineNoFileNameCanHoldIsRefusedWithTheR
 
 TEST_F(CalendarProgramTest, EventDaysOfTheEventFileAreColoured) {
     WriteOptions("10-1-2026");
-    WriteFile(directory / "TAL_EVNT.DAT",
-              "2461334,10,25,2026,1,\"Aunt Mary\",\"Birthday\xAD"
-              "7\xADYearly\xAD\"\r\n");
+    WriteFile(directory / "TAL_EVNT.DAT", kAuntMary);
     EXPECT_FALSE(Run().has_value());
     // October 2026 begins on a Thursday: the 25th is a Sunday on the fifth row.
     EXPECT_EQ(Text(12, 30, 2), "25");
@@ -253,9 +256,7 @@ TEST_F(CalendarProgramTest, EventDaysOfTheEventFileAreColoured) {
 
 TEST_F(CalendarProgramTest, SkippedLinesAreToldOnRow25AndKeptThroughASave) {
     WriteOptions("10-1-2026");
-    const std::string good =
-        "2461334,10,25,2026,1,\"Aunt Mary\",\"Birthday\xAD"
-        "7\xADYearly\xAD\"\r\n";
+    const std::string good = kAuntMary;
     WriteFile(directory / "Tal_Evnt.dat", good + "not an event\r\n1,2\r\n");
     EXPECT_FALSE(Run().has_value());
     EXPECT_EQ(Text(25, 1, 80),
@@ -277,9 +278,7 @@ TEST_F(CalendarProgramTest, SkippedLinesAreToldOnRow25AndKeptThroughASave) {
 
 TEST_F(CalendarProgramTest, AnInterruptedSaveIsCompletedAndTheUserTold) {
     WriteOptions("10-1-2026");
-    WriteFile(directory / "Tal_Evnt.Tmp",
-              "2461334,10,25,2026,1,\"Aunt Mary\",\"Birthday\xAD"
-              "7\xADYearly\xAD\"\r\n");
+    WriteFile(directory / "Tal_Evnt.Tmp", kAuntMary);
     EXPECT_FALSE(Run().has_value());
     EXPECT_TRUE(fs::exists(directory / "Tal_Evnt.dat"));
     EXPECT_FALSE(fs::exists(directory / "Tal_Evnt.Tmp"));
@@ -291,9 +290,7 @@ TEST_F(CalendarProgramTest, AnInterruptedSaveIsCompletedAndTheUserTold) {
 // A save killed while writing the temporary, with no event file beside it, leaves a torn
 // file: it must not become the events, nor be thrown away.
 TEST_F(CalendarProgramTest, ATornTemporaryIsKeptAsideNotRestored) {
-    const std::string whole =
-        "2461334,10,25,2026,1,\"Aunt Mary\",\"Birthday\xAD"
-        "7\xADYearly\xAD\"\r\n";
+    const std::string whole = kAuntMary;
     struct Case {
         const char* name;
         std::string bytes;
@@ -375,9 +372,7 @@ TEST_F(CalendarProgramTest, OptionsAndHelpChainToTheNoticeProgram) {
 // data directory, so it takes the directory it runs in, named absolutely from then on.
 TEST_F(CalendarProgramTest, ARelativeDirectoryLineMeansTheDirectoryItRunsIn) {
     const std::string here = fs::current_path().string() + "/";
-    WriteFile(directory / "Tal_Evnt.dat",
-              "2461171,5,10,2026,1,\"Lunch\",\"None\xAD"
-              "1\xADOnce\xAD\"\r\n");
+    WriteFile(directory / "Tal_Evnt.dat", kLunch);
     for (const std::string line1 : {"rd/", "rd", "", "./"}) {
         SCOPED_TRACE(line1);
         platform = HeadlessPlatform();
@@ -423,9 +418,7 @@ TEST_F(CalendarProgramTest, EnterOpensTheEditorAndF10SavesTheTypedEvent) {
     }
     platform.PushKey(Key::F(10));
     EXPECT_FALSE(Run().has_value());
-    const std::string sep = "\xAD";
-    EXPECT_EQ(ReadFile(directory / "Tal_Evnt.dat"),
-              "2461171,5,10,2026,1,\"Lunch\",\"None" + sep + "1" + sep + "Once" + sep + "\"\r\n");
+    EXPECT_EQ(ReadFile(directory / "Tal_Evnt.dat"), kLunch);
     // Back in the month view, the panel shows the saved event and the day is an event day.
     EXPECT_EQ(Text(20, 4, 5), "Lunch") << test::ScreenDump(platform.Screen());
     EXPECT_EQ(Text(25, 1, 3), "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92");
@@ -454,10 +447,8 @@ TEST_F(CalendarProgramTest, PageDownLeavingATypedStartStepsTheDay) {
 TEST_F(CalendarProgramTest, ListChoosesTheDateTheMonthViewOpensOn) {
     WriteOptions("1-6-1995");
     WriteFile(directory / "Tal_Evnt.dat",
-              "2449719,1,1,1995,1,\"New Year\",\"Holiday\xAD"
-              "1\xADYearly\xAD\"\r\n"
-              "2450243,6,8,1996,2,\"Exam\",\"Work\xAD"
-              "3\xADOnce\xAD\"\r\n");
+              test::EventLines({{2449719, 1, 1, 1995, 1, "New Year", "Holiday", "1", "Yearly"},
+                                {2450243, 6, 8, 1996, 2, "Exam", "Work", "3", "Once"}}));
     platform.PushKey(Key::Alt('l'));
     platform.PushKey(Key::Down());
     platform.PushKey(Key::Enter());

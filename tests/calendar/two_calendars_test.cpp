@@ -15,6 +15,7 @@
 #include "calendar/calendar_program.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
+#include "support/event_lines.h"
 #include "support/keys.h"
 #include "support/screen_text.h"
 #include "support/temp_directory.h"
@@ -25,14 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Key;
 
-const std::string kSep = "\xAD";
-
-std::string Line(long dayNumber, int number, const std::string& title) {
-    return std::to_string(dayNumber) + ",5,10,2026," + std::to_string(number) + ",\"" + title +
-           "\",\"None" + kSep + "1" + kSep + "Once" + kSep + "\"\r\n";
-}
 std::string May10(int number, const std::string& title) {
-    return Line(2461171, number, title);
+    return test::EventLine({2461171, 5, 10, 2026, number, title, "None", "1", "Once"});
 }
 
 class TwoCalendarsTest : public ::testing::Test {

@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "common/event_file.h"
+#include "support/event_lines.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::core {
 namespace {
 
 const std::string kLine =
-    "2461171,5,10,2026,1,\"Ann\",\"Birthday\xAD"
-    "7\xAD"
-    "Yearly\xAD\"\r\n";
+    test::EventLine({2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"});
 
 EventRecord Record(std::int32_t dayNumber, int month, int day, int year, std::string title,
                    std::string notifyWord = "Once") {

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
+#include "support/event_lines.h"
 #include "support/keys.h"
 #include "support/screen_text.h"
 #include "support/temp_directory.h"
@@ -29,19 +30,14 @@ using test::from_one::AttributeAt;
 using test::from_one::RowBytes;
 using testing_support::Click;
 
-const std::string kSep = "\xAD";
-
-std::string Line(long dayNumber, int month, int day, int year, int number, const std::string& title,
-                 const std::string& type, const std::string& days, const std::string& notify) {
-    return std::to_string(dayNumber) + "," + std::to_string(month) + "," + std::to_string(day) +
-           "," + std::to_string(year) + "," + std::to_string(number) + ",\"" + title + "\",\"" +
-           type + kSep + days + kSep + notify + kSep + "\"\r\n";
-}
-
-const std::string kMay9 = Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once");
-const std::string kMay10Ann = Line(2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly");
-const std::string kMay10Fair = Line(2461171, 5, 10, 2026, 3, "Fair", "Misc.", "1", "Once");
-const std::string kMay11 = Line(2461172, 5, 11, 2026, 4, "Review", "Work", "2", "Once");
+const std::string kMay9 =
+    test::EventLine({2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once"});
+const std::string kMay10Ann =
+    test::EventLine({2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly"});
+const std::string kMay10Fair =
+    test::EventLine({2461171, 5, 10, 2026, 3, "Fair", "Misc.", "1", "Once"});
+const std::string kMay11 =
+    test::EventLine({2461172, 5, 11, 2026, 4, "Review", "Work", "2", "Once"});
 
 const std::string kKeyLine =
     "   <F10=Save>    <Esc=Calender>    <F4=Delete Line>    <F2=List>    <F1=Help>   ";
@@ -192,8 +188,8 @@ TEST_F(EventEditorTest, TypedLetterStartsOnTheFirstFreeTitleWithTheCursorBehindI
 }
 
 TEST_F(EventEditorTest, TypedLetterIsDroppedWhenAllFourTitlesAreTaken) {
-    Start(kMay10Ann + kMay10Fair + Line(2461171, 5, 10, 2026, 4, "C", "", "", "") +
-          Line(2461171, 5, 10, 2026, 5, "D", "", "", ""));
+    Start(kMay10Ann + kMay10Fair + test::EventLine({2461171, 5, 10, 2026, 4, "C", "", "", ""}) +
+          test::EventLine({2461171, 5, 10, 2026, 5, "D", "", "", ""}));
     LastInputTyped('7');
     EditUntilDry();
     EXPECT_EQ(Value(1), "Ann");
@@ -247,8 +243,9 @@ TEST_F(EventEditorTest, YesTypedInLowerCaseSaves) {
     Push(platform, {Key::Esc()});
     platform.PushText("y");
     Edit();
-    EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once") +
-                               Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"));
+    EXPECT_EQ(EventFile(),
+              kMay9 + test::EventLine({2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once"}) +
+                  test::EventLine({2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"}));
     // The tables were read again: 10 May now carries an event.
     EXPECT_TRUE(tables.HasEvents(5, 10, 2026));
     EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kClearedKeyLine);
@@ -340,9 +337,10 @@ TEST_F(EventEditorTest, F10SavesAllRowsAndLeaves) {
     platform.PushText("2");
     Push(platform, {Key::F(10)});
     Edit();
-    EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly") +
-                               Line(2461171, 5, 10, 2026, 3, "Lunch", "Work", "2", "Once") +
-                               Line(2461172, 5, 11, 2026, 4, "Review", "Work", "2", "Once"));
+    EXPECT_EQ(EventFile(),
+              kMay9 + test::EventLine({2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly"}) +
+                  test::EventLine({2461171, 5, 10, 2026, 3, "Lunch", "Work", "2", "Once"}) +
+                  test::EventLine({2461172, 5, 11, 2026, 4, "Review", "Work", "2", "Once"}));
     EXPECT_EQ(Value(8), "Once");  // the default went into the grid too
 }
 
@@ -364,7 +362,8 @@ TEST_F(EventEditorTest, WeeklyFromTheListKeepsItsBlanksUntilTheFieldIsLeft) {
     Push(platform, {Key::F(2), Key::Down(), Key::Down(), Key::Down(), Key::Enter()});
     Push(platform, {Key::F(10)});
     Edit();
-    EXPECT_EQ(EventFile(), Line(2461171, 5, 10, 2026, 1, "Yoga", "None", "1", "Weekly"));
+    EXPECT_EQ(EventFile(),
+              test::EventLine({2461171, 5, 10, 2026, 1, "Yoga", "None", "1", "Weekly"}));
 }
 
 TEST_F(EventEditorTest, TypeListChoiceGoesIntoTheTypeField) {
@@ -373,7 +372,8 @@ TEST_F(EventEditorTest, TypeListChoiceGoesIntoTheTypeField) {
     platform.PushText("Ann");
     Push(platform, {Key::Tab(), Key::F(2), Key::Enter(), Key::F(10)});
     Edit();
-    EXPECT_EQ(EventFile(), Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "1", "Once"));
+    EXPECT_EQ(EventFile(),
+              test::EventLine({2461171, 5, 10, 2026, 1, "Ann", "Birthday", "1", "Once"}));
 }
 
 TEST_F(EventEditorTest, EscInTheListKeepsTheFieldAndCountsAsNoChange) {
@@ -395,7 +395,8 @@ TEST_F(EventEditorTest, RightButtonAsksLikeEscAndCtrlDStaysOnTheField) {
     Click(platform, 12, 10, kButtonRight);
     platform.PushText("y");
     Edit();
-    EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Tea", "None", "1", "Once"));
+    EXPECT_EQ(EventFile(),
+              kMay9 + test::EventLine({2461171, 5, 10, 2026, 2, "Tea", "None", "1", "Once"}));
 }
 
 TEST_F(EventEditorTest, ListOnTitleOrDaysFieldBeeps) {
@@ -444,7 +445,8 @@ TEST_F(EventEditorTest, KeyLineClicksActAsTheirKeys) {
     platform.PushText("Lunch");
     Click(platform, 25, 8);  // <F10=Save>
     Edit();
-    EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once"));
+    EXPECT_EQ(EventFile(),
+              kMay9 + test::EventLine({2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once"}));
 
     Start(EventFile());
     Click(platform, 25, 20);  // <Esc=Calender>, nothing changed
@@ -490,7 +492,8 @@ TEST_F(EventEditorTest, F4DeletesTheRowsStoredEventAndLeaves) {
     LastInputEnter();
     Push(platform, {Key::F(4)});
     Edit();
-    EXPECT_EQ(EventFile(), kMay9 + Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+    EXPECT_EQ(EventFile(),
+              kMay9 + test::EventLine({2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"}));
     EXPECT_FALSE(tables.HasEvents(5, 10, 2026));
     EXPECT_EQ(panel.exitCode, 6);
 }
@@ -546,8 +549,9 @@ TEST_F(EventEditorTest, FileSavedElsewhereIsReadAgainInsteadOfOverwritten) {
     platform.PushText("Lunch");
     Push(platform, {Key::F(10), Key::Enter(), Key::F(10)});
     Edit();
-    EXPECT_EQ(EventFile(), kMay9 + Line(2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once") +
-                               Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"));
+    EXPECT_EQ(EventFile(),
+              kMay9 + test::EventLine({2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once"}) +
+                  test::EventLine({2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"}));
 }
 
 TEST_F(EventEditorTest, FailedSaveOrDeleteSaysWhyAndKeepsTheRowsForAnotherTry) {
@@ -577,9 +581,10 @@ TEST_F(EventEditorTest, FailedSaveOrDeleteSaysWhyAndKeepsTheRowsForAnotherTry) {
         EXPECT_NE(reason.find("Tal_Evnt.Tmp"), std::string::npos) << reason;
         EXPECT_EQ(kept, kRowsKeptText);
         EXPECT_EQ(row, "Dentist at 9");
-        EXPECT_EQ(EventFile(),
-                  Line(2461170, 5, 9, 2026, 1, "Dentist at 9", "Personal", "1", "Once") +
-                      Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+        EXPECT_EQ(
+            EventFile(),
+            test::EventLine({2461170, 5, 9, 2026, 1, "Dentist at 9", "Personal", "1", "Once"}) +
+                test::EventLine({2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"}));
     }
 }
 
@@ -617,9 +622,10 @@ TEST_F(EventEditorTest, EachStepOfASaveFailingWithEachErrorKeepsTheRows) {
             EXPECT_NE(reason.find(std::strerror(error)), std::string::npos) << reason;
             EXPECT_EQ(fileWhileShown, kMay9 + kMay11);
             EXPECT_FALSE(temporaryWhileShown);
-            EXPECT_EQ(EventFile(),
-                      Line(2461170, 5, 9, 2026, 1, "Dentist at 9", "Personal", "1", "Once") +
-                          Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+            EXPECT_EQ(
+                EventFile(),
+                test::EventLine({2461170, 5, 9, 2026, 1, "Dentist at 9", "Personal", "1", "Once"}) +
+                    test::EventLine({2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"}));
         }
     }
 }

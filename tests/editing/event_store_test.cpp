@@ -11,22 +11,13 @@
 
 #include "common/event_file.h"
 #include "platform/files.h"
+#include "support/event_lines.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::editing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kSep = "\xAD";
-
-// One event-file line as the calendar writes it.
-std::string Line(long dayNumber, int month, int day, int year, int number, const std::string& title,
-                 const std::string& type, const std::string& days, const std::string& notify) {
-    return std::to_string(dayNumber) + "," + std::to_string(month) + "," + std::to_string(day) +
-           "," + std::to_string(year) + "," + std::to_string(number) + ",\"" + title + "\",\"" +
-           type + kSep + days + kSep + notify + kSep + "\"\r\n";
-}
 
 // The tables as the calendar builds them from the file's bytes.
 calendar::OccurrenceTables TablesFor(const std::string& bytes, bool exists = true) {
@@ -51,9 +42,12 @@ std::vector<std::string> Grid(const std::vector<std::vector<std::string>>& rows)
     return values;
 }
 
-const std::string kMay9 = Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once");
-const std::string kMay10 = Line(2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly");
-const std::string kMay11 = Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once");
+const std::string kMay9 =
+    test::EventLine({2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once"});
+const std::string kMay10 =
+    test::EventLine({2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly"});
+const std::string kMay11 =
+    test::EventLine({2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"});
 
 std::string Merge(const std::string& file, std::vector<std::string> values, int month, int day,
                   int year) {
@@ -72,16 +66,19 @@ TEST(EventMergeTest, TwoTypedRowsFollowTheStoredEventOfTheirDayInRowOrder) {
                                     {"Lunch", "Work", "1", "Once"},
                                     {"Call Bob", "", "", ""}}),
                               5, 10, 2026);
-    EXPECT_EQ(merged, kMay9 + kMay10 + Line(2461171, 5, 10, 2026, 3, "Lunch", "Work", "1", "Once") +
-                          Line(2461171, 5, 10, 2026, 4, "Call Bob", "None", "1", "Once") +
-                          Line(2461172, 5, 11, 2026, 5, "Review", "Work", "2", "Once"));
+    EXPECT_EQ(merged,
+              kMay9 + kMay10 +
+                  test::EventLine({2461171, 5, 10, 2026, 3, "Lunch", "Work", "1", "Once"}) +
+                  test::EventLine({2461171, 5, 10, 2026, 4, "Call Bob", "None", "1", "Once"}) +
+                  test::EventLine({2461172, 5, 11, 2026, 5, "Review", "Work", "2", "Once"}));
 }
 
 TEST(EventMergeTest, NewEventFollowsAnUntouchedEventOfTheSameDay) {
     const std::string file = kMay9 + kMay10 + kMay11;
     EXPECT_EQ(Merge(file, Grid({{"", "", "", ""}, {"Lunch", "Work", "1", "Once"}}), 5, 10, 2026),
-              kMay9 + kMay10 + Line(2461171, 5, 10, 2026, 3, "Lunch", "Work", "1", "Once") +
-                  Line(2461172, 5, 11, 2026, 4, "Review", "Work", "2", "Once"));
+              kMay9 + kMay10 +
+                  test::EventLine({2461171, 5, 10, 2026, 3, "Lunch", "Work", "1", "Once"}) +
+                  test::EventLine({2461172, 5, 11, 2026, 4, "Review", "Work", "2", "Once"}));
 }
 
 TEST(EventMergeTest, TitleOnlyRowGetsTheDefaultsInFileAndGrid) {
@@ -90,18 +87,19 @@ TEST(EventMergeTest, TitleOnlyRowGetsTheDefaultsInFileAndGrid) {
     const auto entries =
         BuildPendingEntries(values, StoredEventsOfDay(tables, 6, 1, 2026), 6, 1, 2026);
     EXPECT_EQ(*MergeEventFile("", entries),
-              Line(2461193, 6, 1, 2026, 1, "Call Bob", "None", "1", "Once"));
+              test::EventLine({2461193, 6, 1, 2026, 1, "Call Bob", "None", "1", "Once"}));
     EXPECT_EQ(values[1], "None");
     EXPECT_EQ(values[2], "1");
     EXPECT_EQ(values[3], "Once");
 }
 
 TEST(EventMergeTest, SavingNothingRewritesTheSameEventsRenumbered) {
-    const std::string file = Line(2461170, 5, 9, 2026, 7, "Dentist", "Personal", "1", "Once") +
-                             Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once");
+    const std::string file =
+        test::EventLine({2461170, 5, 9, 2026, 7, "Dentist", "Personal", "1", "Once"}) +
+        test::EventLine({2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"});
     EXPECT_EQ(Merge(file, Grid({}), 5, 10, 2026),
-              Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once") +
-                  Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+              test::EventLine({2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once"}) +
+                  test::EventLine({2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"}));
 }
 
 TEST(EventMergeTest, EmptiedTitleKeepsItsStoredEvent) {
@@ -112,48 +110,55 @@ TEST(EventMergeTest, EmptiedTitleKeepsItsStoredEvent) {
 TEST(EventMergeTest, EditedRowChangesTitleAndDetailsInPlace) {
     const std::string file = kMay9 + kMay10 + kMay11;
     EXPECT_EQ(Merge(file, Grid({{"Ann and Tom", "Anniversary", "3", "Yearly"}}), 5, 10, 2026),
-              kMay9 + Line(2461171, 5, 10, 2026, 2, "Ann and Tom", "Anniversary", "3", "Yearly") +
+              kMay9 +
+                  test::EventLine(
+                      {2461171, 5, 10, 2026, 2, "Ann and Tom", "Anniversary", "3", "Yearly"}) +
                   kMay11);
 }
 
 TEST(EventMergeTest, EditingAnOccurrenceOfARepeatingEventKeepsItsStartDate) {
-    const std::string file = Line(2448022, 5, 10, 1990, 1, "Ann", "Birthday", "7", "Yearly");
+    const std::string file =
+        test::EventLine({2448022, 5, 10, 1990, 1, "Ann", "Birthday", "7", "Yearly"});
     EXPECT_EQ(Merge(file, Grid({{"Ann (36)", "Birthday", "7", "Yearly"}}), 5, 10, 2026),
-              Line(2448022, 5, 10, 1990, 1, "Ann (36)", "Birthday", "7", "Yearly"));
+              test::EventLine({2448022, 5, 10, 1990, 1, "Ann (36)", "Birthday", "7", "Yearly"}));
 }
 
 TEST(EventMergeTest, NewEventOfTwoThousandThreeGetsThatYearsDayNumber) {
     EXPECT_EQ(Merge("", Grid({{"Moved in", "Misc.", "1", "Yearly"}}), 5, 10, 2003),
-              Line(2452770, 5, 10, 2003, 1, "Moved in", "Misc.", "1", "Yearly"));
+              test::EventLine({2452770, 5, 10, 2003, 1, "Moved in", "Misc.", "1", "Yearly"}));
 }
 
 TEST(EventMergeTest, NewEventGoesBeforeTheFirstLaterLineAndAfterLaterStartedRepeats) {
     // A yearly event started in 1990 stands first; a new 9 May event goes after it and
     // before the 10 May line.
-    const std::string yearly = Line(2448022, 5, 10, 1990, 1, "Ann", "Birthday", "7", "Yearly");
-    const std::string file = yearly + Line(2461171, 5, 10, 2026, 2, "Fair", "Misc.", "1", "Once");
+    const std::string yearly =
+        test::EventLine({2448022, 5, 10, 1990, 1, "Ann", "Birthday", "7", "Yearly"});
+    const std::string file =
+        yearly + test::EventLine({2461171, 5, 10, 2026, 2, "Fair", "Misc.", "1", "Once"});
     EXPECT_EQ(Merge(file, Grid({{"Dentist", "Personal", "1", "Once"}}), 5, 9, 2026),
-              yearly + Line(2461170, 5, 9, 2026, 2, "Dentist", "Personal", "1", "Once") +
-                  Line(2461171, 5, 10, 2026, 3, "Fair", "Misc.", "1", "Once"));
+              yearly +
+                  test::EventLine({2461170, 5, 9, 2026, 2, "Dentist", "Personal", "1", "Once"}) +
+                  test::EventLine({2461171, 5, 10, 2026, 3, "Fair", "Misc.", "1", "Once"}));
 }
 
 TEST(EventMergeTest, LinesThatCannotBeReadAreKeptAsTheyStandAndKeepTheirPlaceInTheCount) {
     const std::string broken = "2461170,5,9,2026,\"no number\"";
     const std::string file = kMay9 + broken + "\r\n" + kMay11;
-    EXPECT_EQ(
-        Merge(file, Grid({}), 5, 10, 2026),
-        kMay9 + broken + "\r\n" + Line(2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"));
+    EXPECT_EQ(Merge(file, Grid({}), 5, 10, 2026),
+              kMay9 + broken + "\r\n" +
+                  test::EventLine({2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"}));
 }
 
 TEST(EventMergeTest, RecordWithoutDetailSeparatorsIsRenumberedWithTheRest) {
-    const std::string file = Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once") +
-                             "2461172,5,11,2026,2,\"No seps\",\"None\"\r\n" +
-                             Line(2461173, 5, 12, 2026, 3, "Review", "Work", "2", "Once");
+    const std::string file =
+        test::EventLine({2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once"}) +
+        "2461172,5,11,2026,2,\"No seps\",\"None\"\r\n" +
+        test::EventLine({2461173, 5, 12, 2026, 3, "Review", "Work", "2", "Once"});
     EXPECT_EQ(Merge(file, Grid({{"Lunch", "Work", "1", "Once"}}), 5, 10, 2026),
-              Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once") +
-                  Line(2461171, 5, 10, 2026, 2, "Lunch", "Work", "1", "Once") +
-                  Line(2461172, 5, 11, 2026, 3, "No seps", "None", "", "") +
-                  Line(2461173, 5, 12, 2026, 4, "Review", "Work", "2", "Once"));
+              test::EventLine({2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once"}) +
+                  test::EventLine({2461171, 5, 10, 2026, 2, "Lunch", "Work", "1", "Once"}) +
+                  test::EventLine({2461172, 5, 11, 2026, 3, "No seps", "None", "", ""}) +
+                  test::EventLine({2461173, 5, 12, 2026, 4, "Review", "Work", "2", "Once"}));
 }
 
 // The stored event the calendar shows in a slot of a day, from the file's bytes.
@@ -165,15 +170,17 @@ TEST(EventMergeTest, EditFindsItsEventByWhatTheUserSawNotByItsNumber) {
     // The row showed Ann as event 2; another save put a line before it, so Ann is 3 now and
     // 2 is another event of the same day.
     const StoredEvent ann = Shown(kMay9 + kMay10, 5, 10, 2026);
-    const std::string now = kMay9 + Line(2461171, 5, 10, 2026, 2, "Fair", "Misc.", "1", "Once") +
-                            Line(2461171, 5, 10, 2026, 3, "Ann", "Birthday", "7", "Yearly");
+    const std::string now =
+        kMay9 + test::EventLine({2461171, 5, 10, 2026, 2, "Fair", "Misc.", "1", "Once"}) +
+        test::EventLine({2461171, 5, 10, 2026, 3, "Ann", "Birthday", "7", "Yearly"});
     auto values = Grid({{"Ann and Tom", "Anniversary", "3", "Yearly"}});
     const auto merged =
         MergeEventFile(now, BuildPendingEntries(values, {ann, {}, {}, {}}, 5, 10, 2026));
     ASSERT_TRUE(merged.Ok()) << merged.Error();
     EXPECT_EQ(*merged,
-              kMay9 + Line(2461171, 5, 10, 2026, 2, "Fair", "Misc.", "1", "Once") +
-                  Line(2461171, 5, 10, 2026, 3, "Ann and Tom", "Anniversary", "3", "Yearly"));
+              kMay9 + test::EventLine({2461171, 5, 10, 2026, 2, "Fair", "Misc.", "1", "Once"}) +
+                  test::EventLine(
+                      {2461171, 5, 10, 2026, 3, "Ann and Tom", "Anniversary", "3", "Yearly"}));
 }
 
 TEST(EventMergeTest, EditOrDeleteOfAnEventNoLongerInTheFileIsRefused) {
@@ -182,10 +189,10 @@ TEST(EventMergeTest, EditOrDeleteOfAnEventNoLongerInTheFileIsRefused) {
     // kind; in every one, number 1 is some other event.
     const std::vector<std::string> files = {
         "",
-        Line(2461171, 5, 10, 2026, 1, "Fair", "Misc.", "1", "Once"),
-        Line(2461171, 5, 10, 2026, 1, "Ann B.", "Birthday", "7", "Yearly"),
-        Line(2461172, 5, 11, 2026, 1, "Ann", "Birthday", "7", "Yearly"),
-        Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Once"),
+        test::EventLine({2461171, 5, 10, 2026, 1, "Fair", "Misc.", "1", "Once"}),
+        test::EventLine({2461171, 5, 10, 2026, 1, "Ann B.", "Birthday", "7", "Yearly"}),
+        test::EventLine({2461172, 5, 11, 2026, 1, "Ann", "Birthday", "7", "Yearly"}),
+        test::EventLine({2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Once"}),
     };
     for (const std::string& file : files) {
         auto values = Grid({{"Ann and Tom", "Anniversary", "3", "Yearly"}});
@@ -199,20 +206,23 @@ TEST(EventMergeTest, EditOrDeleteOfAnEventNoLongerInTheFileIsRefused) {
 TEST(EventRemoveTest, RemovesTheStoredEventAndRenumbers) {
     const std::string file = kMay9 + kMay10 + kMay11;
     EXPECT_EQ(*RemoveEventFromFile(file, Shown(file, 5, 10, 2026)),
-              kMay9 + Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+              kMay9 + test::EventLine({2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"}));
     EXPECT_EQ(*RemoveEventFromFile(kMay10, Shown(kMay10, 5, 10, 2026)), "");
 }
 
 TEST(EventRemoveTest, SharedNumberInAHandEditedFileRemovesOnlyTheEventItShows) {
-    const std::string file = Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once") +
-                             Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly");
+    const std::string file =
+        test::EventLine({2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once"}) +
+        test::EventLine({2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"});
     EXPECT_EQ(*RemoveEventFromFile(file, Shown(file, 5, 10, 2026)),
-              Line(2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once"));
+              test::EventLine({2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once"}));
 }
 
 TEST(EventRemoveTest, OfTwoEqualLinesTheOneWithTheShownNumberGoes) {
-    const std::string first = Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly");
-    const std::string second = Line(2461171, 5, 10, 2026, 2, "Ann", "Birthday", "1", "Yearly");
+    const std::string first =
+        test::EventLine({2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"});
+    const std::string second =
+        test::EventLine({2461171, 5, 10, 2026, 2, "Ann", "Birthday", "1", "Yearly"});
     EXPECT_EQ(*RemoveEventFromFile(first + second, Shown(first + second, 5, 10, 2026, 2)), first);
 }
 
@@ -262,7 +272,7 @@ TEST_F(EventStoreFileTest, SaveWithoutEventFileWritesThePendingEntriesOnly) {
                                                   10, 2026))
                     .Ok());
     EXPECT_EQ(ReadFile("Tal_Evnt.dat"),
-              Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"));
+              test::EventLine({2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"}));
 }
 
 TEST_F(EventStoreFileTest, EventFileIsFoundWhateverItsLetterCase) {
@@ -367,8 +377,8 @@ TEST_F(EventStoreFileTest, DeletingOneOfSeveralRewritesTheRest) {
         DeleteFromEventFile(dataDirectory, tables.source, StoredEventInSlot(tables, 5, 9, 2026, 1))
             .Ok());
     EXPECT_EQ(ReadFile("Tal_Evnt.dat"),
-              Line(2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly") +
-                  Line(2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"));
+              test::EventLine({2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"}) +
+                  test::EventLine({2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"}));
 }
 
 }  // namespace

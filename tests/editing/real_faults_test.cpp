@@ -21,6 +21,7 @@
 #include "calendar/tables/occurrences.h"
 #include "core/event_store.h"
 #include "editing/event_store.h"
+#include "support/event_lines.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::editing {
@@ -34,9 +35,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 std::string EventLine(int number, const std::string& title) {
-    return "2461170,5,9,2026," + std::to_string(number) + ",\"" + title +
-           "\",\"Work\xAD"
-           "1\xADOnce\xAD\"\r\n";
+    return test::EventLine({2461170, 5, 9, 2026, number, title, "Work", "1", "Once"});
 }
 
 // One new event on 10 May 2026 saved the way the editor saves it.

@@ -29,6 +29,7 @@
 #include "core/event_store.h"
 #include "editing/event_store.h"
 #include "platform/files.h"
+#include "support/event_lines.h"
 #include "support/temp_directory.h"
 
 extern char** environ;
@@ -37,8 +38,6 @@ namespace tallimo::editing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kSep = "\xAD";
 
 // A file's content, or nothing when it is not there.
 using FileState = std::optional<std::string>;
@@ -102,9 +101,9 @@ void PrintTo(const SoakCase& c, std::ostream* os) {
 }
 
 const std::string kThreeEvents =
-    "2461170,5,9,2026,1,\"Dentist\",\"Personal" + kSep + "1" + kSep + "Once" + kSep + "\"\r\n" +
-    "2461171,5,10,2026,2,\"Ann\",\"Birthday" + kSep + "7" + kSep + "Yearly" + kSep + "\"\r\n" +
-    "2461172,5,11,2026,3,\"Review\",\"Work" + kSep + "2" + kSep + "Once" + kSep + "\"\r\n";
+    test::EventLines({{2461170, 5, 9, 2026, 1, "Dentist", "Personal", "1", "Once"},
+                      {2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly"},
+                      {2461172, 5, 11, 2026, 3, "Review", "Work", "2", "Once"}});
 
 class SaveKillTest : public ::testing::TestWithParam<SoakCase> {
   protected:

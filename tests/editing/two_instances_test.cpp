@@ -22,6 +22,7 @@
 #include "common/event_file.h"
 #include "common/options_file.h"
 #include "platform/files.h"
+#include "support/event_lines.h"
 #include "support/temp_directory.h"
 
 extern char** environ;
@@ -116,8 +117,7 @@ TEST_F(TwoInstancesTest, TwoCalendarsSavingFiveHundredTimesEachKeepEveryEvent) {
 TEST_F(TwoInstancesTest, ACalendarAndANoticeProgramSavingOptionsAtOnceKeepBoth) {
     constexpr int kSaves = 200;
     const std::string events =
-        "2461171,5,10,2026,1,\"Ann\",\"Birthday\xAD"
-        "7\xADYearly\xAD\"\r\n";
+        test::EventLine({2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"});
     std::ofstream(data / kEventFileName, std::ios::binary) << events;
     const pid_t notice = StartLoop({"notice-settings", prefix, std::to_string(kSaves)});
     const pid_t calendar = StartLoop({"calendar-options", prefix, std::to_string(kSaves)});

@@ -16,6 +16,7 @@
 #include "common/options_file.h"
 #include "notice/notice_program.h"
 #include "platform/headless/headless_platform.h"
+#include "support/event_lines.h"
 #include "support/keys.h"
 #include "support/screen_text.h"
 #include "support/temp_directory.h"
@@ -28,10 +29,8 @@ using tallimo::test::Key;
 inline std::string EventLine(int month, int day, int year, const std::string& title,
                              const std::string& notice, const std::string& kind,
                              const std::string& type = "Birthday") {
-    const std::string separator = "\xAD";
-    return std::to_string(JulianDayNumber(year, month, day)) + "," + std::to_string(month) + "," +
-           std::to_string(day) + "," + std::to_string(year) + ",1,\"" + title + "\",\"" + type +
-           separator + notice + separator + kind + separator + "\"\r\n";
+    return tallimo::test::EventLine(
+        {JulianDayNumber(year, month, day), month, day, year, 1, title, type, notice, kind});
 }
 
 enum class Ending {

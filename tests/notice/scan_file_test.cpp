@@ -9,18 +9,16 @@
 
 #include "common/dates.h"
 #include "notice/due_scan.h"
+#include "support/event_lines.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::notice {
 namespace {
 
-const std::string kSeparator = "\xAD";
-
 std::string Line(int month, int day, int year, const std::string& title, const std::string& notice,
                  const std::string& kind, const std::string& type = "Birthday") {
-    return std::to_string(JulianDayNumber(year, month, day)) + "," + std::to_string(month) + "," +
-           std::to_string(day) + "," + std::to_string(year) + ",1,\"" + title + "\",\"" + type +
-           kSeparator + notice + kSeparator + kind + kSeparator + "\"\r\n";
+    return tallimo::test::EventLine(
+        {JulianDayNumber(year, month, day), month, day, year, 1, title, type, notice, kind});
 }
 
 class ScanFile : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/event_file.h"
+#include "support/event_lines.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::command {
@@ -16,8 +17,6 @@ namespace {
 
 using tallimo::testing::TempDirectory;
 using ::testing::HasSubstr;
-
-#define SEP "\xAD"
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -31,7 +30,7 @@ TEST(CalendarSubcommands, ArgumentsAndDefaults) {
     const std::string data = home.Path() + "/xdg/tallimo";
     std::filesystem::create_directories(data);
     std::ofstream(data + "/" + kEventFileName, std::ios::binary)
-        << "2460341,1,31,2024,1,\"Rent\",\"Work" SEP "3" SEP "Monthly" SEP "\"\r\n";
+        << test::EventLine({2460341, 1, 31, 2024, 1, "Rent", "Work", "3", "Monthly"});
     const std::string other = home.Path() + "/other";
     std::filesystem::create_directories(other);
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "support/event_lines.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::command {
@@ -213,8 +214,8 @@ TEST_F(CommandLineTest, TheAgendaCommandAndADirectoryNamedAgenda) {
     std::ofstream(data + "/Tal_Opt.dat", std::ios::app)
         << "-1 \r\n 0 \r\n 0 \r\n-1 \r\n 0 \r\n 0 \r\n 0 \r\n-1 \r\n 0 \r\n 0 \r\n"
            "-1 \r\n 0 \r\n-1 \r\n 0 \r\n";
-    std::ofstream(data + "/Tal_Evnt.dat") << "0,12,24,2020,1,\"Eve\",\"Holiday\xAD"
-                                             "3\xADYearly\xAD\"\r\n";
+    std::ofstream(data + "/Tal_Evnt.dat")
+        << test::EventLine({0, 12, 24, 2020, 1, "Eve", "Holiday", "3", "Yearly"});
     const std::vector<Subcommand> real = TallimoSubcommands();
 
     const Outcome due = Run({"agenda", "--date", "2026-12-22", "./agenda"}, {}, real);

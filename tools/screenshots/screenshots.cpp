@@ -16,6 +16,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
 #include "screen_svg.h"
+#include "support/event_lines.h"
 #include "support/keys.h"
 #include "support/temp_directory.h"
 
@@ -25,16 +26,6 @@ namespace {
 
 using tallimo::HeadlessPlatform;
 using tallimo::KeyEvent;
-
-constexpr const char* kSeparator = "\xAD";
-
-std::string EventLine(int dayNumber, int month, int day, int year, int number,
-                      const std::string& title, const std::string& type, const std::string& days,
-                      const std::string& notify) {
-    return std::to_string(dayNumber) + "," + std::to_string(month) + "," + std::to_string(day) +
-           "," + std::to_string(year) + "," + std::to_string(number) + ",\"" + title + "\",\"" +
-           type + kSeparator + days + kSeparator + notify + kSeparator + "\"\r\n";
-}
 
 void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -59,12 +50,13 @@ struct Sample {
         options = Prefix() + "\r\n" + commandWord + options.substr(second);
         Write(directory / "Tal_Opt.dat", options);
         Write(directory / "Tal_Evnt.dat",
-              EventLine(2461168, 5, 7, 2026, 1, "Rent", "Misc.", "3", "Monthly") +
-                  EventLine(2437065, 5, 10, 1960, 2, "Aunt Mary", "Birthday", "7", "Yearly") +
-                  EventLine(2461173, 5, 12, 2026, 3, "Dentist", "Personal", "2", "Once") +
-                  EventLine(2461181, 5, 20, 2026, 4, "Team meeting", "Work", "1", "Weekly") +
-                  EventLine(2461186, 5, 25, 2026, 5, "Holidays start", "Vacation", "5", "Once") +
-                  EventLine(2461197, 6, 5, 2026, 6, "Garden party", "Soiree", "4", "Once"));
+              tallimo::test::EventLines(
+                  {{2461168, 5, 7, 2026, 1, "Rent", "Misc.", "3", "Monthly"},
+                   {2437065, 5, 10, 1960, 2, "Aunt Mary", "Birthday", "7", "Yearly"},
+                   {2461173, 5, 12, 2026, 3, "Dentist", "Personal", "2", "Once"},
+                   {2461181, 5, 20, 2026, 4, "Team meeting", "Work", "1", "Weekly"},
+                   {2461186, 5, 25, 2026, 5, "Holidays start", "Vacation", "5", "Once"},
+                   {2461197, 6, 5, 2026, 6, "Garden party", "Soiree", "4", "Once"}}));
         fs::copy_file(source / "data" / "Tal_Help.DOS", directory / "Tal_Help.DOS",
                       fs::copy_options::overwrite_existing);
     }
