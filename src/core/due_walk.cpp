@@ -1,38 +1,135 @@
 #include "core/due_walk.h"
 
-namespace tallimo::core {
+#include <algorithm>
 
-std::vector<DueOccurrence> DueOccurrencesOf(const EventRecord& event, std::int32_t today) {
-    std::vector<DueOccurrence> due;
-    OccurrenceWalk walk(event);
-    // Notice days compare unrounded: 2.6 days announce on two days, as 2 do.
-    const auto isDue = [&](std::int32_t difference) {
-        return difference >= 0 && difference <= event.noticeDays - 1;
-    };
-    if (walk.AtEnd()) {
+#include "common/dates.h"
+
+namespace tallimo::core {
+namespace {
+
+constexpr bool IsLeap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Days from 1 January of the year 1 to 1 January of `year` (year >= 1).
+constexpr std::int32_t DaysBeforeYear(int year) {
+    const int y = year - 1;
+    return y * 365 + y / 4 - y / 100 + y / 400;
+}
+
+constexpr std::array<std::int32_t, 12> kDaysBeforeMonth = {0,   31,  59,  90,  120, 151,
+                                                           181, 212, 243, 273, 304, 334};
+
+// The serial of 30 December 1899, counted as DaysBeforeYear counts.
+constexpr std::int32_t kEpoch = DaysBeforeYear(1899) + 334 + 29;
+
+// DateSerial for a full year of the serial years, month 1..12 and day 1..31 (a day past the
+// month's end rolls into the next month, as DateSerial rolls it).
+constexpr std::int32_t Serial(int year, int month, int day) {
+    return DaysBeforeYear(year) + kDaysBeforeMonth[static_cast<std::size_t>(month - 1)] +
+           (month > 2 && IsLeap(year) ? 1 : 0) + day - 1 - kEpoch;
+}
+
+static_assert(Serial(1900, 1, 1) == 2);
+static_assert(Serial(1899, 12, 30) == 0);
+
+constexpr std::int32_t kLastSerialOfTwoDigitYears = Serial(1999, 12, 31);
+constexpr std::int32_t kLastSerial = Serial(kLastSerialYear, 12, 31);
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const DueOccurrence& due) {
+    return os << due.date << " on " << DateFromSerial(due.serial) << " in " << due.daysUntil;
+}
+
+DueCheck::DueCheck(std::int32_t today) : today_(today) {
+    const CivilDate date = DateFromSerial(today);
+    todayYear_ = date.year;
+    todayMonthIndex_ = date.year * 12 + date.month - 1;
+}
+
+DueOccurrences DueCheck::Of(NotifyKind kind, int year, int month, int day,
+                            double noticeDays) const {
+    DueOccurrences due;
+    if (month < 1 || month > 12 || day < 1 || day > 31) {
         return due;
     }
-    if (isDue(walk.Serial() - today)) {
-        due.push_back({walk.Date(), walk.Serial(), walk.Serial() - today});
+    // A year below 100 is 1900 + year; its walk keeps the year as read and leaves the serial
+    // years when that reaches 100, so its steps end with 1999.
+    const bool twoDigitYear = year < 100;
+    const int fullYear = twoDigitYear ? 1900 + year : year;
+    if (fullYear < kFirstSerialYear || fullYear > kLastSerialYear) {
+        return due;
     }
-    walk.SkipBefore(today);
-    for (walk.Next(); !walk.AtEnd(); walk.Next()) {
-        const std::int32_t difference = walk.Serial() - today;
-        if (isDue(difference)) {
-            due.push_back({walk.Date(), walk.Serial(), difference});
+    const int yearShift = year - fullYear;
+    const int lastYear = twoDigitYear ? 1999 : kLastSerialYear;
+    // Notice days compare unrounded: 2.6 days announce on two days, as 2 do.
+    const auto hold = [&](WalkDate date, std::int32_t serial) {
+        const std::int32_t difference = serial - today_;
+        if (difference >= 0 && difference <= noticeDays - 1) {
+            due.items[due.count++] = {date, serial, difference};
+        }
+    };
+    const std::int32_t start = Serial(fullYear, month, day);
+    hold({year, month, day}, start);
+    // The first step after the start on or after today; steps before it are not due, and
+    // none after it can be when it is not (it lies at least a week further on).
+    switch (kind) {
+        case NotifyKind::Once:
+            break;
+        case NotifyKind::Yearly: {
+            // Month and day are kept, and even rolled over they fall inside their year.
+            int stepYear = std::max(fullYear + 1, todayYear_);
+            std::int32_t serial = Serial(stepYear, month, day);
+            if (serial < today_) {
+                serial = Serial(++stepYear, month, day);
+            }
+            if (stepYear <= lastYear) {
+                hold({stepYear + yearShift, month, day}, serial);
+            }
             break;
         }
-        if (difference > 1) {
+        case NotifyKind::Monthly: {
+            // From the month before today's on, the third month at the latest falls after it.
+            int index = std::max(fullYear * 12 + month, todayMonthIndex_ - 1);
+            std::int32_t serial = Serial(index / 12, index % 12 + 1, day);
+            while (serial < today_) {
+                ++index;
+                serial = Serial(index / 12, index % 12 + 1, day);
+            }
+            if (index / 12 <= lastYear) {
+                hold({index / 12 + yearShift, index % 12 + 1, day}, serial);
+            }
+            break;
+        }
+        case NotifyKind::Weekly: {
+            // Each weekly step falls seven days after the one before; from the first step on,
+            // the walked date is the calendar date of its day.
+            const std::int32_t weeks = today_ <= start ? 1 : (today_ - start + 6) / 7;
+            const std::int32_t serial = start + 7 * weeks;
+            if (serial <= (twoDigitYear ? kLastSerialOfTwoDigitYears : kLastSerial)) {
+                const std::int32_t difference = serial - today_;
+                if (difference >= 0 && difference <= noticeDays - 1) {
+                    const CivilDate date = DateFromSerial(serial);
+                    hold({date.year + yearShift, date.month, date.day}, serial);
+                }
+            }
             break;
         }
     }
     return due;
 }
 
+std::vector<DueOccurrence> DueOccurrencesOf(const EventRecord& event, std::int32_t today) {
+    const DueOccurrences due = DueCheck(today).Of(event);
+    return {due.begin(), due.end()};
+}
+
 std::vector<DueEvent> DueEvents(const std::vector<EventRecord>& records, std::int32_t today) {
+    const DueCheck check(today);
     std::vector<DueEvent> due;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        for (const DueOccurrence& occurrence : DueOccurrencesOf(records[i], today)) {
+        for (const DueOccurrence& occurrence : check.Of(records[i])) {
             due.push_back({i, occurrence});
         }
     }

@@ -181,6 +181,75 @@ TEST(DueWalk, StartAndFirstDueStepInThatOrder) {
     EXPECT_THAT(DueOccurrencesOf(Event(2026, 12, 22, NotifyKind::Once, 0), today), IsEmpty());
 }
 
+// The due occurrences as the walk finds them: the start when due, then every step in turn
+// until one is due or lies more than a day after today.
+std::vector<DueOccurrence> WalkedDue(const EventRecord& event, std::int32_t today) {
+    std::vector<DueOccurrence> due;
+    const auto isDue = [&](std::int32_t difference) {
+        return difference >= 0 && difference <= event.noticeDays - 1;
+    };
+    OccurrenceWalk walk(event);
+    if (walk.AtEnd()) {
+        return due;
+    }
+    if (isDue(walk.Serial() - today)) {
+        due.push_back({walk.Date(), walk.Serial(), walk.Serial() - today});
+    }
+    walk.SkipBefore(today);
+    for (walk.Next(); !walk.AtEnd(); walk.Next()) {
+        const std::int32_t difference = walk.Serial() - today;
+        if (isDue(difference)) {
+            due.push_back({walk.Date(), walk.Serial(), difference});
+            break;
+        }
+        if (difference > 1) {
+            break;
+        }
+    }
+    return due;
+}
+
+// The check works out the first step on or after today without walking to it: on every
+// awkward start (month ends, 29 February, two-digit and negative years, the ends of the
+// serial years) and today (month and year ends, leap days, the end of the two-digit years)
+// it must find what the walk finds.
+TEST(DueWalk, CheckFindsWhatTheWalkFinds) {
+    const int years[] = {-148, -147, 0,    99,   100,  1752, 1753, 1899, 1900, 1999,
+                         2000, 2023, 2024, 2025, 2026, 2027, 2077, 2078, 2079};
+    const int months[] = {0, 1, 2, 3, 12, 13};
+    const int days[] = {0, 1, 25, 28, 29, 30, 31, 32};
+    const double noticeDays[] = {0, 1, 1.5, 2, 8, 366};
+    const CivilDate todays[] = {{1753, 1, 1},   {1753, 1, 8},   {1899, 12, 30}, {1900, 2, 28},
+                                {1900, 3, 1},   {1999, 12, 25}, {1999, 12, 31}, {2000, 1, 1},
+                                {2000, 2, 29},  {2000, 3, 1},   {2024, 2, 29},  {2025, 3, 1},
+                                {2026, 1, 31},  {2026, 2, 28},  {2026, 4, 30},  {2026, 12, 22},
+                                {2026, 12, 31}, {2027, 1, 1},   {2078, 12, 25}, {2078, 12, 31}};
+    int held = 0;
+    for (const CivilDate& date : todays) {
+        const std::int32_t today = Serial(date.year, date.month, date.day);
+        const DueCheck check(today);
+        for (const NotifyKind kind :
+             {NotifyKind::Once, NotifyKind::Yearly, NotifyKind::Monthly, NotifyKind::Weekly}) {
+            for (const int year : years) {
+                for (const int month : months) {
+                    for (const int day : days) {
+                        for (const double notice : noticeDays) {
+                            const EventRecord event = Event(year, month, day, kind, notice);
+                            const DueOccurrences due = check.Of(event);
+                            const std::vector<DueOccurrence> found(due.begin(), due.end());
+                            ASSERT_EQ(found, WalkedDue(event, today))
+                                << WalkDate{year, month, day} << " kind " << kind << " notice "
+                                << notice << " today " << date;
+                            held += static_cast<int>(found.size());
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(held, 10000);  // the grid reaches due steps, not only empty answers
+}
+
 TEST(DueWalk, DueEventsKeepsRecordOrder) {
     const std::int32_t today = Serial(2026, 12, 22);
     const std::vector<EventRecord> records{Event(2026, 12, 23, NotifyKind::Once, 3),
