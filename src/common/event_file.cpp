@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "common/list_input.h"
@@ -51,19 +52,23 @@ std::string Writable(std::string_view text) {
 }  // namespace
 
 NotifyKind NotifyKindOfWord(std::string_view word) {
-    std::string upper(word);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+    // Compared in place, letter by letter upper-cased; only 6 or 7 letters can select a kind.
+    if (word.size() != 6 && word.size() != 7) {
+        return NotifyKind::Once;
     }
-    if (upper == "WEEKLY") {
+    char upper[7];
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    const std::string_view folded(upper, word.size());
+    if (folded == "WEEKLY") {
         return NotifyKind::Weekly;
     }
-    if (upper == "MONTHLY") {
+    if (folded == "MONTHLY") {
         return NotifyKind::Monthly;
     }
-    if (upper == "YEARLY") {
+    if (folded == "YEARLY") {
         return NotifyKind::Yearly;
     }
     return NotifyKind::Once;
@@ -170,9 +175,101 @@ EventRecord EventLineView::ToRecord() const {
     return record;
 }
 
+namespace {
+
+// Digits up to `separator`, moving `at` past it; false (at anywhere) for anything else, a
+// value above `limit` included.
+bool ReadPlainNumber(const char*& at, const char* end, char separator, std::int64_t limit,
+                     std::int64_t& value) {
+    const char* const first = at;
+    value = 0;
+    while (at < end && *at >= '0' && *at <= '9') {
+        value = value * 10 + (*at - '0');
+        if (value > limit) {
+            return false;
+        }
+        ++at;
+    }
+    if (at == first || at == end || *at != separator) {
+        return false;
+    }
+    ++at;
+    return true;
+}
+
+// The detail field's pieces, each ending at its separator or at the end of the field; a
+// piece after the end is empty. One pass, as the field is short.
+void SplitDetailPieces(std::string_view detail, EventLineView& view) {
+    std::string_view* const pieces[] = {&view.eventType, &view.noticeDaysText, &view.notifyWord};
+    for (std::string_view* piece : pieces) {
+        *piece = {};
+    }
+    std::size_t begin = 0;
+    std::size_t piece = 0;
+    for (std::size_t i = 0; i < detail.size() && piece < 3; ++i) {
+        if (detail[i] == kDetailSeparator) {
+            *pieces[piece++] = detail.substr(begin, i - begin);
+            begin = i + 1;
+        }
+    }
+    if (piece < 3) {
+        *pieces[piece] = detail.substr(begin);
+    }
+    view.noticeDays = NoticeDaysValue(view.noticeDaysText);
+    view.notifyKind = NotifyKindOfWord(view.notifyWord);
+}
+
+// The line in the form the writer gives it: five unsigned numbers without blanks, then the
+// two quoted texts and nothing after them. False for anything else, which the reading by
+// items then decides; on such lines both readings agree.
+bool ViewWrittenLine(std::string_view line, EventLineView& view) {
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    std::int64_t numbers[5];
+    if (!ReadPlainNumber(at, end, ',', std::numeric_limits<std::int32_t>::max(), numbers[0])) {
+        return false;
+    }
+    for (int i = 1; i < 5; ++i) {
+        if (!ReadPlainNumber(at, end, ',', std::numeric_limits<std::int16_t>::max(), numbers[i])) {
+            return false;
+        }
+    }
+    const auto quoted = [&at, end](std::string_view& text) {
+        if (at == end || *at != '"') {
+            return false;
+        }
+        ++at;
+        const auto* close =
+            static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)));
+        if (close == nullptr) {
+            return false;
+        }
+        text = std::string_view(at, static_cast<std::size_t>(close - at));
+        at = close + 1;
+        return true;
+    };
+    std::string_view detail;
+    if (!quoted(view.title) || at == end || *at++ != ',' || !quoted(detail) || at != end) {
+        return false;
+    }
+    view.startDayNumber = static_cast<std::int32_t>(numbers[0]);
+    view.month = static_cast<std::int16_t>(numbers[1]);
+    view.day = static_cast<std::int16_t>(numbers[2]);
+    view.year = static_cast<std::int16_t>(numbers[3]);
+    view.number = static_cast<std::int16_t>(numbers[4]);
+    SplitDetailPieces(detail, view);
+    return true;
+}
+
+}  // namespace
+
 std::optional<EventLineView> ViewEventLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
+    }
+    EventLineView view;
+    if (ViewWrittenLine(line, view)) {
+        return view;
     }
     std::array<ListItemView, kFieldCount + 1> items;
     if (SplitItems(line, items) != kFieldCount) {
@@ -183,27 +280,13 @@ std::optional<EventLineView> ViewEventLine(std::string_view line) {
             return std::nullopt;
         }
     }
-    EventLineView view;
     if (!ReadNumber(items[0], view.startDayNumber) || !ReadNumber(items[1], view.month) ||
         !ReadNumber(items[2], view.day) || !ReadNumber(items[3], view.year) ||
         !ReadNumber(items[4], view.number)) {
         return std::nullopt;
     }
     view.title = items[5].text;
-    // Each piece ends at its separator, or at the end of the field when the separator is
-    // missing; a piece after the end is empty.
-    std::string_view detail = items[6].text;
-    const auto nextPiece = [&detail]() {
-        const auto end = detail.find(kDetailSeparator);
-        const std::string_view piece = detail.substr(0, end);
-        detail.remove_prefix(end == std::string_view::npos ? detail.size() : end + 1);
-        return piece;
-    };
-    view.eventType = nextPiece();
-    view.noticeDaysText = nextPiece();
-    view.noticeDays = NoticeDaysValue(view.noticeDaysText);
-    view.notifyWord = nextPiece();
-    view.notifyKind = NotifyKindOfWord(view.notifyWord);
+    SplitDetailPieces(items[6].text, view);
     return view;
 }
 

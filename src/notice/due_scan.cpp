@@ -13,13 +13,14 @@
 namespace tallimo::notice {
 namespace {
 
-std::string UpperCaseAscii(std::string text) {
-    for (char& c : text) {
+std::string UpperCaseAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
         if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
         }
     }
-    return text;
+    return upper;
 }
 
 std::int16_t ClampToInt16(long long value) {
@@ -32,17 +33,18 @@ std::int16_t ClampToInt16(long long value) {
     return static_cast<std::int16_t>(value);
 }
 
-HeldEvent HeldFrom(const EventRecord& event, const core::DueOccurrence& due) {
+HeldEvent HeldFrom(std::string_view title, std::string_view eventType, double noticeDays,
+                   std::string_view notifyWord, const core::DueOccurrence& due) {
     HeldEvent held;
     held.dateText = NumberText(due.serial);
     held.month = ClampToInt16(due.date.month);
     held.day = ClampToInt16(due.date.day);
     held.year = ClampToInt16(due.date.year);
     held.daysUntil = ClampToInt16(due.daysUntil);
-    held.title = event.title.substr(0, 100);
-    held.eventType = event.eventType.substr(0, 11);
-    held.noticeDays = RoundNoticeDays(event.noticeDays);
-    held.notifyWord = UpperCaseAscii(event.notifyWord).substr(0, 8);
+    held.title = title.substr(0, 100);
+    held.eventType = eventType.substr(0, 11);
+    held.noticeDays = RoundNoticeDays(noticeDays);
+    held.notifyWord = UpperCaseAscii(notifyWord.substr(0, 8));
     return held;
 }
 
@@ -58,8 +60,9 @@ std::int16_t RoundNoticeDays(double value) {
 
 void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
                           std::vector<HeldEvent>& out) {
-    for (const core::DueOccurrence& due : core::DueOccurrencesOf(event, today)) {
-        out.push_back(HeldFrom(event, due));
+    for (const core::DueOccurrence& due : core::DueCheck(today).Of(event)) {
+        out.push_back(
+            HeldFrom(event.title, event.eventType, event.noticeDays, event.notifyWord, due));
     }
 }
 
@@ -70,14 +73,17 @@ Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t 
     }
     ScanResult result{std::move(*created), 0, 0, {}, {}};
     Status held;
+    const core::DueCheck check(today);
     // Line by line: only a due event's texts are copied, so memory stays small whatever
     // the file's size.
     const Result<core::EventFileRead> file = core::ReadEventLines(
         dataDirectory,
         [&](const EventLineView& view) {
-            for (const core::DueOccurrence& due : core::DueOccurrencesOf(view.Dates(), today)) {
+            for (const core::DueOccurrence& due :
+                 check.Of(view.notifyKind, view.year, view.month, view.day, view.noticeDays)) {
                 if (held) {
-                    held = result.holdFile.Append(HeldFrom(view.ToRecord(), due));
+                    held = result.holdFile.Append(HeldFrom(view.title, view.eventType,
+                                                           view.noticeDays, view.notifyWord, due));
                 }
             }
         },

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -31,9 +32,9 @@ constexpr std::size_t kBatchBytes = 485 * kHeldEventSize;
 
 void PutText(HeldEventBytes& bytes, std::size_t offset, std::size_t width,
              const std::string& text) {
-    for (std::size_t i = 0; i < width; ++i) {
-        bytes[offset + i] = i < text.size() ? text[i] : ' ';
-    }
+    const std::size_t copied = std::min(width, text.size());
+    std::memcpy(bytes.data() + offset, text.data(), copied);
+    std::memset(bytes.data() + offset + copied, ' ', width - copied);
 }
 
 void PutInteger(HeldEventBytes& bytes, std::size_t offset, std::int16_t value) {

@@ -261,6 +261,7 @@ TEST(EventLineView, AgreesWithTheReadingByItems) {
         "2460667,12,22,2026,7,\"Dinner, at eight\",\"Soiree" SEP " 7 " SEP "weekly" SEP "\"",
         " 2460667 , 12 ,22,2026,7,\"t\"  ,\"Work" SEP "2.5" SEP "Monthly" SEP "tail\"",
         "2460667,12,22,26,-3,\"\",\"\"",
+        "2147483647,32767,32767,32767,32767,\"Largest\",\"Work" SEP "1" SEP "Once" SEP "\"",
         "2460667,12,22,2026,7,\"no closing quote,\"Work" SEP "1" SEP "Once" SEP,
     };
     const std::string alphabet = std::string(",\" \t-+0123456789.eE\r" SEP "aZ", 22);
