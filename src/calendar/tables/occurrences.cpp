@@ -14,17 +14,34 @@ namespace {
 constexpr int kYearsInWindow = kHighestYearOffset - kLowestYearOffset + 1;
 constexpr std::size_t kDayTableSize = 12 * 31 * kYearsInWindow * kSlotsPerDay;
 
-// Index of slot 1 of a day, or nothing when the day lies outside the table. A year's days
-// lie together, month by month, so a month is drawn from one run and a walk through the
-// window moves forward through the table.
-std::optional<std::size_t> DayIndex(int baseYear, int month, int day, int year) {
+// Days in a month of a full year: DaysInMonth without the call, for the placing loops.
+constexpr int MonthLength(int year, int month) {
+    constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kLengths[month - 1];
+}
+
+// 0 = Sunday, for any year of the Gregorian calendar.
+constexpr int WeekdayOf(int year, int month, int day) {
+    constexpr int kMonthOffsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (month < 3) {
+        --year;
+    }
+    const int days = year + year / 4 - year / 100 + year / 400 + kMonthOffsets[month - 1] + day;
+    return (days % 7 + 7) % 7;
+}
+
+// Index of a day cell, or nothing when the day lies outside the table. A year's days lie
+// together, month by month, so a month is drawn from one run and a walk through the window
+// moves forward through the table.
+std::optional<std::size_t> DayCell(int baseYear, int month, int day, int year) {
     const int offset = year - baseYear;
     if (offset < kLowestYearOffset || offset > kHighestYearOffset || month < 1 || month > 12 ||
         day < 1 || day > 31) {
         return std::nullopt;
     }
-    const auto index = ((offset - kLowestYearOffset) * 12 + (month - 1)) * 31 + (day - 1);
-    return static_cast<std::size_t>(index) * kSlotsPerDay;
+    return static_cast<std::size_t>(((offset - kLowestYearOffset) * 12 + (month - 1)) * 31 +
+                                    (day - 1));
 }
 
 // Places the occurrences of one event; the event gets its entry with its first occurrence.
@@ -35,18 +52,21 @@ class Placer {
 
     // `calendarDay`: the day exists in its month (not 31 April), so it counts as a free slot.
     void Place(int month, int day, int year, bool calendarDay) {
-        const auto first = DayIndex(tables_.baseYear, month, day, year);
-        if (!first) {
+        const auto cell = DayCell(tables_.baseYear, month, day, year);
+        if (!cell) {
             return;
         }
-        const auto slots = tables_.dayTable.begin() + static_cast<std::ptrdiff_t>(*first);
-        const auto freeSlot = std::find(slots, slots + kSlotsPerDay, 0);
-        if (freeSlot == slots + kSlotsPerDay) {
+        std::uint8_t& fill = tables_.dayFill[*cell];
+        if (fill == kSlotsPerDay) {
             return;
         }
-        *freeSlot = Entry();
+        tables_.dayTable[*cell * kSlotsPerDay + fill] = Entry();
+        ++fill;
         if (calendarDay) {
             --tables_.freeCalendarDaySlots;
+            --tables_.monthDayFreeSlots[static_cast<std::size_t>(day)];
+            const std::size_t monthIndex = *cell / 31;
+            --tables_.weekdayFreeSlots[(tables_.firstWeekdays[monthIndex] + day - 1) % 7];
         }
     }
 
@@ -98,7 +118,8 @@ bool LandsOnCalendarDaysOnly(const EventLineView& record) {
 // - weekly falls every seventh day from the start, a start past its month's end rolling
 //   over into the next month.
 // Nothing falls after the last serial year.
-void PlaceInWindow(Placer& placer, const EventLineView& record, int firstYear, int lastYear) {
+void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLineView& record,
+                   int firstYear, int lastYear) {
     const int month = record.month;
     const int day = record.day;
     const int year = record.year;
@@ -110,18 +131,21 @@ void PlaceInWindow(Placer& placer, const EventLineView& record, int firstYear, i
     switch (record.notifyKind) {
         case NotifyKind::Once:
             if (year >= firstYear && year <= lastYear) {
-                placer.Place(month, day, year, day <= DaysInMonth(year, Month{month}));
+                placer.Place(month, day, year, day <= MonthLength(year, month));
             }
             return;
         case NotifyKind::Yearly:
             for (int shown = std::max(year, firstYear); shown <= lastYear; ++shown) {
-                placer.Place(month, day, shown, day <= DaysInMonth(shown, Month{month}));
+                placer.Place(month, day, shown, day <= MonthLength(shown, month));
             }
             return;
         case NotifyKind::Monthly:
+            if (tables.monthDayFreeSlots[static_cast<std::size_t>(day)] == 0) {
+                return;
+            }
             for (int shown = std::max(year, firstYear); shown <= lastYear; ++shown) {
                 for (int m = shown == year ? month : 1; m <= 12; ++m) {
-                    if (day <= DaysInMonth(shown, Month{m})) {
+                    if (day <= MonthLength(shown, m)) {
                         placer.Place(m, day, shown, true);
                     }
                 }
@@ -136,8 +160,11 @@ void PlaceInWindow(Placer& placer, const EventLineView& record, int firstYear, i
             serial += (*windowStart - serial + 6) / 7 * 7;
         }
     }
+    if (tables.weekdayFreeSlots[static_cast<std::size_t>(WeekdayOfSerial(serial) - 1)] == 0) {
+        return;
+    }
     CivilDate date = DateFromSerial(serial);
-    int length = DaysInMonth(date.year, Month{date.month});
+    int length = MonthLength(date.year, date.month);
     while (date.year <= lastYear) {
         placer.Place(date.month, date.day, date.year, true);
         date.day += 7;
@@ -147,7 +174,7 @@ void PlaceInWindow(Placer& placer, const EventLineView& record, int firstYear, i
                 date.month = 1;
                 ++date.year;
             }
-            length = DaysInMonth(date.year, Month{date.month});
+            length = MonthLength(date.year, date.month);
         }
     }
 }
@@ -159,11 +186,11 @@ OccurrenceTables::OccurrenceTables() {
 }
 
 std::int32_t OccurrenceTables::SlotEntry(int month, int day, int year, int slot) const {
-    const auto first = DayIndex(baseYear, month, day, year);
-    if (!first || slot < 1 || slot > kSlotsPerDay) {
+    const auto cell = DayCell(baseYear, month, day, year);
+    if (!cell || slot < 1 || slot > kSlotsPerDay) {
         return 0;
     }
-    return dayTable[*first + static_cast<std::size_t>(slot - 1)];
+    return dayTable[*cell * kSlotsPerDay + static_cast<std::size_t>(slot - 1)];
 }
 
 bool OccurrenceTables::HasEvents(int month, int day, int year) const {
@@ -181,10 +208,24 @@ int OccurrenceTables::EventCount(int month, int day, int year) const {
 void ClearTables(OccurrenceTables& tables, int baseYear) {
     tables.baseYear = baseYear;
     tables.dayTable.assign(kDayTableSize, 0);
+    tables.dayFill.assign(kDayTableSize / kSlotsPerDay, 0);
     tables.freeCalendarDaySlots = 0;
+    tables.weekdayFreeSlots.fill(0);
+    tables.monthDayFreeSlots.fill(0);
     for (int offset = kLowestYearOffset; offset <= kHighestYearOffset; ++offset) {
-        tables.freeCalendarDaySlots +=
-            (tallimo::IsLeapYear(baseYear + offset) ? 366 : 365) * kSlotsPerDay;
+        const int year = baseYear + offset;
+        for (int month = 1; month <= 12; ++month) {
+            const int first = WeekdayOf(year, month, 1);
+            tables.firstWeekdays[static_cast<std::size_t>(
+                (offset - kLowestYearOffset) * 12 + month - 1)] = static_cast<std::uint8_t>(first);
+            const int length = MonthLength(year, month);
+            tables.freeCalendarDaySlots += length * kSlotsPerDay;
+            for (int day = 1; day <= length; ++day) {
+                tables.monthDayFreeSlots[static_cast<std::size_t>(day)] += kSlotsPerDay;
+                tables.weekdayFreeSlots[static_cast<std::size_t>((first + day - 1) % 7)] +=
+                    kSlotsPerDay;
+            }
+        }
     }
     tables.eventTitles.assign(1, std::string());
     tables.eventDetails.assign(1, std::string());
@@ -209,7 +250,7 @@ void PlaceEvent(OccurrenceTables& tables, const EventLineView& record) {
         return;
     }
     Placer placer(tables, record);
-    PlaceInWindow(placer, record, tables.baseYear + kLowestYearOffset,
+    PlaceInWindow(tables, placer, record, tables.baseYear + kLowestYearOffset,
                   tables.baseYear + kHighestYearOffset);
 }
 

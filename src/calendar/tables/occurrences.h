@@ -20,6 +20,7 @@
 //   they are what the user saw of the event, by which a save finds its line again.
 // - Entry 0 of each text table is empty, so an empty slot reads as empty texts.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,6 +52,14 @@ struct OccurrenceTables {
     core::EventFileSnapshot source;  // what the tables were built from, for a later save
     // Free slots on the window's calendar days (not on cells such as 31 April).
     int freeCalendarDaySlots = 0;
+    // Kept for placing, so that full days are passed over without a look at their slots:
+    // how many slots each day cell has taken, the free slots on the calendar days of each
+    // weekday (0 = Sunday) and of each day of the month, and the weekday of each month's
+    // first day, by (year offset, month).
+    std::vector<std::uint8_t> dayFill;
+    std::array<int, 7> weekdayFreeSlots{};
+    std::array<int, 32> monthDayFreeSlots{};
+    std::array<std::uint8_t, (kHighestYearOffset - kLowestYearOffset + 1) * 12> firstWeekdays{};
 
     // 0 for an empty slot, a year outside the window or a month, day or slot out of range;
     // otherwise the entry (index into the three event tables) of the event in that slot.

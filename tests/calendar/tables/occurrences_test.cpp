@@ -266,6 +266,30 @@ TEST(DayTableTest, AFullTableStillTakesDaysNoMonthHas) {
     EXPECT_EQ(tables.EventCount(2, 29, 1996), 4);  // a real day, already full
 }
 
+// Weekly and monthly events are passed over once every day they can land on is full; one
+// free slot left on one of those days must still take the next event.
+TEST(DayTableTest, OneFreeSlotOnAWeekdayOrDayOfTheMonthStillTakesTheEvent) {
+    struct Case {
+        const char* name;
+        NotifyKind kind;
+        int day;             // 1 January 1990 is a Monday; January has a 31st
+        int lateStartMonth;  // the fourth event starts here, leaving January 1990's day
+        int lateStartDay;
+    };
+    for (const Case& c : {Case{"weekly Mondays", NotifyKind::Weekly, 1, 1, 8},
+                          Case{"monthly 31sts", NotifyKind::Monthly, 31, 3, 31}}) {
+        SCOPED_TRACE(c.name);
+        const auto tables = TablesWith({
+            Event(1, 1, c.day, 1990, c.kind),
+            Event(2, 1, c.day, 1990, c.kind),
+            Event(3, 1, c.day, 1990, c.kind),
+            Event(4, c.lateStartMonth, c.lateStartDay, 1990, c.kind),
+            Event(5, 1, c.day, 1990, c.kind, "fifth"),
+        });
+        EXPECT_THAT(DatesOf(tables, 5), ElementsAre(DateText(1990, 1, c.day)));
+    }
+}
+
 TEST(DayTableTest, DetailEntryEndsWithTheNumberAndASeparator) {
     OccurrenceTables tables;
     ClearTables(tables, kBaseYear);
