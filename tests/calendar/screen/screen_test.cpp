@@ -11,6 +11,7 @@
 #include "calendar/screen/screen.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
+#include "support/keys.h"
 #include "support/screen_text.h"
 
 namespace tallimo::calendar {
@@ -472,7 +473,7 @@ TEST_F(ScreenTest, WaitButtonReleaseReturnsOnceTheButtonIsUp) {
     platform.PushMouse({MouseAction::Press, kButtonRight, kButtonRight, 4, 9, 0});
     platform.PushMouse({MouseAction::Move, 0, kButtonRight, 5, 9, 0});
     platform.PushMouse({MouseAction::Release, kButtonRight, 0, 5, 9, 0});
-    platform.PushKey(28, 13);
+    platform.PushKey(test::Key::Enter());
     WaitButtonRelease(ctx);
     EXPECT_TRUE(platform.PeekKey().has_value());
     EXPECT_EQ(platform.Pointer().buttons, 0);

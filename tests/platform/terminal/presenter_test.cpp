@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "support/keys.h"
 #include "support/terminal_model.h"
 
 namespace tallimo {
 namespace {
 
+using test::Key;
+using test::Mouse;
 using test::TerminalModel;
 using test::XtermControls;
 
@@ -183,12 +186,12 @@ TEST(HiddenScreen, OnlyAltQReachesTheProgram) {
         bool reaches;
     };
     const std::vector<Case> cases = {
-        {"Alt+Q", KeyEvent{16, 0, kShiftAlt}, true},
-        {"q", KeyEvent{16, 'q', 0}, false},
-        {"Ctrl+Q", KeyEvent{16, 17, kShiftCtrl}, false},
-        {"Alt+W", KeyEvent{17, 0, kShiftAlt}, false},
-        {"Esc", KeyEvent{1, 27, 0}, false},
-        {"a click", MouseEvent{MouseAction::Press, kButtonLeft, kButtonLeft, 3, 3, 0}, false},
+        {"Alt+Q", Key::Alt('q'), true},
+        {"q", Key::Char('q'), false},
+        {"Ctrl+Q", Key::Ctrl('q'), false},
+        {"Alt+W", Key::Alt('w'), false},
+        {"Esc", Key::Esc(), false},
+        {"a click", Mouse::Press(3, 3), false},
         {"the wheel", MouseEvent{MouseAction::WheelDown, 0, 0, 3, 3, 0}, false},
     };
     for (const Case& c : cases) {
