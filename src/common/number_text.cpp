@@ -1,5 +1,10 @@
 #include "common/number_text.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -61,11 +66,13 @@ double NumericValue(std::string_view text) {
             number += exponent;
         }
     }
-    // from_chars ignores the locale, which the terminal backend sets from the environment.
-    double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
+    // Read in the C locale whatever the terminal backend set from the environment; strtod_l
+    // rather than from_chars, whose floating-point part alone would tie every start to the
+    // maths library.
+    static const locale_t kC = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    errno = 0;
+    double value = ::strtod_l(number.c_str(), nullptr, kC);
+    if (errno == ERANGE && (value == 0 || std::isinf(value))) {
         const bool tiny = number.find("e-") != std::string::npos;
         value = tiny ? 0.0 : std::numeric_limits<double>::max();
     }
@@ -108,17 +115,23 @@ std::int16_t RoundHalfToEven16(double value) {
     if (std::isnan(value)) {
         return 0;
     }
-    double rounded = std::round(value);
-    if (std::fabs(value - std::trunc(value)) == 0.5) {
-        rounded = 2.0 * std::round(value / 2.0);
+    constexpr int kLowest = std::numeric_limits<std::int16_t>::min();
+    constexpr int kHighest = std::numeric_limits<std::int16_t>::max();
+    if (value <= kLowest) {
+        return kLowest;
     }
-    if (rounded <= std::numeric_limits<std::int16_t>::min()) {
-        return std::numeric_limits<std::int16_t>::min();
+    if (value >= kHighest) {
+        return kHighest;
     }
-    if (rounded >= std::numeric_limits<std::int16_t>::max()) {
-        return std::numeric_limits<std::int16_t>::max();
+    // In range now, so the truncation is exact; integers rather than the maths library's
+    // rounding, which is the only call into it the programs would make.
+    int whole = static_cast<int>(value);
+    const double fraction = value - whole;
+    const int away = value < 0 ? -1 : 1;
+    if (std::fabs(fraction) > 0.5 || (std::fabs(fraction) == 0.5 && whole % 2 != 0)) {
+        whole += away;
     }
-    return static_cast<std::int16_t>(rounded);
+    return static_cast<std::int16_t>(std::clamp(whole, kLowest, kHighest));
 }
 
 }  // namespace tallimo

@@ -55,6 +55,39 @@ TEST(NumericValue, LeadingBlanksSkippedAndNumberEndsAtFirstForeignCharacter) {
     }
 }
 
+TEST(RoundHalfToEven16, HalvesGoToTheEvenNeighbourAndValuesStayWithin16Bits) {
+    const struct {
+        double value;
+        std::int16_t rounded;
+    } cases[] = {
+        {0, 0},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {2.4, 2},
+        {2.6, 3},
+        {-2.6, -3},
+        {0.49999999999999994, 0},
+        {14, 14},
+        {32766.5, 32766},
+        {32767.4, 32767},
+        {32767.5, 32767},
+        {40000, 32767},
+        {1e300, 32767},
+        {std::numeric_limits<double>::infinity(), 32767},
+        {-32767.5, -32768},
+        {-32768.5, -32768},
+        {-1e300, -32768},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoundHalfToEven16(c.value), c.rounded) << c.value;
+    }
+}
+
 TEST(ParseWholeNumber, AcceptsBlanksAroundASignedWholeNumberOnly) {
     const struct {
         const char* text;

@@ -340,13 +340,14 @@ void TerminalPlatform::TakeOver() {
     set_escdelay(kEscapeDelayMilliseconds);
     leaveok(stdscr, TRUE);
 
+    // The presenter sends its own colour sequences, so the library's colour set-up (its
+    // tables, its own colour resets) is skipped: only what the terminal can show is asked.
     const bool noColour = EnvironmentSet("NO_COLOR");
-    if (has_colors() && !noColour) {
-        start_color();
-    }
-    s.monochrome = noColour || !has_colors() || COLORS < 8;
+    const int colours = tigetnum("colors");
+    const int pairs = tigetnum("pairs");
+    s.monochrome = noColour || !has_colors() || colours < 8;
     if (!s.monochrome) {
-        s.colourMode = COLORS >= 16 && COLOR_PAIRS > 128 ? ColourMode::Sixteen : ColourMode::Eight;
+        s.colourMode = colours >= 16 && pairs > 128 ? ColourMode::Sixteen : ColourMode::Eight;
     }
     s.presenter = std::make_unique<Presenter>(s.colourMode, TerminalStrings::FromTerminal(),
                                               [&s](std::string_view bytes) { s.Raw(bytes); });
@@ -494,8 +495,8 @@ bool TerminalPlatform::Monochrome() {
 void TerminalPlatform::Tone(int frequencyHz, double ticks) {
     State& s = *state_;
     Present();
-    const auto length =
-        std::chrono::milliseconds(std::lround(std::max(0.0, ticks) * 1000.0 * kTickSeconds));
+    const auto length = std::chrono::round<std::chrono::milliseconds>(
+        std::chrono::duration<double, std::milli>(std::max(0.0, ticks) * 1000.0 * kTickSeconds));
     const auto started = std::chrono::steady_clock::now();
     // The PC timer could not go below about 18.2 Hz; lower requests stay silent.
     if (frequencyHz >= kLowestFrequencyHz && length.count() > 0) {
