@@ -9,9 +9,12 @@ For each size it generates an event file (make_events), then times on a pseudo-t
   Tal_Sys                       exec -> the first window with its first event
   TAL_CAL                       exec -> the first month with its event panel
   draw_and_end                  the harness's own cost: a program that draws and ends
-Our programs run with the clock fixed by libfaketime (so the due events are the same on
-every run); the harness cost is measured under the same preload and subtracted, and a bare
-process start added back, so net = measured - draw_and_end + /bin/true.
+Our programs run with today fixed by their own TALLIMO_TODAY setting (so the due events are
+the same on every run) and nothing preloaded, as a user runs them. --faketime fixes the clock
+with libfaketime instead, as the end-to-end tests do; its preload costs the harness more
+than it costs our programs, so that net figure comes out about 0.1 ms lower. The harness
+cost is subtracted and a bare process start added back, so
+net = measured - draw_and_end + /bin/true.
 """
 
 import argparse
@@ -25,6 +28,7 @@ import sys
 import tempfile
 
 FAKE_NOW = "2026-12-22 09:00:00"
+TODAY = "2026-12-22"
 PEER_DATE = ["22", "Dec", "2026"]
 
 
@@ -71,6 +75,8 @@ def main():
     parser.add_argument("--build", default="build", help="the build directory")
     parser.add_argument("--sizes", default="500,10000,200000,1000000")
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--faketime", action="store_true",
+                        help="fix the clock with libfaketime rather than TALLIMO_TODAY")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -83,13 +89,16 @@ def main():
         if not os.path.exists(path):
             sys.exit(f"missing {path}: build first")
     remind = shutil.which("remind")
-    library = faketime_library()
-    if library is None:
-        sys.exit("libfaketime is not installed (package faketime)")
 
-    plain = {**os.environ, "TERM": "xterm-256color", "LANG": "C.UTF-8"}
-    plain.pop("LD_PRELOAD", None)
-    fixed = {**plain, "LD_PRELOAD": library, "FAKETIME": "@" + FAKE_NOW}
+    plain = {k: v for k, v in os.environ.items()
+             if k != "LD_PRELOAD" and not k.startswith("TALLIMO_")}
+    plain.update({"TERM": "xterm-256color", "LANG": "C.UTF-8"})
+    fixed = {**plain, "TALLIMO_TODAY": TODAY}
+    if args.faketime:
+        library = faketime_library()
+        if library is None:
+            sys.exit("libfaketime is not installed (package faketime)")
+        fixed = {**plain, "LD_PRELOAD": library, "FAKETIME": "@" + FAKE_NOW}
 
     rows = []
     with tempfile.TemporaryDirectory(prefix="tallimo-whole-") as top:
@@ -135,9 +144,10 @@ def main():
         return "-" if a is None or b is None or b <= 0 else f"{a / b:.2f}"
 
     print(f"Machine: {processor_name()}, {os.cpu_count()} cores, "
-          f"{platform.system()} {platform.release()}; medians of {args.runs} runs, net of the "
-          f"harness ({statistics.median(r['harness'] for r in rows):.1f} ms), a bare start "
-          "added back.")
+          f"{platform.system()} {platform.release()}, load average {os.getloadavg()[0]:.1f}; "
+          f"medians of {args.runs} runs, net of the harness "
+          f"({statistics.median(r['harness'] for r in rows):.1f} ms), a bare start added back; "
+          f"today fixed by {'libfaketime' if args.faketime else 'TALLIMO_TODAY'}.")
     print()
     print("| events | file | `/bin/true` | `wc -l` | remind (whole run) | Tal_Sys first window "
           "| TAL_CAL first month | Tal_Sys / remind | TAL_CAL / remind | Tal_Sys / `wc -l` |")
