@@ -1,6 +1,6 @@
-// How long the calendar takes to turn its event file into the day table, and to start up
-// until its first month is drawn and it waits for a key, for files of 500, 10,000 and
-// 200,000 events.
+// How long the calendar takes to turn its event file into the day table (and how much of
+// that is placing the occurrences), and to start up until its first month is drawn and it
+// waits for a key, for files of 500, 10,000 and 200,000 events.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +35,28 @@ void BM_ExpandOccurrences(benchmark::State& state) {
     state.counters["placedEvents"] = static_cast<double>(tables.eventTitles.size() - 1);
 }
 BENCHMARK(BM_ExpandOccurrences)
+    ->Arg(500)
+    ->Arg(10000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The placing alone, from records already read: what the expansion adds to the reading.
+void BM_PlaceEvents(benchmark::State& state) {
+    const EventFileContents contents =
+        ParseEventFile(MakeEventFile(static_cast<int>(state.range(0))));
+    calendar::OccurrenceTables tables;
+    for (auto _ : state) {
+        calendar::ClearTables(tables, bench::kBenchToday.year);
+        for (const EventRecord& record : contents.records) {
+            calendar::PlaceEvent(tables, record);
+        }
+        benchmark::DoNotOptimize(tables.dayTable.data());
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["placedEvents"] = static_cast<double>(tables.eventTitles.size() - 1);
+}
+BENCHMARK(BM_PlaceEvents)
     ->Arg(500)
     ->Arg(10000)
     ->Arg(200000)

@@ -186,7 +186,6 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
     }
     CalendarProgram program;
     ScreenContext& ctx = program.ctx;
-    ClearTables(program.tables, platform.Now().year);
     InitScreen(ctx, platform);
     ClearScreen(ctx);
     Result<OptionsHead> options = ReadOptionsHead("");

@@ -105,7 +105,7 @@ bool LandsOnCalendarDaysOnly(const EventLineView& record) {
     }
     return record.month >= 1 && record.month <= 12 && record.day >= 1 &&
            !(record.month == 2 && record.day == 29) &&
-           record.day <= DaysInMonth(2001, Month{record.month});
+           record.day <= MonthLength(2001, record.month);
 }
 
 // The occurrence rule's dates inside the window, worked out per kind instead of stepped
