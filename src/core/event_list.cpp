@@ -1,6 +1,15 @@
 #include "core/event_list.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -59,6 +68,296 @@ Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
     read.exists = true;
     if (snapshot) {
         read.source = EventFileSnapshot{true, size, digest};
+    }
+    return read;
+}
+
+namespace {
+
+constexpr std::size_t kReadSize = 256 * 1024;
+
+// What reading one piece left: its lines counted (blank ones too), its skipped lines
+// numbered within the piece.
+struct PieceOutcome {
+    int lines = 0;
+    bool endedFile = false;  // a Ctrl+Z at the start of a line
+    std::vector<SkippedLine> skipped;
+    Status status;
+};
+
+// A growing buffer that is not zero-filled: every byte of it is read into before use.
+class PieceBuffer {
+  public:
+    explicit PieceBuffer(std::size_t capacity) : data_(new char[capacity]), capacity_(capacity) {}
+    char* Data() { return data_.get(); }
+    std::size_t Size() const { return size_; }
+    std::size_t Room() const { return capacity_ - size_; }
+    char* End() { return data_.get() + size_; }
+    void Grow(std::size_t by) { size_ += by; }
+    void Drop(std::size_t count) {
+        std::memmove(data_.get(), data_.get() + count, size_ - count);
+        size_ -= count;
+    }
+    void Widen() {
+        std::unique_ptr<char[]> wider(new char[capacity_ * 2]);
+        std::memcpy(wider.get(), data_.get(), size_);
+        data_ = std::move(wider);
+        capacity_ *= 2;
+    }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_;
+    std::size_t size_ = 0;
+};
+
+// Reads the lines that begin in [begin, end) of the file, a line beginning at 0 or after a
+// LF; the last of them may run on past `end`.
+template <typename OnEvent>
+PieceOutcome ReadPiece(const ReadableFile& file, std::uint64_t begin, std::uint64_t end,
+                       OnEvent&& onEvent) {
+    PieceOutcome outcome;
+    const auto onSkipped = [&outcome](SkippedLine line) {
+        outcome.skipped.push_back(std::move(line));
+    };
+    // From the byte before the piece, to tell whether a line begins right at it.
+    std::uint64_t readAt = begin == 0 ? 0 : begin - 1;
+    std::uint64_t bufferAt = readAt;  // the offset of the buffer's first byte
+    bool seekingLineStart = begin > 0;
+    // A buffer no larger than the piece needs (one byte more sees the file's end at once).
+    std::uint64_t expected = kReadSize;
+    if (file.Regular()) {
+        expected = file.Size() > readAt ? std::min<std::uint64_t>(end, file.Size()) - readAt : 0;
+    }
+    PieceBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(expected + 1, kReadSize)));
+    // Hands the buffer's first `count` bytes (whole lines) to the line reader.
+    const auto hand = [&](std::size_t count) {
+        if (!detail::ReadEventLines(std::string_view(buffer.Data(), count), outcome.lines, onEvent,
+                                    onSkipped)) {
+            outcome.endedFile = true;
+        }
+        buffer.Drop(count);
+        bufferAt += count;
+    };
+    for (;;) {
+        if (buffer.Room() == 0) {
+            buffer.Widen();  // a line longer than the buffer
+        }
+        const Result<std::size_t> got = file.ReadAt(readAt, buffer.End(), buffer.Room());
+        if (!got) {
+            outcome.status = got.GetFailure();
+            return outcome;
+        }
+        const bool atEnd = *got == 0;
+        readAt += *got;
+        buffer.Grow(*got);
+        if (seekingLineStart) {
+            // A line begins in the piece after a LF at or after the byte before it, and
+            // before its last byte; only those bytes are searched, so pieces inside one long
+            // line do not each read on to its end.
+            const std::uint64_t searched =
+                std::min<std::uint64_t>(buffer.Size(), end - 1 - bufferAt);
+            const auto* lineEnd = static_cast<const char*>(
+                std::memchr(buffer.Data(), '\n', static_cast<std::size_t>(searched)));
+            if (lineEnd == nullptr) {
+                if (atEnd || bufferAt + buffer.Size() >= end - 1) {
+                    return outcome;  // no line begins in the piece
+                }
+                bufferAt += buffer.Size();
+                buffer.Drop(buffer.Size());
+                continue;
+            }
+            const auto skipped = static_cast<std::size_t>(lineEnd - buffer.Data()) + 1;
+            buffer.Drop(skipped);
+            bufferAt += skipped;
+            seekingLineStart = false;
+        }
+        const std::string_view bytes(buffer.Data(), buffer.Size());
+        if (end != std::numeric_limits<std::uint64_t>::max() && bufferAt + bytes.size() >= end) {
+            // The line holding the piece's last byte is the piece's last line.
+            const auto lastEnd = bytes.find('\n', static_cast<std::size_t>(end - 1 - bufferAt));
+            if (lastEnd != std::string_view::npos) {
+                hand(lastEnd + 1);
+                return outcome;
+            }
+        }
+        if (atEnd) {
+            hand(bytes.size());
+            return outcome;
+        }
+        const auto lastEnd = bytes.rfind('\n');
+        if (lastEnd != std::string_view::npos) {
+            hand(lastEnd + 1);
+            if (outcome.endedFile) {
+                return outcome;
+            }
+        }
+    }
+}
+
+// The pieces of a file and the order they are handed over in.
+class PieceMerger {
+  public:
+    PieceMerger(const PieceReading& reading, EventFileRead& read)
+        : reading_(reading), read_(read) {}
+
+    // Takes one piece's outcome on; false when no later piece counts.
+    bool Take(PieceOutcome outcome, std::size_t slot) {
+        if (!outcome.status) {
+            failure_ = outcome.status;
+            return false;
+        }
+        for (SkippedLine& line : outcome.skipped) {
+            line.lineNumber += linesBefore_;
+            read_.skippedLines.push_back(std::move(line));
+        }
+        linesBefore_ += outcome.lines;
+        reading_.onPieceRead(slot);
+        return !outcome.endedFile;
+    }
+    const Status& Failed() const { return failure_; }
+
+  private:
+    const PieceReading& reading_;
+    EventFileRead& read_;
+    int linesBefore_ = 0;
+    Status failure_;
+};
+
+// Workers take pieces in file order while a slot is free; the calling thread hands the
+// finished pieces over in that order and so frees their slots.
+class PieceWorkers {
+  public:
+    PieceWorkers(const ReadableFile& file, const PieceReading& reading,
+                 std::vector<std::uint64_t> starts)
+        : file_(file), reading_(reading), starts_(std::move(starts)), done_(reading.slots) {}
+
+    ~PieceWorkers() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+
+    // Starts up to `count` threads; how many started.
+    std::size_t Start(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;  // the threads that started do the work
+            }
+        }
+        return workers_.size();
+    }
+
+    // Piece `index`'s outcome once read; frees its slot for a later piece.
+    PieceOutcome Wait(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        std::optional<PieceOutcome>& done = done_[index % done_.size()];
+        changed_.wait(lock, [&done] { return done.has_value(); });
+        PieceOutcome outcome = std::move(*done);
+        done.reset();
+        return outcome;
+    }
+    void Release(std::size_t handedOver) {
+        {
+            const std::lock_guard lock(mutex_);
+            handedOver_ = handedOver;
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] {
+                return stop_ || next_ >= starts_.size() - 1 || next_ < handedOver_ + done_.size();
+            });
+            if (stop_ || next_ >= starts_.size() - 1) {
+                return;
+            }
+            const std::size_t index = next_++;
+            const std::size_t slot = index % done_.size();
+            lock.unlock();
+            PieceOutcome outcome = ReadPiece(
+                file_, starts_[index], starts_[index + 1],
+                [this, slot](const EventLineView& view) { reading_.onEvent(slot, view); });
+            lock.lock();
+            done_[slot] = std::move(outcome);
+            changed_.notify_all();
+        }
+    }
+
+    const ReadableFile& file_;
+    const PieceReading& reading_;
+    const std::vector<std::uint64_t> starts_;  // piece i is [starts_[i], starts_[i + 1])
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<PieceOutcome>> done_;  // by slot
+    std::vector<std::thread> workers_;
+    std::size_t next_ = 0;
+    std::size_t handedOver_ = 0;
+    bool stop_ = false;
+};
+
+}  // namespace
+
+Result<EventFileRead> ReadEventLinesInPieces(const std::string& dataDirectory,
+                                             const PieceReading& reading) {
+    EventFileRead read;
+    read.path = FindDataFile(dataDirectory, kEventFileName);
+    const Result<ReadableFile> opened = ReadableFile::Open(read.path);
+    if (!opened) {
+        if (opened.ErrorNumber() != ENOENT) {
+            return opened.GetFailure();
+        }
+        return read;
+    }
+    read.exists = true;
+    const ReadableFile& file = *opened;
+    const std::size_t threads = static_cast<std::size_t>(std::max(reading.threads, 1));
+    const std::uint64_t share = file.Size() / (4 * threads) + 1;
+    const std::uint64_t pieceSize =
+        std::clamp<std::uint64_t>(share, std::max<std::size_t>(reading.smallestPiece, 1),
+                                  std::max(reading.largestPiece, reading.smallestPiece));
+    // The last piece runs to wherever the file ends.
+    std::vector<std::uint64_t> starts{0};
+    for (std::uint64_t at = pieceSize; file.Regular() && at < file.Size(); at += pieceSize) {
+        starts.push_back(at);
+    }
+    starts.push_back(std::numeric_limits<std::uint64_t>::max());
+    const std::size_t pieces = starts.size() - 1;
+    PieceMerger merger(reading, read);
+    std::optional<PieceWorkers> workers;
+    if (threads > 1 && pieces > 1 && reading.slots > 0) {
+        workers.emplace(file, reading, starts);
+        if (workers->Start(std::min(threads, pieces)) == 0) {
+            workers.reset();
+        }
+    }
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const bool goOn = workers ? merger.Take(workers->Wait(i), i % reading.slots)
+                                  : merger.Take(ReadPiece(file, starts[i], starts[i + 1],
+                                                          [&reading](const EventLineView& view) {
+                                                              reading.onEvent(0, view);
+                                                          }),
+                                                0);
+        if (!goOn) {
+            break;
+        }
+        if (workers) {
+            workers->Release(i + 1);
+        }
+    }
+    workers.reset();  // every thread has ended before the caller's slots are gone
+    if (!merger.Failed()) {
+        return merger.Failed().GetFailure();
     }
     return read;
 }

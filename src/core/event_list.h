@@ -61,4 +61,27 @@ Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
                                      const std::function<void(const EventLineView&)>& onEvent,
                                      bool snapshot = true);
 
+// The same file, found, read and failing as ReadEventLines does, in pieces of whole lines
+// that up to `threads` threads read at once (a small file is one piece, read on the calling
+// thread). `slots` buffers of the caller carry what the pieces give:
+// - onEvent(slot, view) is called for every event line of a piece, in file order within
+//   it, on the thread reading that piece;
+// - onPieceRead(slot) is called on the calling thread for each piece in file order, once
+//   all its lines have been handed over, so the caller can take the slot's content on.
+// No two pieces in flight share a slot, and a slot is given to the next piece only after
+// its onPieceRead. Skipped lines come back in file order, numbered in the whole file. The
+// pieces after a Ctrl+Z that ends the file are never handed over (what they left in their
+// slots is for the caller to drop), nor are any pieces after a failure to read.
+// Pieces are about a quarter of the file's share of each thread, within the bounds given.
+struct PieceReading {
+    int threads = 1;
+    std::size_t slots = 1;  // at least 1; threads + 1 or more keeps every thread busy
+    std::size_t smallestPiece = 64 * 1024;
+    std::size_t largestPiece = 1024 * 1024;
+    std::function<void(std::size_t slot, const EventLineView&)> onEvent;
+    std::function<void(std::size_t slot)> onPieceRead;
+};
+Result<EventFileRead> ReadEventLinesInPieces(const std::string& dataDirectory,
+                                             const PieceReading& reading);
+
 }  // namespace tallimo::core

@@ -1,6 +1,8 @@
 #include "notice/due_scan.h"
 
+#include <algorithm>
 #include <limits>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -48,6 +50,11 @@ HeldEvent HeldFrom(std::string_view title, std::string_view eventType, double no
     return held;
 }
 
+// Threads for the scan: a few are enough for the disk cache to keep up with them.
+int ScanThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
 }  // namespace
 
 std::optional<std::int32_t> TodaySerial(const LocalDateTime& now) {
@@ -74,20 +81,29 @@ Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t 
     ScanResult result{std::move(*created), 0, 0, {}, {}};
     Status held;
     const core::DueCheck check(today);
-    // Line by line: only a due event's texts are copied, so memory stays small whatever
-    // the file's size.
-    const Result<core::EventFileRead> file = core::ReadEventLines(
-        dataDirectory,
-        [&](const EventLineView& view) {
-            for (const core::DueOccurrence& due :
-                 check.Of(view.notifyKind, view.year, view.month, view.day, view.noticeDays)) {
-                if (held) {
-                    held = result.holdFile.Append(HeldFrom(view.title, view.eventType,
-                                                           view.noticeDays, view.notifyWord, due));
-                }
-            }
-        },
-        false);
+    // A large file is read in pieces on several threads; each piece's records wait in its
+    // slot and go into the hold file in file order, so the records are those of one pass.
+    // Only a due event's texts are copied, so memory stays small whatever the file's size.
+    const int threads = ScanThreads();
+    std::vector<std::string> slots(static_cast<std::size_t>(threads) + 2);
+    core::PieceReading reading;
+    reading.threads = threads;
+    reading.slots = slots.size();
+    reading.onEvent = [&](std::size_t slot, const EventLineView& view) {
+        for (const core::DueOccurrence& due :
+             check.Of(view.notifyKind, view.year, view.month, view.day, view.noticeDays)) {
+            const HeldEventBytes bytes = EncodeHeldEvent(
+                HeldFrom(view.title, view.eventType, view.noticeDays, view.notifyWord, due));
+            slots[slot].append(bytes.data(), bytes.size());
+        }
+    };
+    reading.onPieceRead = [&](std::size_t slot) {
+        if (held) {
+            held = result.holdFile.AppendEncoded(slots[slot]);
+        }
+        slots[slot].clear();
+    };
+    const Result<core::EventFileRead> file = core::ReadEventLinesInPieces(dataDirectory, reading);
     if (held && file) {
         held = result.holdFile.Flush();
     }

@@ -168,6 +168,18 @@ Status HoldFile::Append(const HeldEvent& held) {
     return {};
 }
 
+Status HoldFile::AppendEncoded(std::string_view records) {
+    if (descriptor_ < 0) {
+        return NotOpen(path_);
+    }
+    pending_.append(records);
+    count_ += static_cast<int>(records.size() / kHeldEventSize);
+    if (pending_.size() >= kBatchBytes) {
+        return Flush();
+    }
+    return {};
+}
+
 Status HoldFile::Flush() {
     if (descriptor_ < 0 || pending_.empty()) {
         return {};

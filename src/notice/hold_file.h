@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/result.h"
@@ -57,6 +58,8 @@ class HoldFile {
     // write (a full disk among others) is reported here or at the next Flush, and the
     // records not written are no longer counted.
     Status Append(const HeldEvent& held);
+    // Adds records already encoded (EncodeHeldEvent), a whole number of them, in order.
+    Status AppendEncoded(std::string_view records);
     // Writes the records not yet written.
     Status Flush();
     // Record `number`, counted from 1.

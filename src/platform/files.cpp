@@ -250,6 +250,36 @@ Status ReadFileInPieces(const std::string& path, std::size_t pieceSize,
     }
 }
 
+Result<ReadableFile> ReadableFile::Open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return SystemFailure("cannot open", path, errno);
+    }
+    UniqueDescriptor file(fd);
+    struct stat facts {};
+    if (::fstat(file.Get(), &facts) != 0) {
+        return SystemFailure("cannot read", path, errno);
+    }
+    const bool regular = S_ISREG(facts.st_mode);
+    const std::uint64_t size = regular ? static_cast<std::uint64_t>(facts.st_size) : 0;
+    return ReadableFile(std::move(file), path, size, regular);
+}
+
+Result<std::size_t> ReadableFile::ReadAt(std::uint64_t offset, char* buffer,
+                                         std::size_t size) const {
+    for (;;) {
+        const ssize_t got =
+            regular_ ? ::pread(descriptor_.Get(), buffer, size, static_cast<off_t>(offset))
+                     : ::read(descriptor_.Get(), buffer, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            return SystemFailure("cannot read", path_, errno);
+        }
+    }
+}
+
 Result<std::string> ReadWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

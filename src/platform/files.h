@@ -4,6 +4,7 @@
 // descriptor is opened close-on-exec.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,32 @@ Result<std::string> ReadWholeFile(const std::string& path);
 // it is read, for a reader that need not hold the whole file. Failures as ReadWholeFile's.
 Status ReadFileInPieces(const std::string& path, std::size_t pieceSize,
                         const std::function<void(std::string_view)>& onPiece);
+
+// A file open for reading at any offset, so that several threads can read pieces of it at
+// once. A file that is not a regular one (a pipe) has no size and is read in order, from
+// its start and from one thread only.
+class ReadableFile {
+  public:
+    // Failures as ReadWholeFile's.
+    static Result<ReadableFile> Open(const std::string& path);
+
+    // The size when opened; 0 for a file that is not a regular one.
+    std::uint64_t Size() const { return size_; }
+    bool Regular() const { return regular_; }
+    // Up to `size` bytes from `offset` into `buffer`: how many were read, 0 at the end.
+    Result<std::size_t> ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const;
+
+  private:
+    ReadableFile(UniqueDescriptor descriptor, std::string path, std::uint64_t size, bool regular)
+        : descriptor_(std::move(descriptor)),
+          path_(std::move(path)),
+          size_(size),
+          regular_(regular) {}
+    UniqueDescriptor descriptor_;
+    std::string path_;
+    std::uint64_t size_ = 0;
+    bool regular_ = false;
+};
 
 // Replaces `path` by a file holding exactly `bytes`: written to a temporary in the same
 // directory (every write checked), fsynced, closed, renamed over the old file, and then the

@@ -1,0 +1,138 @@
+#include "core/event_list.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/event_lines.h"
+#include "support/temp_directory.h"
+
+namespace tallimo::core {
+namespace {
+
+// What a reading in pieces handed over, in the same form as EventsThenSkipped.
+struct PiecesSeen {
+    bool exists = false;
+    std::vector<std::string> seen;
+};
+
+PiecesSeen InPieces(const std::string& prefix, std::size_t pieceSize, int threads,
+                    std::size_t slotCount) {
+    std::vector<std::vector<std::string>> slots(slotCount);
+    std::vector<std::string> events;
+    PieceReading reading;
+    reading.threads = threads;
+    reading.slots = slotCount;
+    reading.smallestPiece = pieceSize;
+    reading.largestPiece = pieceSize;
+    reading.onEvent = [&slots](std::size_t slot, const EventLineView& view) {
+        slots.at(slot).emplace_back(view.title);
+    };
+    reading.onPieceRead = [&](std::size_t slot) {
+        events.insert(events.end(), slots.at(slot).begin(), slots.at(slot).end());
+        slots.at(slot).clear();
+    };
+    const Result<EventFileRead> read = ReadEventLinesInPieces(prefix, reading);
+    EXPECT_TRUE(read) << read.Error();
+    if (!read) {
+        return {};
+    }
+    PiecesSeen result{read->exists, events};
+    for (const SkippedLine& skipped : read->skippedLines) {
+        result.seen.push_back(std::to_string(skipped.lineNumber) + ":" + skipped.text);
+    }
+    return result;
+}
+
+// What one pass over the whole file hands over: the event titles in order, then the
+// skipped lines as their number and text.
+std::vector<std::string> EventsThenSkipped(std::string_view bytes) {
+    std::vector<std::string> events;
+    std::vector<std::string> skipped;
+    ForEachEventLine(
+        bytes, [&events](const EventLineView& view) { events.emplace_back(view.title); },
+        [&skipped](SkippedLine line) {
+            skipped.push_back(std::to_string(line.lineNumber) + ":" + line.text);
+        });
+    events.insert(events.end(), skipped.begin(), skipped.end());
+    return events;
+}
+
+std::string Line(const std::string& title) {
+    return test::EventLine({2461032, 12, 22, 2026, 1, title, "Work", "1", "Once"});
+}
+
+std::string WithoutLineEnd(std::string line) {
+    line.resize(line.size() - 2);
+    return line;
+}
+
+// Every cut of the file into pieces, read by one thread or several, hands over what one pass
+// over the whole file does: lines split between pieces, a CR LF cut between its two bytes, a
+// skipped line in a later piece, blank lines, a last line without its line end, and a Ctrl+Z
+// that ends the file with pieces after it.
+TEST(ReadEventLinesInPieces, EveryCutReadsAsOnePass) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"CrLfLines", Line("a") + Line("bb") + Line("ccc") + Line("dddd")},
+        {"LfOnlyAndBlankLines",
+         "\n" + Line("a") + "  \r\n" + WithoutLineEnd(Line("b")) + "\n\n" + Line("c")},
+        {"SkippedLineLater",
+         Line("a") + Line("b") + "2461032,12,\"broken\r\n" + Line("c") + "also broken\r\n"},
+        {"NoFinalLineEnd", Line("a") + Line("b") + WithoutLineEnd(Line("c"))},
+        {"NoFinalLineEndSkipped", Line("a") + "broken"},
+        {"CtrlZEndsTheFile", Line("a") + Line("b") + "\x1a" + Line("after") + "broken\r\n"},
+        {"OneLine", WithoutLineEnd(Line("only"))},
+        {"Empty", ""},
+    };
+    for (const auto& file : files) {
+        testing::TempDirectory directory;
+        directory.Write(kEventFileName, file.bytes);
+        const std::vector<std::string> expected = EventsThenSkipped(file.bytes);
+        for (std::size_t pieceSize = 1; pieceSize <= file.bytes.size() + 1; ++pieceSize) {
+            for (const int threads : {1, 3}) {
+                for (const std::size_t slots : {std::size_t{1}, std::size_t{4}}) {
+                    SCOPED_TRACE(std::string(file.name) + " pieces of " +
+                                 std::to_string(pieceSize) + ", threads " +
+                                 std::to_string(threads) + ", slots " + std::to_string(slots));
+                    const PiecesSeen read = InPieces(directory.Prefix(), pieceSize, threads, slots);
+                    EXPECT_TRUE(read.exists);
+                    ASSERT_EQ(read.seen, expected);
+                }
+            }
+        }
+    }
+}
+
+// A line longer than a read, in the middle of pieces far smaller than it.
+TEST(ReadEventLinesInPieces, ALineLongerThanAReadStaysWhole) {
+    const std::string longTitle(300 * 1024, 'x');
+    const std::string bytes = Line("a") + Line(longTitle) + Line("c");
+    testing::TempDirectory directory;
+    directory.Write(kEventFileName, bytes);
+    for (const std::size_t pieceSize : {std::size_t{50}, std::size_t{100000}, bytes.size()}) {
+        SCOPED_TRACE(pieceSize);
+        EXPECT_EQ(InPieces(directory.Prefix(), pieceSize, 3, 4).seen, EventsThenSkipped(bytes));
+    }
+}
+
+TEST(ReadEventLinesInPieces, MissingAndUnreadableFiles) {
+    testing::TempDirectory directory;
+    PieceReading reading;
+    reading.onEvent = [](std::size_t, const EventLineView&) {};
+    reading.onPieceRead = [](std::size_t) {};
+    const Result<EventFileRead> missing = ReadEventLinesInPieces(directory.Prefix(), reading);
+    ASSERT_TRUE(missing) << missing.Error();
+    EXPECT_FALSE(missing->exists);
+    std::filesystem::create_directory(directory.File(kEventFileName));
+    const Result<EventFileRead> unreadable = ReadEventLinesInPieces(directory.Prefix(), reading);
+    ASSERT_FALSE(unreadable);
+    EXPECT_NE(unreadable.Error().find(kEventFileName), std::string::npos) << unreadable.Error();
+}
+
+}  // namespace
+}  // namespace tallimo::core
