@@ -41,7 +41,7 @@ inline constexpr int kSlotsPerDay = 4;
 struct OccurrenceTables {
     OccurrenceTables();
 
-    int baseYear = 0;
+    int baseYear = 0;  // set by ClearTables, which fits the counts below to it
     // Slot values by (year offset, month, day, slot); read it through SlotEntry.
     std::vector<std::int32_t> dayTable;
     std::vector<std::string> eventTitles;
