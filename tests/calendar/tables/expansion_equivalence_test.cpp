@@ -14,6 +14,7 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "core/occurrence_rule.h"
+#include "support/temp_directory.h"
 
 namespace tallimo::calendar {
 namespace {
@@ -184,6 +185,18 @@ TEST(ExpansionEquivalence, PlacingEventByEventGivesTheReferenceTables) {
             ExpectSameTables(Placed(records, baseYear), records, baseYear);
         }
     }
+}
+
+// The same through the event file, as the program reads it at start and after each save.
+TEST(ExpansionEquivalence, ReadingTheEventFileGivesTheReferenceTables) {
+    const std::vector<EventRecord> records = RandomEvents(2500, 6, 5);
+    const testing::TempDirectory data;
+    data.Write(kEventFileName, FormatEventFile(records));
+    OccurrenceTables tables;
+    const ExpansionReport report = ExpandOccurrences(tables, data.Prefix(), 2026);
+    ASSERT_TRUE(report.fileFound);
+    ASSERT_EQ(report.linesSkipped, 0u);
+    ExpectSameTables(tables, records, 2026);
 }
 
 }  // namespace
