@@ -299,6 +299,46 @@ TEST(EventLineView, AgreesWithTheReadingByItems) {
     EXPECT_LT(agreedRecords, 19000);
 }
 
+// The in-place reading searches the title and the detail field eight bytes at a time, so
+// where a separator or a quote stands against those eight-byte steps must not matter: every
+// short detail field with up to three separators anywhere, and every short title with a
+// stray quote anywhere, reads as the reading by items reads it.
+TEST(EventLineView, AgreesWithTheReadingByItemsWhereverTheSeparatorsAndQuotesStand) {
+    const std::string head = "2460667,12,22,2026,7,";
+    for (std::size_t length = 0; length <= 19; ++length) {
+        for (std::size_t a = 0; a <= length; ++a) {
+            for (std::size_t b = a; b <= length; ++b) {
+                for (std::size_t c = b; c <= length; ++c) {
+                    std::string detail(length, 'x');
+                    for (const std::size_t at : {a, b, c}) {
+                        if (at < length) {
+                            detail[at] = SEP[0];
+                        }
+                    }
+                    const std::string line = head + "\"t\",\"" + detail + "\"";
+                    const auto view = ViewEventLine(line);
+                    const auto byItems = ParseEventLineByItems(line);
+                    ASSERT_EQ(view.has_value(), static_cast<bool>(byItems)) << line;
+                    ASSERT_EQ(view->ToRecord(), *byItems) << line;
+                }
+            }
+        }
+        for (std::size_t quote = 0; quote <= length; ++quote) {
+            std::string title(length, 'y');
+            if (quote < length) {
+                title[quote] = '"';
+            }
+            const std::string line = head + "\"" + title + "\",\"Work" SEP "1" SEP "Once" SEP "\"";
+            const auto view = ViewEventLine(line);
+            const auto byItems = ParseEventLineByItems(line);
+            ASSERT_EQ(view.has_value(), static_cast<bool>(byItems)) << line;
+            if (view) {
+                ASSERT_EQ(view->ToRecord(), *byItems) << line;
+            }
+        }
+    }
+}
+
 TEST(EventFile, EachLineGoesToItsHandlerInFileOrder) {
     const std::string bytes = std::string(kNewYearLine) + "  \r\nbroken\r\n" +
                               std::string(kNewYearLine.substr(0, kNewYearLine.size() - 2));
