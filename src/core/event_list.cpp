@@ -85,10 +85,11 @@ struct PieceOutcome {
     Status status;
 };
 
-// A growing buffer that is not zero-filled: every byte of it is read into before use.
+// A growing buffer that is not zero-filled: every byte of it is read into before use. One
+// serves every piece a thread reads: a buffer this large comes from mmap, and giving it back
+// after each piece would stop every thread of the process for the unmapping.
 class PieceBuffer {
   public:
-    explicit PieceBuffer(std::size_t capacity) : data_(new char[capacity]), capacity_(capacity) {}
     char* Data() { return data_.get(); }
     std::size_t Size() const { return size_; }
     std::size_t Room() const { return capacity_ - size_; }
@@ -97,6 +98,14 @@ class PieceBuffer {
     void Drop(std::size_t count) {
         std::memmove(data_.get(), data_.get() + count, size_ - count);
         size_ -= count;
+    }
+    // Empty, with room for at least `capacity` bytes.
+    void Reset(std::size_t capacity) {
+        size_ = 0;
+        if (capacity_ < capacity) {
+            data_.reset(new char[capacity]);
+            capacity_ = capacity;
+        }
     }
     void Widen() {
         std::unique_ptr<char[]> wider(new char[capacity_ * 2]);
@@ -107,7 +116,7 @@ class PieceBuffer {
 
   private:
     std::unique_ptr<char[]> data_;
-    std::size_t capacity_;
+    std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };
 
@@ -115,7 +124,7 @@ class PieceBuffer {
 // LF; the last of them may run on past `end`.
 template <typename OnEvent>
 PieceOutcome ReadPiece(const ReadableFile& file, std::uint64_t begin, std::uint64_t end,
-                       OnEvent&& onEvent) {
+                       PieceBuffer& buffer, OnEvent&& onEvent) {
     PieceOutcome outcome;
     const auto onSkipped = [&outcome](SkippedLine line) {
         outcome.skipped.push_back(std::move(line));
@@ -129,7 +138,7 @@ PieceOutcome ReadPiece(const ReadableFile& file, std::uint64_t begin, std::uint6
     if (file.Regular()) {
         expected = file.Size() > readAt ? std::min<std::uint64_t>(end, file.Size()) - readAt : 0;
     }
-    PieceBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(expected + 1, kReadSize)));
+    buffer.Reset(static_cast<std::size_t>(std::min<std::uint64_t>(expected + 1, kReadSize)));
     // Hands the buffer's first `count` bytes (whole lines) to the line reader.
     const auto hand = [&](std::size_t count) {
         if (!detail::ReadEventLines(std::string_view(buffer.Data(), count), outcome.lines, onEvent,
@@ -243,11 +252,17 @@ class PieceWorkers {
         }
     }
 
-    // Starts up to `count` threads; how many started.
+    // Starts up to `count` threads; how many started. Their buffers are allocated here, before
+    // any of them runs: memory a thread allocates for itself stops every thread while it is
+    // mapped and unmapped.
     std::size_t Start(std::size_t count) {
+        buffers_.resize(count);
+        for (PieceBuffer& buffer : buffers_) {
+            buffer.Reset(kReadSize);
+        }
         for (std::size_t i = 0; i < count; ++i) {
             try {
-                workers_.emplace_back([this] { Work(); });
+                workers_.emplace_back([this, i] { Work(buffers_[i]); });
             } catch (const std::system_error&) {
                 break;  // the threads that started do the work
             }
@@ -273,7 +288,7 @@ class PieceWorkers {
     }
 
   private:
-    void Work() {
+    void Work(PieceBuffer& buffer) {
         std::unique_lock lock(mutex_);
         for (;;) {
             changed_.wait(lock, [this] {
@@ -286,7 +301,7 @@ class PieceWorkers {
             const std::size_t slot = index % done_.size();
             lock.unlock();
             PieceOutcome outcome = ReadPiece(
-                file_, starts_[index], starts_[index + 1],
+                file_, starts_[index], starts_[index + 1], buffer,
                 [this, slot](const EventLineView& view) { reading_.onEvent(slot, view); });
             lock.lock();
             done_[slot] = std::move(outcome);
@@ -300,6 +315,7 @@ class PieceWorkers {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::optional<PieceOutcome>> done_;  // by slot
+    std::vector<PieceBuffer> buffers_;               // one for each thread
     std::vector<std::thread> workers_;
     std::size_t next_ = 0;
     std::size_t handedOver_ = 0;
@@ -336,14 +352,18 @@ Result<EventFileRead> ReadEventLinesInPieces(const std::string& dataDirectory,
     PieceMerger merger(reading, read);
     std::optional<PieceWorkers> workers;
     if (threads > 1 && pieces > 1 && reading.slots > 0) {
+        if (reading.beforeThreads) {
+            reading.beforeThreads();
+        }
         workers.emplace(file, reading, starts);
         if (workers->Start(std::min(threads, pieces)) == 0) {
             workers.reset();
         }
     }
+    PieceBuffer buffer;  // for the pieces read on this thread
     for (std::size_t i = 0; i < pieces; ++i) {
         const bool goOn = workers ? merger.Take(workers->Wait(i), i % reading.slots)
-                                  : merger.Take(ReadPiece(file, starts[i], starts[i + 1],
+                                  : merger.Take(ReadPiece(file, starts[i], starts[i + 1], buffer,
                                                           [&reading](const EventLineView& view) {
                                                               reading.onEvent(0, view);
                                                           }),

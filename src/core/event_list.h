@@ -80,6 +80,10 @@ struct PieceReading {
     std::size_t largestPiece = 1024 * 1024;
     std::function<void(std::size_t slot, const EventLineView&)> onEvent;
     std::function<void(std::size_t slot)> onPieceRead;
+    // Called on the calling thread before reading threads start, if any do: the place to
+    // allocate what they will fill (memory a thread allocates for itself costs every thread
+    // of the process a pause when it is mapped and unmapped).
+    std::function<void()> beforeThreads;
 };
 Result<EventFileRead> ReadEventLinesInPieces(const std::string& dataDirectory,
                                              const PieceReading& reading);

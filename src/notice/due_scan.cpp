@@ -87,13 +87,24 @@ Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t 
     const int threads = ScanThreads();
     std::vector<std::string> slots(static_cast<std::size_t>(threads) + 2);
     core::PieceReading reading;
+    reading.beforeThreads = [&slots] {
+        for (std::string& slot : slots) {
+            slot.reserve(512 * 1024);  // a piece's records, as a rule
+        }
+    };
     reading.threads = threads;
     reading.slots = slots.size();
     reading.onEvent = [&](std::size_t slot, const EventLineView& view) {
         for (const core::DueOccurrence& due :
              check.Of(view.notifyKind, view.year, view.month, view.day, view.noticeDays)) {
-            const HeldEventBytes bytes = EncodeHeldEvent(
-                HeldFrom(view.title, view.eventType, view.noticeDays, view.notifyWord, due));
+            // Short texts only (no allocation on the reading threads): the date and the
+            // word fit in a string's own room.
+            const std::string dateText = NumberText(due.serial);
+            const std::string notifyWord = UpperCaseAscii(view.notifyWord.substr(0, 8));
+            const HeldEventBytes bytes = EncodeHeldEvent(HeldEventView{
+                dateText, ClampToInt16(due.date.month), ClampToInt16(due.date.day),
+                ClampToInt16(due.date.year), ClampToInt16(due.daysUntil), view.title.substr(0, 100),
+                view.eventType.substr(0, 11), RoundNoticeDays(view.noticeDays), notifyWord});
             slots[slot].append(bytes.data(), bytes.size());
         }
     };

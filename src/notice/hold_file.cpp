@@ -30,8 +30,7 @@ constexpr std::size_t kNotifyWordWidth = 8;
 // Records written in one go: about 64 KiB.
 constexpr std::size_t kBatchBytes = 485 * kHeldEventSize;
 
-void PutText(HeldEventBytes& bytes, std::size_t offset, std::size_t width,
-             const std::string& text) {
+void PutText(HeldEventBytes& bytes, std::size_t offset, std::size_t width, std::string_view text) {
     const std::size_t copied = std::min(width, text.size());
     std::memcpy(bytes.data() + offset, text.data(), copied);
     std::memset(bytes.data() + offset + copied, ' ', width - copied);
@@ -71,6 +70,12 @@ std::ostream& operator<<(std::ostream& os, const HeldEvent& held) {
 }
 
 HeldEventBytes EncodeHeldEvent(const HeldEvent& held) {
+    return EncodeHeldEvent(HeldEventView{held.dateText, held.month, held.day, held.year,
+                                         held.daysUntil, held.title, held.eventType,
+                                         held.noticeDays, held.notifyWord});
+}
+
+HeldEventBytes EncodeHeldEvent(const HeldEventView& held) {
     HeldEventBytes bytes{};
     PutText(bytes, kDateTextOffset, kDateTextWidth, held.dateText);
     PutInteger(bytes, kMonthOffset, held.month);

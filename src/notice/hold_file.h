@@ -38,6 +38,19 @@ using HeldEventBytes = std::array<char, kHeldEventSize>;
 
 // The record's bytes: texts left-aligned and blank-padded, integers little-endian.
 HeldEventBytes EncodeHeldEvent(const HeldEvent& held);
+// The same record from texts that stay where they are, so encoding allocates nothing.
+struct HeldEventView {
+    std::string_view dateText;
+    std::int16_t month = 0;
+    std::int16_t day = 0;
+    std::int16_t year = 0;
+    std::int16_t daysUntil = 0;
+    std::string_view title;
+    std::string_view eventType;
+    std::int16_t noticeDays = 0;
+    std::string_view notifyWord;
+};
+HeldEventBytes EncodeHeldEvent(const HeldEventView& held);
 // The inverse of EncodeHeldEvent; texts keep their padding.
 HeldEvent DecodeHeldEvent(const HeldEventBytes& bytes);
 
