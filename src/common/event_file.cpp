@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -198,93 +197,23 @@ bool ReadPlainNumber(const char*& at, const char* end, char separator, std::int6
     return true;
 }
 
-// Searching the short fields of a line eight bytes at a time: a search byte by byte
-// mispredicts at every match, and a call to memchr costs more than these fields.
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
-
-// Eight bytes from `at` (all inside the text), the first of them in the lowest bits.
-std::uint64_t LoadWord(const char* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) {
-        word = __builtin_bswap64(word);
-    }
-    return word;
-}
-
-// The top bit of each byte of `word` that equals `byte`, exactly (no borrow between bytes).
-std::uint64_t Matches(std::uint64_t word, char byte) {
-    const std::uint64_t x = word ^ (0x0101010101010101ULL * static_cast<unsigned char>(byte));
-    return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
-}
-
-// Hands the offset of every `byte` in `text` to onMatch in order, while it returns true.
-template <typename OnMatch>
-void ForEachByte(std::string_view text, char byte, OnMatch&& onMatch) {
-    const auto report = [&](std::size_t base, std::uint64_t hits) {
-        for (; hits != 0; hits &= hits - 1) {
-            if (!onMatch(base + static_cast<std::size_t>(std::countr_zero(hits) / 8))) {
-                return false;
-            }
-        }
-        return true;
-    };
-    const std::size_t size = text.size();
-    if (size < 8) {
-        for (std::size_t i = 0; i < size; ++i) {
-            if (text[i] == byte && !onMatch(i)) {
-                return;
-            }
-        }
-        return;
-    }
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        if (!report(i, Matches(LoadWord(text.data() + i), byte))) {
-            return;
-        }
-    }
-    if (i < size) {
-        // The last eight bytes, without those already searched.
-        const std::size_t last = size - 8;
-        report(last, Matches(LoadWord(text.data() + last), byte) & (~0ULL << (8 * (i - last))));
-    }
-}
-
-// The offset of the first `byte` in `text`, or npos.
-std::size_t FindByte(std::string_view text, char byte) {
-    std::size_t found = std::string_view::npos;
-    ForEachByte(text, byte, [&found](std::size_t at) {
-        found = at;
-        return false;
-    });
-    return found;
-}
-
-// Where the first (at most) three separators of a detail field stand; how many there are.
-std::size_t FindSeparators(std::string_view detail, std::array<std::size_t, 3>& at) {
-    std::size_t found = 0;
-    ForEachByte(detail, kDetailSeparator, [&](std::size_t offset) {
-        at[found++] = offset;
-        return found < 3;
-    });
-    return found;
-}
-
 // The detail field's pieces, each ending at its separator or at the end of the field; a
-// piece after the end is empty.
+// piece after the end is empty. One pass, as the field is short.
 void SplitDetailPieces(std::string_view detail, EventLineView& view) {
-    std::array<std::size_t, 3> separators{};
-    const std::size_t found = FindSeparators(detail, separators);
     std::string_view* const pieces[] = {&view.eventType, &view.noticeDaysText, &view.notifyWord};
+    for (std::string_view* piece : pieces) {
+        *piece = {};
+    }
     std::size_t begin = 0;
-    for (std::size_t piece = 0; piece < 3; ++piece) {
-        if (piece < found) {
-            *pieces[piece] = detail.substr(begin, separators[piece] - begin);
-            begin = separators[piece] + 1;
-        } else {
-            *pieces[piece] = piece == found ? detail.substr(begin) : std::string_view();
+    std::size_t piece = 0;
+    for (std::size_t i = 0; i < detail.size() && piece < 3; ++i) {
+        if (detail[i] == kDetailSeparator) {
+            *pieces[piece++] = detail.substr(begin, i - begin);
+            begin = i + 1;
         }
+    }
+    if (piece < 3) {
+        *pieces[piece] = detail.substr(begin);
     }
     view.noticeDays = NoticeDaysValue(view.noticeDaysText);
     view.notifyKind = NotifyKindOfWord(view.notifyWord);
@@ -310,13 +239,13 @@ bool ViewWrittenLine(std::string_view line, EventLineView& view) {
             return false;
         }
         ++at;
-        const std::size_t close =
-            FindByte(std::string_view(at, static_cast<std::size_t>(end - at)), '"');
-        if (close == std::string_view::npos) {
+        const auto* close =
+            static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)));
+        if (close == nullptr) {
             return false;
         }
-        text = std::string_view(at, close);
-        at += close + 1;
+        text = std::string_view(at, static_cast<std::size_t>(close - at));
+        at = close + 1;
         return true;
     };
     std::string_view detail;
