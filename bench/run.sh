@@ -1,7 +1,7 @@
 #!/bin/sh
 # Every benchmark: the whole-process start-up table beside the peer (bench/whole_process.py),
-# the CPU share of each waiting state (bench/idle_cpu.py) and the in-process benchmarks of
-# the reader, the scan and the expansion.
+# the CPU share of each waiting state and the repeat rate of a held button (bench/idle_cpu.py)
+# and the in-process benchmarks of the reader, the scan and the expansion.
 #   bench/run.sh [BUILD_DIR] [options of whole_process.py, e.g. --sizes 500,10000 --runs 5]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
