@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/event_file_fixture.h"
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "common/options_file.h"
+#include "core/event_list.h"
 #include "notice/due_scan.h"
 #include "notice/notice_program.h"
 #include "platform/headless/headless_platform.h"
@@ -48,6 +50,30 @@ void ReadEventFile(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// The reader alone as the scan uses it: pieces of whole lines on up to `threads` threads,
+// each line read in place and handed over, nothing kept.
+void ReadEventLinesInPieces(benchmark::State& state) {
+    const DataDirectory directory(static_cast<int>(state.range(0)));
+    const auto threads = static_cast<int>(state.range(1));
+    struct alignas(64) Slot {  // a cache line each, so threads do not share one
+        long long days = 0;
+    };
+    std::vector<Slot> days(static_cast<std::size_t>(threads) + 2);
+    tallimo::core::PieceReading reading;
+    reading.threads = threads;
+    reading.slots = days.size();
+    reading.onEvent = [&days](std::size_t slot, const tallimo::EventLineView& view) {
+        days[slot].days += view.day;
+    };
+    reading.onPieceRead = [](std::size_t) {};
+    for (auto _ : state) {
+        const auto read = tallimo::core::ReadEventLinesInPieces(directory.Prefix(), reading);
+        benchmark::DoNotOptimize(read);
+    }
+    benchmark::DoNotOptimize(days);
+    state.SetComplexityN(state.range(0));
+}
+
 void ScanDueEvents(benchmark::State& state) {
     const DataDirectory directory(static_cast<int>(state.range(0)));
     const std::int32_t today = *DateSerial(kNow.year, kNow.month, kNow.day);
@@ -83,6 +109,14 @@ BENCHMARK(ReadEventFile)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+BENCHMARK(ReadEventLinesInPieces)
+    ->Args({500, 1})
+    ->Args({10000, 1})
+    ->Args({200000, 1})
+    ->Args({200000, 2})
+    ->Args({200000, 4})
+    ->Args({200000, 8})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanDueEvents)
     ->Arg(500)
     ->Arg(10000)
