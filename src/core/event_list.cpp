@@ -11,16 +11,34 @@
 #include <system_error>
 #include <thread>
 
+// Inlined, so the programs need no library of it at run time.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "platform/files.h"
 
 namespace tallimo::core {
 
-std::uint64_t EventFileDigest(std::string_view bytes, std::uint64_t hash) {
-    for (const char byte : bytes) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
+struct EventFileDigester::State {
+    XXH3_state_t hash;
+};
+
+EventFileDigester::EventFileDigester() : state_(std::make_unique<State>()) {
+    XXH3_64bits_reset(&state_->hash);
+}
+
+EventFileDigester::~EventFileDigester() = default;
+
+void EventFileDigester::Add(std::string_view bytes) {
+    XXH3_64bits_update(&state_->hash, bytes.data(), bytes.size());
+}
+
+std::uint64_t EventFileDigester::Value() const {
+    return XXH3_64bits_digest(&state_->hash);
+}
+
+std::uint64_t EventFileDigest(std::string_view bytes) {
+    return XXH3_64bits(bytes.data(), bytes.size());
 }
 
 EventFileSnapshot SnapshotOf(bool exists, std::string_view bytes) {
@@ -50,11 +68,11 @@ Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
     EventLineStream lines(
         onEvent, [&read](SkippedLine line) { read.skippedLines.push_back(std::move(line)); });
     std::size_t size = 0;
-    std::uint64_t digest = kEmptyEventFileDigest;
+    EventFileDigester digest;
     const Status status = ReadFileInPieces(read.path, kPieceSize, [&](std::string_view piece) {
         size += piece.size();
         if (snapshot) {
-            digest = EventFileDigest(piece, digest);
+            digest.Add(piece);
         }
         lines.Feed(piece);
     });
@@ -67,7 +85,7 @@ Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
     lines.Finish();
     read.exists = true;
     if (snapshot) {
-        read.source = EventFileSnapshot{true, size, digest};
+        read.source = EventFileSnapshot{true, size, digest.Value()};
     }
     return read;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,22 @@ struct EventFileSnapshot {
     friend bool operator==(const EventFileSnapshot&, const EventFileSnapshot&) = default;
 };
 
-// 64-bit FNV-1a of the bytes; `hash` carries a digest on over a further piece.
-inline constexpr std::uint64_t kEmptyEventFileDigest = 14695981039346656037ULL;
-std::uint64_t EventFileDigest(std::string_view bytes, std::uint64_t hash = kEmptyEventFileDigest);
+// A 64-bit digest of a file's bytes (XXH3), fed piece by piece: every cut of the same bytes
+// gives the same value, and it keeps up with reading, where a byte-at-a-time hash did not.
+class EventFileDigester {
+  public:
+    EventFileDigester();
+    ~EventFileDigester();
+    EventFileDigester(const EventFileDigester&) = delete;
+    EventFileDigester& operator=(const EventFileDigester&) = delete;
+    void Add(std::string_view bytes);
+    std::uint64_t Value() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+std::uint64_t EventFileDigest(std::string_view bytes);
 // The snapshot of a file's bytes; `bytes` is ignored when the file does not exist.
 EventFileSnapshot SnapshotOf(bool exists, std::string_view bytes);
 

@@ -120,6 +120,38 @@ TEST(ReadEventLinesInPieces, ALineLongerThanAReadStaysWhole) {
     }
 }
 
+// The snapshot's digest tells a save whether the file changed under it: any cut of the same
+// bytes gives one value, and an edit that keeps the size (one byte, two lines swapped) gives
+// another. A streaming read with a snapshot agrees with the one-shot digest.
+TEST(EventFileDigest, SameBytesOneValueEveryEditAnother) {
+    const std::string bytes = Line("first") + Line("second") + Line("third");
+    const std::uint64_t whole = EventFileDigest(bytes);
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        for (std::size_t second = cut; second <= bytes.size(); second += 7) {
+            EventFileDigester digester;
+            digester.Add(std::string_view(bytes).substr(0, cut));
+            digester.Add(std::string_view(bytes).substr(cut, second - cut));
+            digester.Add(std::string_view(bytes).substr(second));
+            ASSERT_EQ(digester.Value(), whole) << "cut at " << cut << " and " << second;
+        }
+    }
+    std::string oneByte = bytes;
+    oneByte[bytes.size() / 2] ^= 1;
+    const std::string swapped = Line("second") + Line("first") + Line("third");
+    ASSERT_EQ(swapped.size(), bytes.size());
+    for (const std::string& edited : {oneByte, swapped, bytes.substr(1), bytes + " "}) {
+        EXPECT_NE(EventFileDigest(edited), whole) << edited;
+    }
+    EXPECT_EQ(EventFileDigester().Value(), EventFileDigest(""));
+
+    testing::TempDirectory directory;
+    directory.Write(kEventFileName, bytes);
+    const Result<EventFileRead> read = ReadEventLines(
+        directory.Prefix(), [](const EventLineView&) {}, true);
+    ASSERT_TRUE(read) << read.Error();
+    EXPECT_EQ(read->source, SnapshotOf(true, bytes));
+}
+
 TEST(ReadEventLinesInPieces, MissingAndUnreadableFiles) {
     testing::TempDirectory directory;
     PieceReading reading;
