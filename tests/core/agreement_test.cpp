@@ -13,6 +13,7 @@
 #include "common/event_file.h"
 #include "core/occurrence_rule.h"
 #include "notice/due_scan.h"
+#include "support/random_events.h"
 #include "support/temp_directory.h"
 
 namespace tallimo {
@@ -20,41 +21,6 @@ namespace {
 
 std::int32_t Serial(int year, int month, int day) {
     return DateSerial(year, month, day).value();
-}
-
-// Events with the awkward cases over-represented: month ends, 29 February, two-digit years,
-// starts centuries back, a few that are not calendar days at all.
-std::vector<EventRecord> RandomEvents(int count) {
-    std::mt19937 random(20261225);
-    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
-    const char* const words[] = {"Once", "Yearly", "Monthly", "Weekly", "weekly", "Daily"};
-    const char* const noticeTexts[] = {"0", "1", "2", "2.5", "7", "10", "31", "400"};
-    std::vector<EventRecord> events;
-    for (int i = 0; i < count; ++i) {
-        EventRecord event;
-        const int shape = pick(0, 19);
-        event.year = static_cast<std::int16_t>(shape < 4    ? pick(1753, 1950)
-                                               : shape < 6  ? pick(0, 99)
-                                               : shape == 6 ? pick(1600, 1752)
-                                                            : pick(1985, 2078));
-        event.month = static_cast<std::int16_t>(shape == 7 ? pick(0, 13) : pick(1, 12));
-        event.day = static_cast<std::int16_t>(shape == 8   ? pick(0, 32)
-                                              : shape < 12 ? pick(28, 31)
-                                                           : pick(1, 31));
-        if (shape == 9) {
-            event.month = 2;
-            event.day = 29;
-        }
-        event.number = static_cast<std::int16_t>(i + 1);
-        event.title = std::to_string(i);
-        event.eventType = "Misc.";
-        event.noticeDaysText = noticeTexts[pick(0, 7)];
-        event.notifyWord = words[pick(0, 5)];
-        event.startDayNumber = 0;
-        events.push_back(event);
-    }
-    // As the programs see them: written to a file and read back.
-    return ParseEventFile(FormatEventFile(events)).records;
 }
 
 std::vector<CivilDate> Todays() {
@@ -70,7 +36,8 @@ std::vector<CivilDate> Todays() {
 }
 
 const std::vector<EventRecord>& Events() {
-    static const std::vector<EventRecord> events = RandomEvents(3000);
+    static const std::vector<EventRecord> events =
+        test::AwkwardRandomEvents(3000, {.seed = 20261225});
     return events;
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "core/occurrence_rule.h"
+#include "support/random_events.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::calendar {
@@ -122,45 +122,6 @@ void ExpectSameTables(const OccurrenceTables& tables, const std::vector<EventRec
     EXPECT_EQ(tables.freeCalendarDaySlots, reference.freeCalendarDaySlots);
 }
 
-// Starts centuries back and in two digits, month ends, 29 February, days no month has and
-// a few that are no calendar day at all, every notify word; `crowd` puts that share of the
-// events on a handful of days, so those days hit their four slots.
-std::vector<EventRecord> RandomEvents(int count, unsigned seed, int crowd) {
-    std::mt19937 random(seed);
-    auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
-    const char* const words[] = {"Once", "Yearly", "Monthly", "Weekly", "weekly", "Daily"};
-    std::vector<EventRecord> events;
-    for (int i = 0; i < count; ++i) {
-        EventRecord event;
-        const int shape = pick(0, 23);
-        event.year = static_cast<std::int16_t>(shape < 4    ? pick(1753, 1950)
-                                               : shape < 6  ? pick(0, 99)
-                                               : shape == 6 ? pick(1600, 1752)
-                                               : shape == 7 ? pick(2070, 2080)
-                                                            : pick(1985, 2040));
-        event.month = static_cast<std::int16_t>(shape == 8 ? pick(0, 13) : pick(1, 12));
-        event.day = static_cast<std::int16_t>(shape == 9   ? pick(0, 32)
-                                              : shape < 14 ? pick(28, 31)
-                                                           : pick(1, 31));
-        if (shape == 10) {
-            event.month = 2;
-            event.day = 29;
-        }
-        if (pick(1, 100) <= crowd) {
-            event.month = static_cast<std::int16_t>(pick(1, 2));
-            event.day = static_cast<std::int16_t>(pick(28, 29));
-        }
-        event.number = static_cast<std::int16_t>(pick(-5, 700));
-        event.title = "event " + std::to_string(i);
-        event.eventType = "Misc.";
-        event.noticeDaysText = std::to_string(pick(0, 14));
-        event.notifyWord = words[pick(0, 5)];
-        events.push_back(event);
-    }
-    // As the programs see them: written to a file and read back.
-    return ParseEventFile(FormatEventFile(events)).records;
-}
-
 OccurrenceTables Placed(const std::vector<EventRecord>& records, int baseYear) {
     OccurrenceTables tables;
     ClearTables(tables, baseYear);
@@ -178,7 +139,8 @@ TEST(ExpansionEquivalence, PlacingEventByEventGivesTheReferenceTables) {
     };
     // A few events (some days full, the table not), and enough to fill every calendar day.
     for (const Case& c : {Case{60, 1, 0}, Case{300, 2, 30}, Case{2500, 3, 5}}) {
-        const std::vector<EventRecord> records = RandomEvents(c.count, c.seed, c.crowd);
+        const std::vector<EventRecord> records = test::AwkwardRandomEvents(
+            c.count, {.seed = c.seed, .crowdPercent = c.crowd, .scatterNumbers = true});
         // Windows around today, ending past the last serial year, starting before the first.
         for (const int baseYear : {2026, 1995, 2000, 2075, 1756}) {
             SCOPED_TRACE(::testing::Message() << c.count << " events, base year " << baseYear);
@@ -189,7 +151,8 @@ TEST(ExpansionEquivalence, PlacingEventByEventGivesTheReferenceTables) {
 
 // The same through the event file, as the program reads it at start and after each save.
 TEST(ExpansionEquivalence, ReadingTheEventFileGivesTheReferenceTables) {
-    const std::vector<EventRecord> records = RandomEvents(2500, 6, 5);
+    const std::vector<EventRecord> records =
+        test::AwkwardRandomEvents(2500, {.seed = 6, .crowdPercent = 5, .scatterNumbers = true});
     const testing::TempDirectory data;
     data.Write(kEventFileName, FormatEventFile(records));
     OccurrenceTables tables;
