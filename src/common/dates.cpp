@@ -103,22 +103,6 @@ int WeekdayOfJulianDayNumber(std::int32_t dayNumber) {
     return static_cast<int>(FloorMod(static_cast<long long>(dayNumber) + 1, 7)) + 1;
 }
 
-bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, Month monthOfYear) {
-    const int month = static_cast<int>(monthOfYear);
-    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) {
-        return 0;
-    }
-    if (month == 2 && IsLeapYear(year)) {
-        return 29;
-    }
-    return kDays[static_cast<std::size_t>(month - 1)];
-}
-
 const std::string& MonthName(int month) {
     static const std::array<std::string, 13> kNames = {
         "",     "January", "February",  "March",   "April",    "May",     "June",

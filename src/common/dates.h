@@ -39,14 +39,24 @@ CivilDate DateFromJulianDayNumber(std::int32_t dayNumber);
 // 1 = Sunday .. 7 = Saturday.
 int WeekdayOfJulianDayNumber(std::int32_t dayNumber);
 
-// Leap years of the Gregorian calendar.
-bool IsLeapYear(int year);
+// Leap years of the Gregorian calendar. Inline: the calendar's placing loops call these for
+// every occurrence.
+constexpr bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 // A month number (1..12) as a type of its own, so that a year and a month cannot change
 // places in a call: DaysInMonth(year, Month{month}).
 enum class Month : int {};
 
 // 28 to 31 for months 1..12 of a full year; 0 for any other month.
-int DaysInMonth(int year, Month month);
+constexpr int DaysInMonth(int year, Month monthOfYear) {
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int month = static_cast<int>(monthOfYear);
+    if (month < 1 || month > 12) {
+        return 0;
+    }
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
 
 // "January".."December" for 1..12; "Sunday".."Saturday" for 1..7; empty text otherwise.
 const std::string& MonthName(int month);

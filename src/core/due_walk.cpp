@@ -7,10 +7,6 @@
 namespace tallimo::core {
 namespace {
 
-constexpr bool IsLeap(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 // Days from 1 January of the year 1 to 1 January of `year` (year >= 1).
 constexpr std::int32_t DaysBeforeYear(int year) {
     const int y = year - 1;
@@ -27,7 +23,7 @@ constexpr std::int32_t kEpoch = DaysBeforeYear(1899) + 334 + 29;
 // month's end rolls into the next month, as DateSerial rolls it).
 constexpr std::int32_t Serial(int year, int month, int day) {
     return DaysBeforeYear(year) + kDaysBeforeMonth[static_cast<std::size_t>(month - 1)] +
-           (month > 2 && IsLeap(year) ? 1 : 0) + day - 1 - kEpoch;
+           (month > 2 && IsLeapYear(year) ? 1 : 0) + day - 1 - kEpoch;
 }
 
 static_assert(Serial(1900, 1, 1) == 2);

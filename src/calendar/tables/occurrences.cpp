@@ -14,23 +14,6 @@ namespace {
 constexpr int kYearsInWindow = kHighestYearOffset - kLowestYearOffset + 1;
 constexpr std::size_t kDayTableSize = 12 * 31 * kYearsInWindow * kSlotsPerDay;
 
-// Days in a month of a full year: DaysInMonth without the call, for the placing loops.
-constexpr int MonthLength(int year, int month) {
-    constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kLengths[month - 1];
-}
-
-// 0 = Sunday, for any year of the Gregorian calendar.
-constexpr int WeekdayOf(int year, int month, int day) {
-    constexpr int kMonthOffsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    if (month < 3) {
-        --year;
-    }
-    const int days = year + year / 4 - year / 100 + year / 400 + kMonthOffsets[month - 1] + day;
-    return (days % 7 + 7) % 7;
-}
-
 // Index of a day cell, or nothing when the day lies outside the table. A year's days lie
 // together, month by month, so a month is drawn from one run and a walk through the window
 // moves forward through the table.
@@ -105,7 +88,7 @@ bool LandsOnCalendarDaysOnly(const EventLineView& record) {
     }
     return record.month >= 1 && record.month <= 12 && record.day >= 1 &&
            !(record.month == 2 && record.day == 29) &&
-           record.day <= MonthLength(2001, record.month);
+           record.day <= DaysInMonth(2001, Month{record.month});
 }
 
 // The occurrence rule's dates inside the window, worked out per kind instead of stepped
@@ -131,12 +114,12 @@ void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLi
     switch (record.notifyKind) {
         case NotifyKind::Once:
             if (year >= firstYear && year <= lastYear) {
-                placer.Place(month, day, year, day <= MonthLength(year, month));
+                placer.Place(month, day, year, day <= DaysInMonth(year, Month{month}));
             }
             return;
         case NotifyKind::Yearly:
             for (int shown = std::max(year, firstYear); shown <= lastYear; ++shown) {
-                placer.Place(month, day, shown, day <= MonthLength(shown, month));
+                placer.Place(month, day, shown, day <= DaysInMonth(shown, Month{month}));
             }
             return;
         case NotifyKind::Monthly:
@@ -145,7 +128,7 @@ void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLi
             }
             for (int shown = std::max(year, firstYear); shown <= lastYear; ++shown) {
                 for (int m = shown == year ? month : 1; m <= 12; ++m) {
-                    if (day <= MonthLength(shown, m)) {
+                    if (day <= DaysInMonth(shown, Month{m})) {
                         placer.Place(m, day, shown, true);
                     }
                 }
@@ -164,7 +147,7 @@ void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLi
         return;
     }
     CivilDate date = DateFromSerial(serial);
-    int length = MonthLength(date.year, date.month);
+    int length = DaysInMonth(date.year, Month{date.month});
     while (date.year <= lastYear) {
         placer.Place(date.month, date.day, date.year, true);
         date.day += 7;
@@ -174,7 +157,7 @@ void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLi
                 date.month = 1;
                 ++date.year;
             }
-            length = MonthLength(date.year, date.month);
+            length = DaysInMonth(date.year, Month{date.month});
         }
     }
 }
@@ -215,10 +198,10 @@ void ClearTables(OccurrenceTables& tables, int baseYear) {
     for (int offset = kLowestYearOffset; offset <= kHighestYearOffset; ++offset) {
         const int year = baseYear + offset;
         for (int month = 1; month <= 12; ++month) {
-            const int first = WeekdayOf(year, month, 1);
+            const int first = WeekdayOfJulianDayNumber(JulianDayNumber(year, month, 1)) - 1;
             tables.firstWeekdays[static_cast<std::size_t>(
                 (offset - kLowestYearOffset) * 12 + month - 1)] = static_cast<std::uint8_t>(first);
-            const int length = MonthLength(year, month);
+            const int length = DaysInMonth(year, Month{month});
             tables.freeCalendarDaySlots += length * kSlotsPerDay;
             for (int day = 1; day <= length; ++day) {
                 tables.monthDayFreeSlots[static_cast<std::size_t>(day)] += kSlotsPerDay;
