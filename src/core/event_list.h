@@ -92,6 +92,8 @@ struct PieceReading {
     std::size_t slots = 1;  // at least 1; threads + 1 or more keeps every thread busy
     std::size_t smallestPiece = 64 * 1024;
     std::size_t largestPiece = 1024 * 1024;
+    // One thread more for each this many bytes: on less, starting it costs what it saves.
+    std::size_t bytesPerThread = 512 * 1024;
     std::function<void(std::size_t slot, const EventLineView&)> onEvent;
     std::function<void(std::size_t slot)> onPieceRead;
     // Called on the calling thread before reading threads start, if any do: the place to

@@ -27,6 +27,7 @@ PiecesSeen InPieces(const std::string& prefix, std::size_t pieceSize, int thread
     reading.slots = slotCount;
     reading.smallestPiece = pieceSize;
     reading.largestPiece = pieceSize;
+    reading.bytesPerThread = 1;
     reading.onEvent = [&slots](std::size_t slot, const EventLineView& view) {
         slots.at(slot).emplace_back(view.title);
     };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/dates.h"
+#include "common/event_file.h"
 #include "notice/due_scan.h"
 #include "support/event_lines.h"
 #include "support/temp_directory.h"
@@ -77,6 +78,40 @@ TEST_F(ScanFile, HoldsDueEventsInFileOrderAndSkipsABadLine) {
     EXPECT_EQ(At(result.holdFile, 2).notifyWord, "YEARLY  ");
     result.holdFile.Close();
     EXPECT_EQ(Contents("HldEvent.Dat").size(), 2 * kHeldEventSize);
+}
+
+// A file of a few MiB is read in pieces on several threads: the hold file must hold, byte for
+// byte, the records of one pass over the lines in file order, and the skipped lines keep
+// their numbers in the whole file.
+TEST_F(ScanFile, ALargeFileHoldsWhatOnePassHolds) {
+    const char* const kinds[] = {"Once", "Yearly", "Monthly", "Weekly"};
+    std::string bytes;
+    for (int i = 0; i < 40000; ++i) {
+        if (i % 9973 == 5000) {
+            bytes += "2461032,12,\"broken " + std::to_string(i) + "\r\n";
+            continue;
+        }
+        // Starts over the last years, every notify kind, notice days 1 to 14.
+        const CivilDate start = DateFromSerial(today_ - 4000 + (i * 7919) % 4400);
+        bytes += Line(start.month, start.day, start.year, "Event " + std::to_string(i),
+                      std::to_string(1 + i % 14), kinds[i % 4]);
+    }
+    Write("Tal_Evnt.dat", bytes);
+    std::string expected;
+    for (const EventRecord& event : ParseEventFile(bytes).records) {
+        std::vector<HeldEvent> held;
+        AppendDueOccurrences(event, today_, held);
+        for (const HeldEvent& record : held) {
+            const HeldEventBytes encoded = EncodeHeldEvent(record);
+            expected.append(encoded.data(), encoded.size());
+        }
+    }
+    ScanResult result = Scanned(Prefix(), today_);
+    EXPECT_EQ(result.skippedLines, 4);
+    EXPECT_NE(result.skippedNotice.find("line 5001:"), std::string::npos) << result.skippedNotice;
+    EXPECT_EQ(result.heldCount, static_cast<int>(expected.size() / kHeldEventSize));
+    result.holdFile.Close();
+    EXPECT_TRUE(Contents("HldEvent.Dat") == expected);
 }
 
 TEST_F(ScanFile, NamesAreFoundWhateverTheirLetterCase) {
