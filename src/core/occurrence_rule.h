@@ -17,10 +17,12 @@
 // SkipBefore never passes a step at or after the day it is given, and OccursOn gives the same
 // answer as walking from the start one step at a time.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 
+#include "common/dates.h"
 #include "common/event_record.h"
 
 namespace tallimo::core {
@@ -64,6 +66,66 @@ class OccurrenceWalk {
     std::optional<std::int32_t> serial_;
     bool atStart_ = true;
 };
+
+// The walk's dates whose year lies in firstYear..lastYear, in order: what an OccurrenceWalk
+// from `start` reaches in those years, worked out per kind instead of stepped from the start,
+// so that placing every event of a large file over a window of years stays cheap. A start
+// outside the serial years, or not a calendar day, has none here.
+template <typename OnDate>
+void ForEachOccurrenceInYears(NotifyKind kind, const WalkDate& start, int firstYear, int lastYear,
+                              OnDate&& onDate) {
+    const int year = start.year;
+    const int month = start.month;
+    const int day = start.day;
+    lastYear = std::min(lastYear, kLastSerialYear);
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < kFirstSerialYear ||
+        year > lastYear || firstYear > lastYear) {
+        return;
+    }
+    switch (kind) {
+        case NotifyKind::Once:
+            if (year >= firstYear) {
+                onDate(start);
+            }
+            return;
+        case NotifyKind::Yearly:
+            for (int y = std::max(year, firstYear); y <= lastYear; ++y) {
+                onDate(WalkDate{y, month, day});
+            }
+            return;
+        case NotifyKind::Monthly:
+            for (int y = std::max(year, firstYear); y <= lastYear; ++y) {
+                for (int m = y == year ? month : 1; m <= 12; ++m) {
+                    onDate(WalkDate{y, m, day});
+                }
+            }
+            return;
+        case NotifyKind::Weekly:
+            break;
+    }
+    WalkDate date = start;
+    if (year < firstYear) {
+        // Every step lies a whole number of weeks after the start: land on the first one in
+        // the first year, a date inside its month.
+        const std::int32_t serial = *DateSerial(year, month, day);
+        const std::int32_t yearStart = *DateSerial(firstYear, 1, 1);
+        const CivilDate landed = DateFromSerial(serial + (yearStart - serial + 6) / 7 * 7);
+        date = {landed.year, landed.month, landed.day};
+    }
+    int length = DaysInMonth(date.year, Month{date.month});
+    while (date.year <= lastYear) {
+        onDate(date);
+        date.day += 7;
+        if (date.day > length) {
+            date.day -= length;
+            if (++date.month > 12) {
+                date.month = 1;
+                ++date.year;
+            }
+            length = DaysInMonth(date.year, Month{date.month});
+        }
+    }
+}
 
 // The event has an occurrence on the day `serial`.
 bool OccursOn(const EventRecord& event, std::int32_t serial);

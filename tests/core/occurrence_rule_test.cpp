@@ -9,6 +9,7 @@
 
 #include "common/dates.h"
 #include "core/due_walk.h"
+#include "support/random_events.h"
 
 namespace tallimo::core {
 namespace {
@@ -261,6 +262,35 @@ TEST(DueWalk, DueEventsKeepsRecordOrder) {
     EXPECT_EQ(due[0].occurrence.daysUntil, 1);
     EXPECT_EQ(due[1].recordIndex, 2u);
     EXPECT_EQ(due[1].occurrence.date, (WalkDate{2026, 12, 22}));
+}
+
+// The dates worked out per kind for a range of years are the walk's dates in those years, for
+// awkward random starts and ranges reaching past both ends of the serial years.
+TEST(OccurrenceRule, OccurrencesInYearsAreTheWalksDatesInThoseYears) {
+    const std::vector<EventRecord> events =
+        test::AwkwardRandomEvents(1500, {.seed = 4711, .crowdPercent = 5});
+    const struct {
+        int firstYear;
+        int lastYear;
+    } ranges[] = {{2021, 2031}, {1748, 1758}, {2070, 2085}, {1990, 1990}, {2079, 2090}, {5, 20}};
+    for (const EventRecord& event : events) {
+        for (const auto& range : ranges) {
+            std::vector<WalkDate> walked;
+            for (OccurrenceWalk walk(event); !walk.AtEnd() && walk.Date().year <= range.lastYear;
+                 walk.Next()) {
+                if (walk.Date().year >= range.firstYear && event.year >= kFirstSerialYear) {
+                    walked.push_back(walk.Date());
+                }
+            }
+            std::vector<WalkDate> worked;
+            ForEachOccurrenceInYears(event.notifyKind, {event.year, event.month, event.day},
+                                     range.firstYear, range.lastYear,
+                                     [&worked](const WalkDate& date) { worked.push_back(date); });
+            ASSERT_EQ(worked, walked)
+                << "start " << event.year << "-" << event.month << "-" << event.day << " "
+                << event.notifyWord << ", years " << range.firstYear << ".." << range.lastYear;
+        }
+    }
 }
 
 }  // namespace

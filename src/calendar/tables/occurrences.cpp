@@ -6,6 +6,7 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "core/event_list.h"
+#include "core/occurrence_rule.h"
 
 namespace tallimo::calendar {
 
@@ -91,75 +92,67 @@ bool LandsOnCalendarDaysOnly(const EventLineView& record) {
            record.day <= DaysInMonth(2001, Month{record.month});
 }
 
-// The occurrence rule's dates inside the window, worked out per kind instead of stepped
-// through one by one (the walk's date arithmetic was most of the expansion's time). What it
-// places is what the rule gives:
-// - a start that is not a calendar day, or whose year lies outside the serial years (a year
-//   written with two digits among them: the calendar takes the year as written), has none;
-// - once and yearly fall on the date as written (29 February of a common year, 31 April);
-// - monthly falls only in the months that have the day;
-// - weekly falls every seventh day from the start, a start past its month's end rolling
-//   over into the next month.
-// Nothing falls after the last serial year.
-void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLineView& record,
-                   int firstYear, int lastYear) {
-    const int month = record.month;
-    const int day = record.day;
-    const int year = record.year;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < kFirstSerialYear ||
-        year > kLastSerialYear) {
-        return;
+// A monthly or weekly event whose possible days (that day of every month, that weekday) are
+// all full places nothing: it is passed over without going through its dates.
+bool AllItsDaysAreFull(const OccurrenceTables& tables, const EventLineView& record) {
+    if (record.month < 1 || record.month > 12 || record.day < 1 || record.day > 31) {
+        return false;
     }
-    lastYear = std::min(lastYear, kLastSerialYear);
     switch (record.notifyKind) {
-        case NotifyKind::Once:
-            if (year >= firstYear && year <= lastYear) {
-                placer.Place(month, day, year, day <= DaysInMonth(year, Month{month}));
-            }
-            return;
-        case NotifyKind::Yearly:
-            for (int shown = std::max(year, firstYear); shown <= lastYear; ++shown) {
-                placer.Place(month, day, shown, day <= DaysInMonth(shown, Month{month}));
-            }
-            return;
         case NotifyKind::Monthly:
-            if (tables.monthDayFreeSlots[static_cast<std::size_t>(day)] == 0) {
-                return;
-            }
-            for (int shown = std::max(year, firstYear); shown <= lastYear; ++shown) {
-                for (int m = shown == year ? month : 1; m <= 12; ++m) {
-                    if (day <= DaysInMonth(shown, Month{m})) {
-                        placer.Place(m, day, shown, true);
-                    }
-                }
-            }
-            return;
-        case NotifyKind::Weekly:
+            return tables.monthDayFreeSlots[static_cast<std::size_t>(record.day)] == 0;
+        case NotifyKind::Weekly: {
+            const auto serial = DateSerial(record.year, record.month, record.day);
+            return serial && tables.weekdayFreeSlots[static_cast<std::size_t>(
+                                 WeekdayOfSerial(*serial) - 1)] == 0;
+        }
+        case NotifyKind::Once:
+        case NotifyKind::Yearly:
             break;
     }
-    std::int32_t serial = *DateSerial(year, month, day);
-    if (firstYear >= kFirstSerialYear) {
-        if (const auto windowStart = DateSerial(firstYear, 1, 1); serial < *windowStart) {
-            serial += (*windowStart - serial + 6) / 7 * 7;
-        }
-    }
-    if (tables.weekdayFreeSlots[static_cast<std::size_t>(WeekdayOfSerial(serial) - 1)] == 0) {
+    return false;
+}
+
+// Where the calendar shows the rule's dates in the window: once and yearly on the date as
+// walked (29 February of a common year, 31 April: a day cell no month view shows), monthly
+// only in a month that has the day, weekly on the day it falls on (only a start can lie past
+// its month's end, and never in December). A start whose year lies outside the serial years
+// (a year written with two digits among them: the calendar takes the year as written) has
+// none. Day 28 and below is in every month, which spares most month-length look-ups.
+void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLineView& record,
+                   int firstYear, int lastYear) {
+    if (AllItsDaysAreFull(tables, record)) {
         return;
     }
-    CivilDate date = DateFromSerial(serial);
-    int length = DaysInMonth(date.year, Month{date.month});
-    while (date.year <= lastYear) {
-        placer.Place(date.month, date.day, date.year, true);
-        date.day += 7;
-        if (date.day > length) {
-            date.day -= length;
-            if (++date.month > 12) {
-                date.month = 1;
-                ++date.year;
+    const NotifyKind kind = record.notifyKind;
+    const auto pastMonthEnd = [](const core::WalkDate& date) {
+        return date.day > 28 && date.day > DaysInMonth(date.year, Month{date.month});
+    };
+    // Inlined into each of the rule's loops: a call for every date made the placing three
+    // times slower.
+    core::ForEachOccurrenceInYears(
+        kind, {record.year, record.month, record.day}, firstYear,
+        lastYear, [&](core::WalkDate date) __attribute__((always_inline)) {
+            switch (kind) {
+                case NotifyKind::Monthly:
+                    if (pastMonthEnd(date)) {
+                        return;
+                    }
+                    placer.Place(date.month, date.day, date.year, true);
+                    return;
+                case NotifyKind::Weekly:
+                    if (pastMonthEnd(date)) {
+                        date.day -= DaysInMonth(date.year, Month{date.month});
+                        ++date.month;
+                    }
+                    placer.Place(date.month, date.day, date.year, true);
+                    return;
+                case NotifyKind::Once:
+                case NotifyKind::Yearly:
+                    placer.Place(date.month, date.day, date.year, !pastMonthEnd(date));
+                    return;
             }
-            length = DaysInMonth(date.year, Month{date.month});
-        }
-    }
+        });
 }
 
 }  // namespace
