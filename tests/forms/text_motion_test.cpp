@@ -103,20 +103,7 @@ TEST_P(TextMotionTest, MovesTheCursor) {
     EXPECT_EQ(box.TopLine(), c.topLine);
 }
 
-constexpr std::uint8_t kShiftCtrlLeft = kShiftCtrl | kShiftLeft;
-
-KeyEvent Shifted(KeyEvent key) {
-    key.shift |= kShiftLeft;
-    return key;
-}
-
-// The terminal reports Ctrl with the plain key's scan code for some keys, with a scan code
-// of its own for others; the box takes both.
-KeyEvent WithCtrl(std::uint8_t scanCode) {
-    return {scanCode, 0, kShiftCtrl};
-}
-
-const KeyEvent kCtrlHome{119, 0, kShiftCtrl};
+const KeyEvent kCtrlHome = Key::WithCtrl(119);
 
 INSTANTIATE_TEST_SUITE_P(
     Motions, TextMotionTest,
@@ -132,11 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "a|bcd"},
         MotionCase{"RightCollapsesASelectionToItsEnd", Shape::OneLine, "a|bc[d", Key::Right(),
                    "abc|d"},
-        MotionCase{"ShiftLeftExtends", Shape::OneLine, "abc|", Shifted(Key::Left()), "ab|c["},
-        MotionCase{"ShiftLeftShrinksASelection", Shape::OneLine, "a[bc|d", Shifted(Key::Left()),
-                   "a[b|cd"},
+        MotionCase{"ShiftLeftExtends", Shape::OneLine, "abc|", Key::Shifted(Key::Left()), "ab|c["},
+        MotionCase{"ShiftLeftShrinksASelection", Shape::OneLine, "a[bc|d",
+                   Key::Shifted(Key::Left()), "a[b|cd"},
         MotionCase{"ShiftRightBackToTheAnchorSelectsNothing", Shape::OneLine, "a|b[cd",
-                   Shifted(Key::Right()), "ab|cd"},
+                   Key::Shifted(Key::Right()), "ab|cd"},
         MotionCase{"LeftOverABreak", Shape::Wrapped, "ab\r|cd", Key::Left(), "ab|\rcd"},
         MotionCase{"LeftOverCarriageReturnLineFeedIsOneStep", Shape::Wrapped, "ab\r\n|cd",
                    Key::Left(), "ab|\r\ncd"},
@@ -156,24 +143,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "one two|"},
         MotionCase{"CtrlRightAtTheEndStays", Shape::OneLine, "one|", Key::CtrlRight(), "one|"},
         MotionCase{"CtrlRightOverABreak", Shape::Wrapped, "ab|\rcd", Key::CtrlRight(), "ab\r|cd"},
-        MotionCase{"CtrlWithThePlainLeftScan", Shape::OneLine, "one tw|o", WithCtrl(scan::kLeft),
-                   "one |two"},
-        MotionCase{"CtrlWithThePlainRightScan", Shape::OneLine, "o|ne two", WithCtrl(scan::kRight),
-                   "one |two"},
+        MotionCase{"CtrlWithThePlainLeftScan", Shape::OneLine, "one tw|o",
+                   Key::WithCtrl(scan::kLeft), "one |two"},
+        MotionCase{"CtrlWithThePlainRightScan", Shape::OneLine, "o|ne two",
+                   Key::WithCtrl(scan::kRight), "one |two"},
         MotionCase{"CtrlLeftMovesFromTheCursorNotTheSelection", Shape::OneLine, "on[e two|",
                    Key::CtrlLeft(), "one |two"},
         MotionCase{"ShiftCtrlLeftSelectsAWord", Shape::OneLine, "one two|",
-                   KeyEvent{scan::kCtrlLeft, 0, kShiftCtrlLeft}, "one |two["},
+                   Key::Shifted(Key::CtrlLeft()), "one |two["},
         MotionCase{"ShiftCtrlRightSelectsAWord", Shape::OneLine, "|one two",
-                   KeyEvent{scan::kRight, 0, kShiftCtrlLeft}, "[one |two"},
+                   Key::Shifted(Key::WithCtrl(scan::kRight)), "[one |two"},
 
         // Home and End.
         MotionCase{"HomeToTheStart", Shape::OneLine, "abc|", Key::Home(), "|abc"},
         MotionCase{"EndToTheEnd", Shape::OneLine, "|abc", Key::End(), "abc|"},
         MotionCase{"EndInEmptyText", Shape::OneLine, "|", Key::End(), "|"},
-        MotionCase{"ShiftHomeSelectsToTheStart", Shape::OneLine, "ab|c", Shifted(Key::Home()),
+        MotionCase{"ShiftHomeSelectsToTheStart", Shape::OneLine, "ab|c", Key::Shifted(Key::Home()),
                    "|ab[c"},
-        MotionCase{"ShiftEndSelectsToTheEnd", Shape::OneLine, "a|bc", Shifted(Key::End()), "a[bc|"},
+        MotionCase{"ShiftEndSelectsToTheEnd", Shape::OneLine, "a|bc", Key::Shifted(Key::End()),
+                   "a[bc|"},
         MotionCase{"HomeToTheStartOfItsLine", Shape::Wrapped, "ab\rcd|", Key::Home(), "ab\r|cd"},
         MotionCase{"EndToTheEndOfItsLine", Shape::Wrapped, "a|b\rcd", Key::End(), "ab|\rcd"},
         // "one two three" is shown as "one two " and "three".
@@ -184,15 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
         MotionCase{"EndOfALineThatDoesNotWrap", Shape::Unwrapped, "o|ne two three", Key::End(),
                    "one two three|"},
         MotionCase{"CtrlHome", Shape::Wrapped, "a\rb|c", kCtrlHome, "|a\rbc"},
-        MotionCase{"CtrlWithThePlainHomeScan", Shape::Wrapped, "a\rb|c", WithCtrl(scan::kHome),
+        MotionCase{"CtrlWithThePlainHomeScan", Shape::Wrapped, "a\rb|c", Key::WithCtrl(scan::kHome),
                    "|a\rbc"},
         MotionCase{"CtrlEnd", Shape::Wrapped, "|a\rbc", Key::CtrlEnd(), "a\rbc|"},
-        MotionCase{"CtrlWithThePlainEndScan", Shape::Wrapped, "|a\rbc", WithCtrl(scan::kEnd),
+        MotionCase{"CtrlWithThePlainEndScan", Shape::Wrapped, "|a\rbc", Key::WithCtrl(scan::kEnd),
                    "a\rbc|"},
         MotionCase{"CtrlEndPastTheShownLine", Shape::Wrapped, "|one two three", Key::CtrlEnd(),
                    "one two three|"},
         MotionCase{"ShiftCtrlEndSelectsTheRest", Shape::Wrapped, "a|\rbc",
-                   KeyEvent{scan::kCtrlEnd, 0, kShiftCtrlLeft}, "a[\rbc|"},
+                   Key::Shifted(Key::CtrlEnd()), "a[\rbc|"},
 
         // Up and Down keep the column where the line is long enough.
         MotionCase{"DownKeepsTheColumn", Shape::Wrapped, "a|bc\rdef", Key::Down(), "abc\rd|ef"},
@@ -205,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         MotionCase{"DownOnTheLastLineStays", Shape::Wrapped, "ab\rc|d", Key::Down(), "ab\rc|d"},
         MotionCase{"DownInEmptyText", Shape::Wrapped, "|", Key::Down(), "|"},
         MotionCase{"ShiftDownSelectsAcrossTheBreak", Shape::Wrapped, "a|bc\rdef",
-                   Shifted(Key::Down()), "a[bc\rd|ef"},
-        MotionCase{"ShiftUpSelectsBack", Shape::Wrapped, "abc\rde|f", Shifted(Key::Up()),
+                   Key::Shifted(Key::Down()), "a[bc\rd|ef"},
+        MotionCase{"ShiftUpSelectsBack", Shape::Wrapped, "abc\rde|f", Key::Shifted(Key::Up()),
                    "ab|c\rde[f"},
 
         // Pages are the three rows shown; the view moves with the cursor.
@@ -221,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         MotionCase{"PageDownKeepsTheColumn", Shape::Wrapped, "a|bc\rd\re\rfgh", Key::PageDown(),
                    "abc\rd\re\rf|gh", 1},
         MotionCase{"PageDownInEmptyText", Shape::Wrapped, "|", Key::PageDown(), "|"},
-        MotionCase{"ShiftPageDownSelects", Shape::Wrapped, "|a\rb\rc\rd", Shifted(Key::PageDown()),
-                   "[a\rb\rc\r|d", 1},
+        MotionCase{"ShiftPageDownSelects", Shape::Wrapped, "|a\rb\rc\rd",
+                   Key::Shifted(Key::PageDown()), "[a\rb\rc\r|d", 1},
 
         // A one-line box leaves the line and page keys to the form.
         MotionCase{"OneLineTakesNoUp", Shape::OneLine, "a|bc", Key::Up(), "a|bc", 0, false},

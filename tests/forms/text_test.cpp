@@ -147,10 +147,10 @@ TEST_P(TextEditTest, Edits) {
     EXPECT_EQ(box.SelLength(), c.selLength);
 }
 
-const KeyEvent kShiftLeftArrow{scan::kLeft, 0, kShiftLeft};
-const KeyEvent kShiftHome{scan::kHome, 0, kShiftLeft};
-const KeyEvent kShiftDelete{scan::kDelete, 0, kShiftLeft};
-const KeyEvent kShiftInsert{scan::kInsert, 0, kShiftLeft};
+const KeyEvent kShiftLeftArrow = Key::Shifted(Key::Left());
+const KeyEvent kShiftHome = Key::Shifted(Key::Home());
+const KeyEvent kShiftDelete = Key::Shifted(Key::Delete());
+const KeyEvent kShiftInsert = Key::Shifted(Key::Insert());
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, TextEditTest,

@@ -53,6 +53,14 @@ struct Key {
     static KeyEvent CtrlBreak() { return {scan::kCtrlBreak, 0, kShiftCtrl}; }
     // A character CP437 lacks (the euro sign, say): no character code reaches the program.
     static KeyEvent Unmapped() { return {scan::kUnmappedCharacter, 0, 0}; }
+    // The key with left Shift held as well (Shift+Left, Shift+Ctrl+End, ...).
+    static KeyEvent Shifted(KeyEvent key) {
+        key.shift |= kShiftLeft;
+        return key;
+    }
+    // Ctrl held with a key given by its scan code: terminals report Ctrl with the plain key's
+    // scan code for some keys and with a code of its own for others.
+    static KeyEvent WithCtrl(std::uint8_t scanCode) { return {scanCode, 0, kShiftCtrl}; }
 };
 
 // One step of a scripted table: a key, or text typed key by key.
