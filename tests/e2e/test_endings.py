@@ -7,7 +7,6 @@ import shutil
 import signal
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -26,14 +25,6 @@ def assert_terminal_clean(test, term):
     modes = term.terminal_modes().split()
     for mode in ("icanon", "echo", "isig", "icrnl", "opost"):
         test.assertIn(mode, modes)
-
-
-def process_alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
 
 
 class Endings(unittest.TestCase):
@@ -104,15 +95,8 @@ class Endings(unittest.TestCase):
         for program in ("TAL_CAL", "Tal_Sys"):
             with self.subTest(program=program), th.Terminal() as term:
                 self.start(term, program)
-                pid = term.program_pid()
-                term.tmux("kill-pane", "-t", "t")
-                deadline = time.monotonic() + 5
-                while process_alive(pid) and time.monotonic() < deadline:
-                    time.sleep(0.05)
-                alive = process_alive(pid)
-                if alive:
-                    os.kill(pid, signal.SIGKILL)
-                self.assertFalse(alive, f"{program} kept running without its terminal")
+                self.assertFalse(term.program_outlives_its_terminal(),
+                                 f"{program} kept running without its terminal")
 
 
 if __name__ == "__main__":

@@ -447,14 +447,6 @@ class Clipboard(unittest.TestCase):
             self.assertIsNone(term.buffer())
 
 
-def process_alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
-
-
 def assert_terminal_clean(test, term):
     flags = term.flags()
     test.assertEqual(
@@ -505,15 +497,8 @@ class Ending(unittest.TestCase):
             # Even with hang-ups ignored, a program must not poll a closed terminal for ever.
             term.start(["sh", "-c", f"trap '' HUP; exec {PROBE} keys"])
             term.wait_for("READY")
-            pid = term.program_pid()
-            term.tmux("kill-pane", "-t", "t")
-            deadline = time.monotonic() + 5
-            while process_alive(pid) and time.monotonic() < deadline:
-                time.sleep(0.05)
-            alive = process_alive(pid)
-            if alive:
-                os.kill(pid, signal.SIGKILL)
-            self.assertFalse(alive, "the program kept running without its terminal")
+            self.assertFalse(term.program_outlives_its_terminal(),
+                             "the program kept running without its terminal")
 
     def test_fatal_signals_leave_a_clean_terminal(self):
         for name in ("SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGSEGV"):

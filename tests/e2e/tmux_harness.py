@@ -116,6 +116,15 @@ def run_tests(module_globals, paths, needs_faketime=False):
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
+def process_alive(pid):
+    """The process exists and is not a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 def julian_day_number(year, month, day):
     """The day number the event file's first field holds (Gregorian, full year)."""
     a = (14 - month) // 12
@@ -438,6 +447,19 @@ class Terminal:
                 return int(children[0])
             time.sleep(0.02)
         raise RuntimeError("program process not found")
+
+    def program_outlives_its_terminal(self, seconds=5):
+        """Closes the pane and waits for the program to end; True (after killing it) when it
+        was still running `seconds` later."""
+        pid = self.program_pid()
+        self.tmux("kill-pane", "-t", "t")
+        deadline = time.monotonic() + seconds
+        while process_alive(pid) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        alive = process_alive(pid)
+        if alive:
+            os.kill(pid, signal.SIGKILL)
+        return alive
 
     def pipe_output(self, path):
         """Appends everything the program writes to the terminal from now on to `path`."""
