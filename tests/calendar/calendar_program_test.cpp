@@ -30,12 +30,7 @@ const std::string kAuntMary =
     test::EventLine({2461334, 10, 25, 2026, 1, "Aunt Mary", "Birthday", "7", "Yearly"});
 const std::string kLunch = test::EventLine({2461171, 5, 10, 2026, 1, "Lunch", "None", "1", "Once"});
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using tallimo::testing::ReadFile;
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -29,10 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using tallimo::testing::ReadFile;
 
 std::string EventLine(int number, const std::string& title) {
     return test::EventLine({2461170, 5, 9, 2026, number, title, "Work", "1", "Once"});

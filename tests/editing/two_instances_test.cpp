@@ -32,10 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using tallimo::testing::ReadFile;
 
 pid_t StartLoop(const std::vector<std::string>& words) {
     std::vector<std::string> all = {TALLIMO_SAVE_LOOP};

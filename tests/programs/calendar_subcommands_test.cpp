@@ -18,10 +18,7 @@ namespace {
 using tallimo::testing::TempDirectory;
 using ::testing::HasSubstr;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tallimo::testing::ReadFile;
 
 // How the words after export, import and sync are taken: the calendar file or --vdir, then
 // the data directory, which defaults to the one of the calendar.

@@ -37,12 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Key;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using tallimo::testing::ReadFile;
 
 std::vector<std::string> Lines(const std::string& bytes) {
     std::vector<std::string> lines;

@@ -14,6 +14,12 @@
 
 namespace tallimo::testing {
 
+// Every byte of a file; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class TempDirectory {
   public:
     TempDirectory() {
@@ -45,10 +51,7 @@ class TempDirectory {
             throw std::runtime_error("cannot write test file " + File(name));
         }
     }
-    std::string Read(std::string_view name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Read(std::string_view name) const { return ReadFile(File(name)); }
     bool Exists(std::string_view name) const { return std::filesystem::exists(File(name)); }
     // The names of every entry, sorted, to see that nothing was left behind.
     std::string Listing() const {
