@@ -14,15 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "programs/launcher.h"
 
-namespace {
+using fuzz_support::Check;
+using fuzz_support::HasControlByte;
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+namespace {
 
 // A data directory and a program directory of their own, made once per process.
 struct Scratch {
@@ -46,19 +44,7 @@ struct Scratch {
     }
 };
 
-bool HasControlByte(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
-
-// The entry point libFuzzer and the corpus replay call.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tallimo::launcher;

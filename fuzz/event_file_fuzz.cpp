@@ -13,14 +13,11 @@
 #include "common/event_file.h"
 #include "common/list_input.h"
 #include "core/event_store.h"
+#include "fuzz_support.h"
+
+using fuzz_support::Check;
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 std::size_t Count(std::string_view text, std::string_view part) {
     std::size_t count = 0;
@@ -32,9 +29,6 @@ std::size_t Count(std::string_view text, std::string_view part) {
 }
 
 }  // namespace
-
-// The entry point libFuzzer and the corpus replay call.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tallimo;

@@ -9,6 +9,7 @@
 
 #include "common/event_file.h"
 #include "common/list_input.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -21,9 +22,6 @@ bool CarriesUnwritable(const tallimo::EventRecord& r) {
 }
 
 }  // namespace
-
-// The entry point libFuzzer and the corpus replay call.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

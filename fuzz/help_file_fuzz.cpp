@@ -8,21 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "help/help_file.h"
 #include "help/help_links.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
-
-// The entry point libFuzzer and the corpus replay call.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+using fuzz_support::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tallimo::help;

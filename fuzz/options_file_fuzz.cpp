@@ -9,9 +9,7 @@
 #include <string_view>
 
 #include "common/options_file.h"
-
-// The entry point libFuzzer and the corpus replay call.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
