@@ -13,6 +13,7 @@
 #include "common/number_text.h"
 #include "core/calendar_exchange.h"
 #include "core/event_store.h"
+#include "support/event_lines.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::core {
@@ -25,18 +26,8 @@ constexpr std::time_t kStamp = 1704110400;
 
 EventRecord Event(int year, int month, int day, std::string title, std::string type = "None",
                   std::string notice = "1", std::string word = "Once") {
-    EventRecord record;
-    record.startDayNumber = JulianDayNumber(year, month, day);
-    record.year = static_cast<std::int16_t>(year);
-    record.month = static_cast<std::int16_t>(month);
-    record.day = static_cast<std::int16_t>(day);
-    record.title = std::move(title);
-    record.eventType = std::move(type);
-    record.noticeDaysText = std::move(notice);
-    record.notifyWord = std::move(word);
-    record.noticeDays = NumericValue(record.noticeDaysText);
-    record.notifyKind = NotifyKindOfWord(record.notifyWord);
-    return record;
+    return test::EventOf({JulianDayNumber(year, month, day), month, day, year, 0, std::move(title),
+                          std::move(type), std::move(notice), std::move(word)});
 }
 
 std::string Numbered(EventRecord record, int number) {

@@ -9,6 +9,7 @@
 #include "calendar/screen/screen.h"
 #include "common/dates.h"
 #include "platform/headless/headless_platform.h"
+#include "support/event_lines.h"
 #include "support/keys.h"
 #include "support/screen_text.h"
 
@@ -20,16 +21,8 @@ using test::Mouse;
 
 EventRecord MakeEvent(int year, int month, int day, std::string title, std::string type = "Holiday",
                       std::string days = "1", std::string notify = "Yearly") {
-    EventRecord record;
-    record.startDayNumber = JulianDayNumber(year, month, day);
-    record.year = static_cast<std::int16_t>(year);
-    record.month = static_cast<std::int16_t>(month);
-    record.day = static_cast<std::int16_t>(day);
-    record.title = std::move(title);
-    record.eventType = std::move(type);
-    record.noticeDaysText = std::move(days);
-    record.notifyWord = std::move(notify);
-    return record;
+    return test::EventOf({JulianDayNumber(year, month, day), month, day, year, 0, std::move(title),
+                          std::move(type), std::move(days), std::move(notify)});
 }
 
 // Events titled "Event 1" .. "Event n", all on 1 January 2026.
