@@ -14,32 +14,35 @@
 namespace tallimo::bench {
 namespace {
 
-void BM_ParseVersionLine(benchmark::State& state) {
-    command::CommandContext context;
+// The tallimo command with its output kept in memory.
+struct CommandLine {
+    CommandLine() {
+        context.out = &out;
+        context.err = &err;
+    }
     std::ostringstream out;
     std::ostringstream err;
-    context.out = &out;
-    context.err = &err;
+    command::CommandContext context;
     const std::vector<command::Subcommand> subcommands = command::TallimoSubcommands();
+};
+
+void BM_ParseVersionLine(benchmark::State& state) {
+    CommandLine line;
     for (auto _ : state) {
-        out.str("");
-        benchmark::DoNotOptimize(command::RunTallimo({"--version"}, subcommands, context));
+        line.out.str("");
+        benchmark::DoNotOptimize(
+            command::RunTallimo({"--version"}, line.subcommands, line.context));
     }
 }
 BENCHMARK(BM_ParseVersionLine);
 
 void BM_ParseAgendaLine(benchmark::State& state) {
-    command::CommandContext context;
-    std::ostringstream out;
-    std::ostringstream err;
-    context.out = &out;
-    context.err = &err;
-    const std::vector<command::Subcommand> subcommands = command::TallimoSubcommands();
+    CommandLine line;
     for (auto _ : state) {
         // A bad --days value: the whole line is parsed and checked, nothing is read.
         benchmark::DoNotOptimize(command::RunTallimo(
-            {"agenda", "--date", "2026-12-25", "--json", "--days", "0", "/nowhere"}, subcommands,
-            context));
+            {"agenda", "--date", "2026-12-25", "--json", "--days", "0", "/nowhere"},
+            line.subcommands, line.context));
     }
 }
 BENCHMARK(BM_ParseAgendaLine);
