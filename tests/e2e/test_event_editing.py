@@ -81,17 +81,7 @@ def main():
             # notice days, Tab, F2 on the notify list, Down to Yearly, Enter, F10.
             term.send_keys("Enter")
             term.wait_for("<F10=Save>")
-            term.type_text("Ann")
-            term.send_keys("Tab", "F2")
-            term.wait_for(" TYPE ")
-            term.send_keys("Enter")
-            term.wait_until(lambda rows: "Birthday" in rows[19], what="type chosen")
-            term.send_keys("Tab")
-            term.type_text("7")
-            term.send_keys("Tab", "F2")
-            term.wait_for(" NOTIFY ")
-            term.send_keys("Down", "Enter")
-            term.wait_until(lambda rows: "Yearly" in rows[19], what="notify chosen")
+            term.type_yearly_birthday("Ann", "7")
             term.send_keys("F10")
             entered = event_line(b"Ann", b"Birthday", b"7", b"Yearly")
             check.equal("event file after entering", wait_for_file(term, event_file, entered,

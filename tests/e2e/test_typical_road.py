@@ -52,17 +52,7 @@ class TypicalRoad(unittest.TestCase):
             term.wait_for("for: Sunday, May 10, 2026")
             term.send_keys("Enter")
             term.wait_for("<F10=Save>")
-            term.type_text("Aunt Mary")
-            term.send_keys("Tab", "F2")
-            term.wait_for(" TYPE ")
-            term.send_keys("Enter")  # Birthday, the first of the list
-            term.wait_until(lambda rows: "Birthday" in rows[19], what="type chosen")
-            term.send_keys("Tab")
-            term.type_text("7")
-            term.send_keys("Tab", "F2")
-            term.wait_for(" NOTIFY ")
-            term.send_keys("Down", "Enter")
-            term.wait_until(lambda rows: "Yearly" in rows[19], what="notify chosen")
+            term.type_yearly_birthday("Aunt Mary", "7")
             term.send_keys("F10")
             term.wait_until(lambda rows: "<F10=Save>" not in rows[24], what="editor left")
             # Another day selected: 10 May keeps the event-day colour, blue on cyan. May 2026

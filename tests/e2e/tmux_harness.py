@@ -448,6 +448,21 @@ class Terminal:
             time.sleep(0.02)
         raise RuntimeError("program process not found")
 
+    def type_yearly_birthday(self, title, notice_days):
+        """On the calendar's panel row being edited: the title, Birthday (the first of the type
+        list), the notice days and Yearly (one down the notify list), not yet saved."""
+        self.type_text(title)
+        self.send_keys("Tab", "F2")
+        self.wait_for(" TYPE ")
+        self.send_keys("Enter")
+        self.wait_until(lambda rows: "Birthday" in rows[19], what="type chosen")
+        self.send_keys("Tab")
+        self.type_text(notice_days)
+        self.send_keys("Tab", "F2")
+        self.wait_for(" NOTIFY ")
+        self.send_keys("Down", "Enter")
+        self.wait_until(lambda rows: "Yearly" in rows[19], what="notify chosen")
+
     def program_outlives_its_terminal(self, seconds=5):
         """Closes the pane and waits for the program to end; True (after killing it) when it
         was still running `seconds` later."""
