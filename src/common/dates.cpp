@@ -40,10 +40,12 @@ constexpr CivilDate CivilFromDays(long long days) {
 }
 
 constexpr long long kSerialEpoch = DaysFromCivil(1899, 12, 30);
-// The first and last day of the serial years; days grow with the date, so a date lies in
-// those years exactly when its day count lies between these.
-constexpr long long kFirstSerialDay = DaysFromCivil(kFirstSerialYear, 1, 1);
-constexpr long long kLastSerialDay = DaysFromCivil(kLastSerialYear, 12, 31);
+// The first and last day of the serial years; serials grow with the date, so a date lies in
+// those years exactly when its serial lies between these.
+constexpr long long kFirstSerial = SerialOfDate(kFirstSerialYear, 1, 1);
+constexpr long long kLastSerial = SerialOfDate(kLastSerialYear, 12, 31);
+static_assert(SerialOfDate(1899, 12, 30) == 0 && SerialOfDate(1900, 1, 1) == 2);
+static_assert(SerialOfDate(2026, 12, 25) == DaysFromCivil(2026, 12, 25) - kSerialEpoch);
 // The Julian Day Number of 1 January 1970.
 constexpr long long kUnixEpochDayNumber = 2440588;
 
@@ -62,11 +64,13 @@ std::optional<std::int32_t> DateSerial(int year, int month, int day) {
     if (fullYear < kFirstSerialYear - 1000 || fullYear > kLastSerialYear + 1000) {
         return std::nullopt;
     }
-    const long long days = DaysFromCivil(fullYear, normalMonth, 1) + day - 1;
-    if (days < kFirstSerialDay || days > kLastSerialDay) {
+    const long long serial =
+        SerialOfDate(static_cast<int>(fullYear), static_cast<int>(normalMonth), 1) +
+        static_cast<long long>(day) - 1;
+    if (serial < kFirstSerial || serial > kLastSerial) {
         return std::nullopt;
     }
-    return static_cast<std::int32_t>(days - kSerialEpoch);
+    return static_cast<std::int32_t>(serial);
 }
 
 CivilDate DateFromSerial(std::int32_t serial) {

@@ -58,6 +58,18 @@ constexpr int DaysInMonth(int year, Month monthOfYear) {
     return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
+// The serial of a date of a full year from 1 on, month 1..12, day 1..31 (a day past the
+// month's end rolls into the next month): DateSerial's arithmetic without its checks, for
+// loops that already know their dates lie in the serial years.
+constexpr std::int32_t SerialOfDate(int year, int month, int day) {
+    constexpr std::int32_t kDaysBeforeMonth[12] = {0,   31,  59,  90,  120, 151,
+                                                   181, 212, 243, 273, 304, 334};
+    constexpr std::int32_t kDaysBefore30December1899 = 693593;
+    const int before = year - 1;
+    return before * 365 + before / 4 - before / 100 + before / 400 + kDaysBeforeMonth[month - 1] +
+           (month > 2 && IsLeapYear(year) ? 1 : 0) + day - 1 - kDaysBefore30December1899;
+}
+
 // "January".."December" for 1..12; "Sunday".."Saturday" for 1..7; empty text otherwise.
 const std::string& MonthName(int month);
 const std::string& WeekdayName(int weekday);

@@ -7,30 +7,8 @@
 namespace tallimo::core {
 namespace {
 
-// Days from 1 January of the year 1 to 1 January of `year` (year >= 1).
-constexpr std::int32_t DaysBeforeYear(int year) {
-    const int y = year - 1;
-    return y * 365 + y / 4 - y / 100 + y / 400;
-}
-
-constexpr std::array<std::int32_t, 12> kDaysBeforeMonth = {0,   31,  59,  90,  120, 151,
-                                                           181, 212, 243, 273, 304, 334};
-
-// The serial of 30 December 1899, counted as DaysBeforeYear counts.
-constexpr std::int32_t kEpoch = DaysBeforeYear(1899) + 334 + 29;
-
-// DateSerial for a full year of the serial years, month 1..12 and day 1..31 (a day past the
-// month's end rolls into the next month, as DateSerial rolls it).
-constexpr std::int32_t Serial(int year, int month, int day) {
-    return DaysBeforeYear(year) + kDaysBeforeMonth[static_cast<std::size_t>(month - 1)] +
-           (month > 2 && IsLeapYear(year) ? 1 : 0) + day - 1 - kEpoch;
-}
-
-static_assert(Serial(1900, 1, 1) == 2);
-static_assert(Serial(1899, 12, 30) == 0);
-
-constexpr std::int32_t kLastSerialOfTwoDigitYears = Serial(1999, 12, 31);
-constexpr std::int32_t kLastSerial = Serial(kLastSerialYear, 12, 31);
+constexpr std::int32_t kLastSerialOfTwoDigitYears = SerialOfDate(1999, 12, 31);
+constexpr std::int32_t kLastSerial = SerialOfDate(kLastSerialYear, 12, 31);
 
 }  // namespace
 
@@ -66,7 +44,7 @@ DueOccurrences DueCheck::Of(NotifyKind kind, int year, int month, int day,
             due.items[due.count++] = {date, serial, difference};
         }
     };
-    const std::int32_t start = Serial(fullYear, month, day);
+    const std::int32_t start = SerialOfDate(fullYear, month, day);
     hold({year, month, day}, start);
     // The first step after the start on or after today; steps before it are not due, and
     // none after it can be when it is not (it lies at least a week further on).
@@ -76,9 +54,9 @@ DueOccurrences DueCheck::Of(NotifyKind kind, int year, int month, int day,
         case NotifyKind::Yearly: {
             // Month and day are kept, and even rolled over they fall inside their year.
             int stepYear = std::max(fullYear + 1, todayYear_);
-            std::int32_t serial = Serial(stepYear, month, day);
+            std::int32_t serial = SerialOfDate(stepYear, month, day);
             if (serial < today_) {
-                serial = Serial(++stepYear, month, day);
+                serial = SerialOfDate(++stepYear, month, day);
             }
             if (stepYear <= lastYear) {
                 hold({stepYear + yearShift, month, day}, serial);
@@ -88,10 +66,10 @@ DueOccurrences DueCheck::Of(NotifyKind kind, int year, int month, int day,
         case NotifyKind::Monthly: {
             // From the month before today's on, the third month at the latest falls after it.
             int index = std::max(fullYear * 12 + month, todayMonthIndex_ - 1);
-            std::int32_t serial = Serial(index / 12, index % 12 + 1, day);
+            std::int32_t serial = SerialOfDate(index / 12, index % 12 + 1, day);
             while (serial < today_) {
                 ++index;
-                serial = Serial(index / 12, index % 12 + 1, day);
+                serial = SerialOfDate(index / 12, index % 12 + 1, day);
             }
             if (index / 12 <= lastYear) {
                 hold({index / 12 + yearShift, index % 12 + 1, day}, serial);
