@@ -2,7 +2,7 @@
 // waits until a text appears in its output (escape sequences stripped), types a key, and
 // waits for it to end. Prints one line per run: milliseconds from the start to the text and
 // to the end, the bytes and reads that reached the terminal before the text, the exit
-// status and the peak resident size in KiB.
+// status, the peak resident size in KiB and the minor page faults.
 //
 //   pty_time [--text TEXT] [--key BYTES] [--runs N] [--timeout SECONDS] [--dump FILE] -- PROGRAM
 //   ARGS...
@@ -130,6 +130,7 @@ struct RunResult {
     int readsBeforeText = 0;
     int status = 0;
     long peakKilobytes = 0;
+    long minorFaults = 0;
 };
 
 double Since(Clock::time_point start) {
@@ -197,6 +198,7 @@ RunResult RunOnce(const Options& options) {
             result.toExit = Since(start);
             result.status = status;
             result.peakKilobytes = usage.ru_maxrss;
+            result.minorFaults = usage.ru_minflt;
             close(master);
             return result;
         }
@@ -214,6 +216,7 @@ RunResult RunOnce(const Options& options) {
     result.toExit = Since(start);
     result.status = status;
     result.peakKilobytes = usage.ru_maxrss;
+    result.minorFaults = usage.ru_minflt;
     close(master);
     if (!seen) {
         std::fprintf(stderr, "pty_time: the program ended without showing the text\n");
@@ -263,12 +266,13 @@ int main(int argc, char** argv) {
     }
     options.command.push_back(nullptr);
     std::printf(
-        "# to_text_ms to_exit_ms bytes_before_text reads_before_text exit_status peak_kib\n");
+        "# to_text_ms to_exit_ms bytes_before_text reads_before_text exit_status peak_kib "
+        "minor_faults\n");
     for (int run = 0; run < options.runs; ++run) {
         const RunResult r = RunOnce(options);
-        std::printf("%.3f %.3f %ld %d %d %ld\n", r.toText, r.toExit, r.bytesBeforeText,
+        std::printf("%.3f %.3f %ld %d %d %ld %ld\n", r.toText, r.toExit, r.bytesBeforeText,
                     r.readsBeforeText, WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1,
-                    r.peakKilobytes);
+                    r.peakKilobytes, r.minorFaults);
     }
     return 0;
 }
