@@ -355,9 +355,13 @@ Result<EventFileRead> ReadEventLinesInPieces(const std::string& dataDirectory,
     }
     read.exists = true;
     const ReadableFile& file = *opened;
-    const std::size_t threads = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+    std::size_t threads = static_cast<std::size_t>(std::clamp<std::uint64_t>(
         1 + file.Size() / std::max<std::size_t>(reading.bytesPerThread, 1), 1,
         static_cast<std::uint64_t>(std::max(reading.threads, 1))));
+    if (threads > 1) {
+        // Asked only here: the answer costs a file read, which a small file's start is spared.
+        threads = std::min<std::size_t>(threads, std::max(1u, std::thread::hardware_concurrency()));
+    }
     const std::uint64_t share = file.Size() / (4 * threads) + 1;
     const std::uint64_t pieceSize =
         std::clamp<std::uint64_t>(share, std::max<std::size_t>(reading.smallestPiece, 1),

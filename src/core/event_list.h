@@ -76,8 +76,9 @@ Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
                                      bool snapshot = true);
 
 // The same file, found, read and failing as ReadEventLines does, in pieces of whole lines
-// that up to `threads` threads read at once (a small file is one piece, read on the calling
-// thread). `slots` buffers of the caller carry what the pieces give:
+// that up to `threads` threads (no more than the machine runs at once) read at once (a
+// small file is one piece, read on the calling thread). `slots` buffers of the caller carry what
+// the pieces give:
 // - onEvent(slot, view) is called for every event line of a piece, in file order within
 //   it, on the thread reading that piece;
 // - onPieceRead(slot) is called on the calling thread for each piece in file order, once

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 #include "platform/files.h"
 
@@ -51,9 +50,7 @@ HeldEvent HeldFrom(std::string_view title, std::string_view eventType, double no
 }
 
 // Threads for the scan: a few are enough for the disk cache to keep up with them.
-int ScanThreads() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-}
+constexpr int kScanThreads = 4;
 
 }  // namespace
 
@@ -74,17 +71,13 @@ void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
 }
 
 Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
-    Result<HoldFile> created = HoldFile::Create(FindDataFile(dataDirectory, kHoldFileName));
-    if (!created) {
-        return created.GetFailure();
-    }
-    ScanResult result{std::move(*created), 0, 0, {}, {}};
+    ScanResult result{HoldFile::Deferred(FindDataFile(dataDirectory, kHoldFileName)), 0, 0, {}, {}};
     Status held;
     const core::DueCheck check(today);
     // A large file is read in pieces on several threads; each piece's records wait in its
     // slot and go into the hold file in file order, so the records are those of one pass.
     // Only a due event's texts are copied, so memory stays small whatever the file's size.
-    const int threads = ScanThreads();
+    const int threads = kScanThreads;
     std::vector<std::string> slots(static_cast<std::size_t>(threads) + 2);
     core::PieceReading reading;
     reading.beforeThreads = [&slots] {
@@ -115,9 +108,6 @@ Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t 
         slots[slot].clear();
     };
     const Result<core::EventFileRead> file = core::ReadEventLinesInPieces(dataDirectory, reading);
-    if (held && file) {
-        held = result.holdFile.Flush();
-    }
     if (!held) {
         const std::string path = result.holdFile.Path();
         result.holdFile.Close();

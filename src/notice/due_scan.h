@@ -26,7 +26,7 @@ void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
 // `value` rounded to the nearest integer, a half to the even neighbour, kept within 16 bits.
 std::int16_t RoundNoticeDays(double value);
 
-// What a scan left: the open hold file with every due occurrence in order, the number of
+// What a scan left: the hold file with every due occurrence in order, the number of
 // event lines that could not be read and were skipped, and why the event file could not be
 // read at all (empty when it was read or does not exist).
 struct ScanResult {
@@ -37,10 +37,12 @@ struct ScanResult {
     std::string eventFileError;
 };
 
-// Creates the hold file in the data directory (`dataDirectory` ends with its separator),
-// reads the event file there in file order and holds every due occurrence. A missing or
-// unreadable event file holds nothing. Fails when the hold file cannot be created or
-// written; a hold file cut short is removed, never left to page through as if complete.
+// Holds every due occurrence of the event file in the data directory (`dataDirectory` ends
+// with its separator), in file order, in the hold file there. The file is created by the
+// first batch of records or by the caller's Flush, so a short scan's records wait in memory
+// until the window is on the screen. A missing or unreadable event file holds nothing.
+// Fails when the hold file cannot be created or written during the scan; a hold file cut
+// short is removed, never left to page through as if complete.
 Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t today);
 
 }  // namespace tallimo::notice

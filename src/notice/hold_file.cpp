@@ -104,6 +104,22 @@ HeldEvent DecodeHeldEvent(const HeldEventBytes& bytes) {
 }
 
 Result<HoldFile> HoldFile::Create(const std::string& path) {
+    HoldFile file(-1, path);
+    if (Status created = file.CreateNow(); !created) {
+        return created.GetFailure();
+    }
+    return file;
+}
+
+HoldFile HoldFile::Deferred(const std::string& path) {
+    HoldFile file(-1, path);
+    file.deferred_ = true;
+    return file;
+}
+
+Status HoldFile::CreateNow() {
+    deferred_ = false;
+    const std::string& path = path_;
     // A symbolic or hard link planted under the name would have the truncation and the
     // records land in a file elsewhere: the link goes, the file it names stays.
     struct stat facts {};
@@ -117,19 +133,26 @@ Result<HoldFile> HoldFile::Create(const std::string& path) {
     if (descriptor < 0) {
         return HoldFileFailure("Cannot create the hold file", path, errno);
     }
-    HoldFile file(descriptor, path);
-    // Emptied only once it is known to be the data directory's own file.
+    // Emptied only once it is known to be the data directory's own file, and only when it
+    // has content: ext4 writes a truncated file out to disk as it is closed, a wait that a
+    // new file is spared.
+    int error = 0;
     if (::fstat(descriptor, &facts) != 0 || (S_ISREG(facts.st_mode) && facts.st_nlink > 1)) {
-        return HoldFileFailure("Cannot create the hold file", path, EMLINK);
+        error = EMLINK;
+    } else if (S_ISREG(facts.st_mode) && facts.st_size > 0 && ::ftruncate(descriptor, 0) != 0) {
+        error = errno;
     }
-    if (S_ISREG(facts.st_mode) && ::ftruncate(descriptor, 0) != 0) {
-        return HoldFileFailure("Cannot create the hold file", path, errno);
+    if (error != 0) {
+        ::close(descriptor);
+        return HoldFileFailure("Cannot create the hold file", path, error);
     }
-    return file;
+    descriptor_ = descriptor;
+    return {};
 }
 
 HoldFile::HoldFile(HoldFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
+      deferred_(std::exchange(other.deferred_, false)),
       path_(std::move(other.path_)),
       count_(std::exchange(other.count_, 0)),
       written_(std::exchange(other.written_, 0)),
@@ -139,6 +162,7 @@ HoldFile& HoldFile::operator=(HoldFile&& other) noexcept {
     if (this != &other) {
         Close();
         descriptor_ = std::exchange(other.descriptor_, -1);
+        deferred_ = std::exchange(other.deferred_, false);
         path_ = std::move(other.path_);
         count_ = std::exchange(other.count_, 0);
         written_ = std::exchange(other.written_, 0);
@@ -152,6 +176,7 @@ HoldFile::~HoldFile() {
 }
 
 void HoldFile::Close() {
+    deferred_ = false;
     if (descriptor_ >= 0) {
         // Closing cannot report; the callers that care flush first.
         [[maybe_unused]] const Status flushed = Flush();
@@ -161,7 +186,7 @@ void HoldFile::Close() {
 }
 
 Status HoldFile::Append(const HeldEvent& held) {
-    if (descriptor_ < 0) {
+    if (!Writable()) {
         return NotOpen(path_);
     }
     const HeldEventBytes bytes = EncodeHeldEvent(held);
@@ -174,7 +199,7 @@ Status HoldFile::Append(const HeldEvent& held) {
 }
 
 Status HoldFile::AppendEncoded(std::string_view records) {
-    if (descriptor_ < 0) {
+    if (!Writable()) {
         return NotOpen(path_);
     }
     pending_.append(records);
@@ -186,6 +211,13 @@ Status HoldFile::AppendEncoded(std::string_view records) {
 }
 
 Status HoldFile::Flush() {
+    if (deferred_) {
+        if (Status created = CreateNow(); !created) {
+            count_ = written_;
+            pending_.clear();
+            return created;
+        }
+    }
     if (descriptor_ < 0 || pending_.empty()) {
         return {};
     }
@@ -212,10 +244,7 @@ Status HoldFile::Flush() {
 }
 
 Result<HeldEvent> HoldFile::Read(int number) {
-    if (const Status flushed = Flush(); !flushed) {
-        return flushed.GetFailure();
-    }
-    if (descriptor_ < 0) {
+    if (!Writable()) {
         return NotOpen(path_);
     }
     if (number < 1 || number > count_) {
@@ -223,6 +252,11 @@ Result<HeldEvent> HoldFile::Read(int number) {
                        std::to_string(number)};
     }
     HeldEventBytes bytes{};
+    if (number > written_) {
+        const std::size_t at = static_cast<std::size_t>(number - written_ - 1) * kHeldEventSize;
+        std::memcpy(bytes.data(), pending_.data() + at, bytes.size());
+        return DecodeHeldEvent(bytes);
+    }
     const off_t start = static_cast<off_t>(number - 1) * static_cast<off_t>(kHeldEventSize);
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -60,6 +60,10 @@ class HoldFile {
   public:
     // Creates the file as new and empty, replacing one of that name.
     static Result<HoldFile> Create(const std::string& path);
+    // The same file, created only by the first write (a Flush, or a batch of records):
+    // until then the records wait in memory, so a short scan's window need not wait for the
+    // file system. A file never written is never created.
+    static HoldFile Deferred(const std::string& path);
 
     HoldFile(HoldFile&& other) noexcept;
     HoldFile& operator=(HoldFile&& other) noexcept;
@@ -73,9 +77,9 @@ class HoldFile {
     Status Append(const HeldEvent& held);
     // Adds records already encoded (EncodeHeldEvent), a whole number of them, in order.
     Status AppendEncoded(std::string_view records);
-    // Writes the records not yet written.
+    // Writes the records not yet written, creating a deferred file first.
     Status Flush();
-    // Record `number`, counted from 1.
+    // Record `number`, counted from 1; one not yet written comes from memory.
     Result<HeldEvent> Read(int number);
     int Count() const { return count_; }
     const std::string& Path() const { return path_; }
@@ -83,8 +87,11 @@ class HoldFile {
 
   private:
     HoldFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+    Status CreateNow();
+    bool Writable() const { return descriptor_ >= 0 || deferred_; }
 
     int descriptor_ = -1;
+    bool deferred_ = false;  // to be created by the first write
     std::string path_;
     int count_ = 0;
     int written_ = 0;      // records already in the file

@@ -97,10 +97,26 @@ std::string DataDirectoryToUse(const NoticeState& state) {
 
 namespace {
 
-void SaveAfterFirstFrame(NoticeProgram& program) {
+void PresentFirstFrame(NoticeProgram& program) {
     program.app.Refresh();
     program.platform.Present();
+}
+
+void SaveAfterFirstFrame(NoticeProgram& program) {
+    PresentFirstFrame(program);
     program.SaveLoad("Save");
+}
+
+// The held records reach the file once the window is on the screen; until then they are
+// read from memory.
+void WriteHeldAfterFirstFrame(NoticeProgram& program) {
+    PresentFirstFrame(program);
+    NoticeState& state = program.state;
+    if (const Status written = state.holdFile->Flush(); !written) {
+        RemoveHeld(state);
+        program.app.MsgBox(written.Error(), "Tallimo");
+        throw ProgramExit{1, written.Error()};
+    }
 }
 
 }  // namespace
@@ -147,6 +163,7 @@ void StartUp(NoticeProgram& program) {
     }
     window.CmdOptions.Caption = "&List";
     window.form.Show();
+    WriteHeldAfterFirstFrame(program);
 }
 
 // With events held, leaving records the day and saves by itself: saving here as well would

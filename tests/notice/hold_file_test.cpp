@@ -114,7 +114,50 @@ TEST_F(HoldFileTest, RecordsFollowEachOtherAndReadBackByNumber) {
     EXPECT_EQ(At(file, 2).title, Padded("Second", 100));
     EXPECT_EQ(At(file, 2).daysUntil, 7);
     EXPECT_EQ(At(file, 1).title, Padded(first.title, 100));
+    EXPECT_TRUE(file.Flush());
     EXPECT_EQ(Contents(path), Bytes(EncodeHeldEvent(first)) + Bytes(EncodeHeldEvent(second)));
+}
+
+// The scan's records wait in memory until the window is up: the file (and the one it
+// replaces) is touched only by the first write, and a file never written is never made.
+TEST_F(HoldFileTest, ADeferredFileIsCreatedByItsFirstWriteOnly) {
+    const std::string path = PathOf("HldEvent.Dat");
+    const std::string stale(1000, 'z');
+    std::ofstream(path) << stale;
+    HoldFile file = HoldFile::Deferred(path);
+    HeldEvent second = Sample();
+    second.title = "Second";
+    EXPECT_TRUE(file.Append(Sample()));
+    EXPECT_TRUE(file.Append(second));
+    EXPECT_EQ(At(file, 2).title, Padded("Second", 100));
+    EXPECT_EQ(Contents(path), stale);
+    EXPECT_TRUE(file.Flush());
+    EXPECT_EQ(Contents(path), Bytes(EncodeHeldEvent(Sample())) + Bytes(EncodeHeldEvent(second)));
+    EXPECT_EQ(At(file, 1).title, Padded(Sample().title, 100));  // now from the file
+
+    const std::string unwritten = PathOf("Unwritten.Dat");
+    HoldFile never = HoldFile::Deferred(unwritten);
+    EXPECT_TRUE(never.Append(Sample()));
+    never.Close();
+    EXPECT_FALSE(std::filesystem::exists(unwritten));
+
+    // Flushed with nothing held, it is there and empty, as a scan of no due events leaves it.
+    HoldFile empty = HoldFile::Deferred(path);
+    EXPECT_TRUE(empty.Flush());
+    EXPECT_EQ(Contents(path), "");
+}
+
+TEST_F(HoldFileTest, ADeferredFileThatCannotBeCreatedFailsAtTheWriteAndHoldsNothing) {
+    const std::string path = PathOf("no such directory/HldEvent.Dat");
+    HoldFile file = HoldFile::Deferred(path);
+    EXPECT_TRUE(file.Append(Sample()));
+    const Status flushed = file.Flush();
+    ASSERT_FALSE(flushed) << "created " << path;
+    EXPECT_NE(flushed.Error().find("Cannot create the hold file"), std::string::npos)
+        << flushed.Error();
+    EXPECT_NE(flushed.Error().find(path), std::string::npos) << flushed.Error();
+    EXPECT_EQ(file.Count(), 0);
+    EXPECT_FALSE(file.Read(1));
 }
 
 TEST_F(HoldFileTest, CreateReplacesAnOldFile) {

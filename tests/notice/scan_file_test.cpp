@@ -60,6 +60,7 @@ TEST_F(ScanFile, MissingEventFileHoldsNothingAndLeavesAnEmptyHoldFile) {
     ScanResult result = Scanned(Prefix(), today_);
     EXPECT_EQ(result.heldCount, 0);
     EXPECT_TRUE(result.eventFileError.empty());
+    EXPECT_TRUE(result.holdFile.Flush());
     EXPECT_TRUE(std::filesystem::exists(directory_ / "HldEvent.Dat"));
     EXPECT_EQ(Contents("HldEvent.Dat"), "");
 }
@@ -76,6 +77,8 @@ TEST_F(ScanFile, HoldsDueEventsInFileOrderAndSkipsABadLine) {
     EXPECT_EQ(At(result.holdFile, 2).daysUntil, 2);
     EXPECT_EQ(At(result.holdFile, 2).year, 2026);
     EXPECT_EQ(At(result.holdFile, 2).notifyWord, "YEARLY  ");
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "HldEvent.Dat"));  // not before the window
+    EXPECT_TRUE(result.holdFile.Flush());
     result.holdFile.Close();
     EXPECT_EQ(Contents("HldEvent.Dat").size(), 2 * kHeldEventSize);
 }
@@ -110,6 +113,7 @@ TEST_F(ScanFile, ALargeFileHoldsWhatOnePassHolds) {
     EXPECT_EQ(result.skippedLines, 4);
     EXPECT_NE(result.skippedNotice.find("line 5001:"), std::string::npos) << result.skippedNotice;
     EXPECT_EQ(result.heldCount, static_cast<int>(expected.size() / kHeldEventSize));
+    EXPECT_TRUE(result.holdFile.Flush());
     result.holdFile.Close();
     EXPECT_TRUE(Contents("HldEvent.Dat") == expected);
 }
@@ -119,6 +123,7 @@ TEST_F(ScanFile, NamesAreFoundWhateverTheirLetterCase) {
     Write("HLDEVENT.DAT", std::string(500, 'z'));
     ScanResult result = Scanned(Prefix(), today_);
     EXPECT_EQ(result.heldCount, 1);
+    EXPECT_TRUE(result.holdFile.Flush());
     result.holdFile.Close();
     EXPECT_EQ(Contents("HLDEVENT.DAT").size(), kHeldEventSize);
 }
@@ -131,10 +136,16 @@ TEST_F(ScanFile, AnUnreadableEventFileIsReportedAndHoldsNothing) {
         << result.eventFileError;
 }
 
-TEST_F(ScanFile, AHoldFileThatCannotBeCreatedIsAnError) {
-    const Result<ScanResult> result = ScanDueEvents(Prefix() + "missing/", today_);
-    ASSERT_FALSE(result);
-    EXPECT_NE(result.Error().find("missing/"), std::string::npos) << result.Error();
+// The file is made by the first write, so that is where a hold file that cannot be created
+// shows.
+TEST_F(ScanFile, AHoldFileThatCannotBeCreatedIsAnErrorAtItsFirstWrite) {
+    Write("Tal_Evnt.dat", Line(12, 22, 2026, "Today", "1", "Once"));
+    std::filesystem::create_directory(directory_ / "HldEvent.Dat");
+    ScanResult result = Scanned(Prefix(), today_);
+    EXPECT_EQ(result.heldCount, 1);
+    const Status written = result.holdFile.Flush();
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.Error().find("HldEvent.Dat"), std::string::npos) << written.Error();
 }
 
 }  // namespace
