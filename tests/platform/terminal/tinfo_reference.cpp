@@ -1,0 +1,73 @@
+#include "platform/terminal/tinfo_reference.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <term.h>
+#include <unistd.h>
+
+namespace tallimo::testing::tinfo {
+namespace {
+
+std::vector<std::string> Names(const char* const* names) {
+    std::vector<std::string> result;
+    for (; *names != nullptr; ++names) {
+        result.emplace_back(*names);
+    }
+    return result;
+}
+
+}  // namespace
+
+bool Load(const std::string& type) {
+    Unload();
+    int error = 0;
+    static const int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    return setupterm(type.c_str(), nullFd, &error) == OK && error == 1;
+}
+
+void Unload() {
+    if (cur_term != nullptr) {
+        del_curterm(cur_term);
+        cur_term = nullptr;
+    }
+}
+
+std::optional<std::string> String(const std::string& name) {
+    const char* value = tigetstr(name.c_str());
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<int> Number(const std::string& name) {
+    const int value = tigetnum(name.c_str());
+    if (value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool Flag(const std::string& name) {
+    return tigetflag(name.c_str()) == 1;
+}
+
+std::string Format(const std::string& capability, const std::array<int, 9>& p) {
+    const char* formatted =
+        tiparm(capability.c_str(), p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+    return formatted == nullptr ? std::string() : std::string(formatted);
+}
+
+std::vector<std::string> StandardFlags() {
+    return Names(boolnames);
+}
+
+std::vector<std::string> StandardNumbers() {
+    return Names(numnames);
+}
+
+std::vector<std::string> StandardStrings() {
+    return Names(strnames);
+}
+
+}  // namespace tallimo::testing::tinfo
