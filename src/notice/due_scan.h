@@ -39,8 +39,8 @@ struct ScanResult {
 
 // Holds every due occurrence of the event file in the data directory (`dataDirectory` ends
 // with its separator), in file order, in the hold file there. The file is created by the
-// first batch of records or by the caller's Flush, so a short scan's records wait in memory
-// until the window is on the screen. A missing or unreadable event file holds nothing.
+// caller's Flush (or once some 4 MiB of records wait), so the records of a usual file wait
+// in memory until the window is on the screen. A missing or unreadable event file holds nothing.
 // Fails when the hold file cannot be created or written during the scan; a hold file cut
 // short is removed, never left to page through as if complete.
 Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t today);

@@ -29,6 +29,9 @@ constexpr std::size_t kNotifyWordOffset = 127;
 constexpr std::size_t kNotifyWordWidth = 8;
 // Records written in one go: about 64 KiB.
 constexpr std::size_t kBatchBytes = 485 * kHeldEventSize;
+// Records a deferred file keeps before it is created: about 4 MiB, the due events of some
+// 250,000 events, so the first window of any usual file waits for no write.
+constexpr std::size_t kDeferredBytes = 31068 * kHeldEventSize;
 
 void PutText(HeldEventBytes& bytes, std::size_t offset, std::size_t width, std::string_view text) {
     const std::size_t copied = std::min(width, text.size());
@@ -192,7 +195,7 @@ Status HoldFile::Append(const HeldEvent& held) {
     const HeldEventBytes bytes = EncodeHeldEvent(held);
     pending_.append(bytes.data(), bytes.size());
     ++count_;
-    if (pending_.size() >= kBatchBytes) {
+    if (pending_.size() >= (deferred_ ? kDeferredBytes : kBatchBytes)) {
         return Flush();
     }
     return {};
@@ -204,7 +207,7 @@ Status HoldFile::AppendEncoded(std::string_view records) {
     }
     pending_.append(records);
     count_ += static_cast<int>(records.size() / kHeldEventSize);
-    if (pending_.size() >= kBatchBytes) {
+    if (pending_.size() >= (deferred_ ? kDeferredBytes : kBatchBytes)) {
         return Flush();
     }
     return {};

@@ -60,8 +60,8 @@ class HoldFile {
   public:
     // Creates the file as new and empty, replacing one of that name.
     static Result<HoldFile> Create(const std::string& path);
-    // The same file, created only by the first write (a Flush, or a batch of records):
-    // until then the records wait in memory, so a short scan's window need not wait for the
+    // The same file, created only by the first write (a Flush, or some 4 MiB of records):
+    // until then the records wait in memory, so the first window need not wait for the
     // file system. A file never written is never created.
     static HoldFile Deferred(const std::string& path);
 

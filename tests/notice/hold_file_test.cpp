@@ -147,6 +147,23 @@ TEST_F(HoldFileTest, ADeferredFileIsCreatedByItsFirstWriteOnly) {
     EXPECT_EQ(Contents(path), "");
 }
 
+// Memory stays bounded whatever the number of due events: past some 4 MiB the records go to
+// the file as they come.
+TEST_F(HoldFileTest, ADeferredFileIsCreatedOnceItsRecordsPassTheirLimit) {
+    const std::string path = PathOf("HldEvent.Dat");
+    HoldFile file = HoldFile::Deferred(path);
+    HeldEvent held = Sample();
+    int appended = 0;
+    while (!std::filesystem::exists(path) && appended < 40000) {
+        held.daysUntil = static_cast<std::int16_t>(appended++);
+        ASSERT_TRUE(file.Append(held));
+    }
+    ASSERT_TRUE(std::filesystem::exists(path)) << "still in memory after " << appended;
+    EXPECT_GT(appended, 20000);  // not a record at a time
+    EXPECT_EQ(Contents(path).size(), static_cast<std::size_t>(appended) * kHeldEventSize);
+    EXPECT_EQ(At(file, appended).daysUntil, appended - 1);
+}
+
 TEST_F(HoldFileTest, ADeferredFileThatCannotBeCreatedFailsAtTheWriteAndHoldsNothing) {
     const std::string path = PathOf("no such directory/HldEvent.Dat");
     HoldFile file = HoldFile::Deferred(path);
