@@ -1,7 +1,5 @@
 #include "platform/terminal/key_decoder.h"
 
-#include <curses.h>
-
 #include <string_view>
 #include <utility>
 
@@ -32,62 +30,11 @@ constexpr std::uint8_t kEscByte = 27;
 
 }  // namespace
 
-KeyCodeTable StandardKeyCodes() {
-    KeyCodeTable table = {
-        {KEY_UP, Key(scan::kUp)},
-        {KEY_DOWN, Key(scan::kDown)},
-        {KEY_LEFT, Key(scan::kLeft)},
-        {KEY_RIGHT, Key(scan::kRight)},
-        {KEY_HOME, Key(scan::kHome)},
-        {KEY_FIND, Key(scan::kHome)},
-        {KEY_A1, Key(scan::kHome)},
-        {KEY_END, Key(scan::kEnd)},
-        {KEY_SELECT, Key(scan::kEnd)},
-        {KEY_C1, Key(scan::kEnd)},
-        {KEY_PPAGE, Key(scan::kPageUp)},
-        {KEY_A3, Key(scan::kPageUp)},
-        {KEY_NPAGE, Key(scan::kPageDown)},
-        {KEY_C3, Key(scan::kPageDown)},
-        {KEY_B2, Key(76)},
-        {KEY_IC, Key(scan::kInsert)},
-        {KEY_DC, Key(scan::kDelete)},
-        {KEY_BACKSPACE, Key(scan::kBackspace, 8)},
-        {KEY_ENTER, Key(scan::kEnter, 13)},
-        {KEY_BTAB, Key(scan::kTab, 0, kShiftLeft)},
-        {KEY_SR, Key(scan::kUp, 0, kShiftLeft)},
-        {KEY_SF, Key(scan::kDown, 0, kShiftLeft)},
-        {KEY_SLEFT, Key(scan::kLeft, 0, kShiftLeft)},
-        {KEY_SRIGHT, Key(scan::kRight, 0, kShiftLeft)},
-        {KEY_SHOME, Key(scan::kHome, 0, kShiftLeft)},
-        {KEY_SEND, Key(scan::kEnd, 0, kShiftLeft)},
-        {KEY_SPREVIOUS, Key(scan::kPageUp, 0, kShiftLeft)},
-        {KEY_SNEXT, Key(scan::kPageDown, 0, kShiftLeft)},
-        {KEY_SIC, Key(scan::kInsert, 0, kShiftLeft)},
-        {KEY_SDC, Key(scan::kDelete, 0, kShiftLeft)},
-    };
-    // xterm numbering: F13-F24 are Shift+F1-F12, F25-F36 Ctrl+F1-F12, F49-F60 Alt+F1-F12.
-    struct FunctionBlock {
-        int firstCode;
-        std::uint8_t firstScan;  // F1..F10
-        std::uint8_t f11Scan;    // F11, F12
-        std::uint8_t shift;
-    };
-    constexpr FunctionBlock kBlocks[] = {
-        {KEY_F(1), scan::kF1, 133, 0},
-        {KEY_F(13), 84, 135, kShiftLeft},
-        {KEY_F(25), 94, 137, kShiftCtrl},
-        {KEY_F(49), 104, 139, kShiftAlt},
-    };
-    for (const auto& block : kBlocks) {
-        for (int i = 0; i < 10; ++i) {
-            table[block.firstCode + i] =
-                Key(static_cast<std::uint8_t>(block.firstScan + i), 0, block.shift);
-        }
-        table[block.firstCode + 10] = Key(block.f11Scan, 0, block.shift);
-        table[block.firstCode + 11] =
-            Key(static_cast<std::uint8_t>(block.f11Scan + 1), 0, block.shift);
+std::optional<KeyEvent> AltFunctionKey(KeyEvent key) {
+    if (key.shift == 0 && key.scan >= scan::kF1 && key.scan <= scan::kF10) {
+        return Key(static_cast<std::uint8_t>(104 + key.scan - scan::kF1), 0, kShiftAlt);
     }
-    return table;
+    return std::nullopt;
 }
 
 const std::vector<NamedKey>& NamedKeys() {
@@ -199,15 +146,7 @@ std::vector<KeyEvent> KeyDecoder::Feed(TerminalInput input, std::int64_t nowMill
     return keys;
 }
 
-std::optional<KeyEvent> KeyDecoder::Plain(TerminalInput input) const {
-    if (input.kind == TerminalInput::Kind::KeyCode) {
-        const auto found = keyCodes_.find(static_cast<int>(input.value));
-        if (found == keyCodes_.end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    }
-    const char32_t c = input.value;
+std::optional<KeyEvent> PlainKey(char32_t c) {
     switch (c) {
         case 3:  // Ctrl+C: no terminal sends Ctrl+Break, so this key stands for it
             return Key(scan::kCtrlBreak, 0, kShiftCtrl);
@@ -252,16 +191,7 @@ std::optional<KeyEvent> KeyDecoder::Plain(TerminalInput input) const {
     return Key(scan::kNationalKey, *byte);
 }
 
-std::optional<KeyEvent> KeyDecoder::WithAlt(TerminalInput input) const {
-    if (input.kind == TerminalInput::Kind::KeyCode) {
-        // Alt+F1..F10 sent as Esc + F-key by terminals without modifier encodings.
-        const int code = static_cast<int>(input.value);
-        if (code >= KEY_F(1) && code <= KEY_F(10)) {
-            return Key(static_cast<std::uint8_t>(104 + code - KEY_F(1)), 0, kShiftAlt);
-        }
-        return std::nullopt;
-    }
-    const char32_t c = input.value;
+std::optional<KeyEvent> AltKey(char32_t c) {
     switch (c) {
         case 3:
             return Key(scan::kCtrlBreak, 0, kShiftCtrl | kShiftAlt);
@@ -296,6 +226,29 @@ std::optional<KeyEvent> KeyDecoder::WithAlt(TerminalInput input) const {
         }
     }
     return std::nullopt;
+}
+
+std::optional<KeyEvent> KeyDecoder::Plain(TerminalInput input) const {
+    if (input.kind == TerminalInput::Kind::KeyCode) {
+        const auto found = keyCodes_.find(static_cast<int>(input.value));
+        if (found == keyCodes_.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    return PlainKey(input.value);
+}
+
+std::optional<KeyEvent> KeyDecoder::WithAlt(TerminalInput input) const {
+    if (input.kind == TerminalInput::Kind::KeyCode) {
+        // Alt+F1..F10 sent as Esc + F-key by terminals without modifier encodings.
+        const auto found = keyCodes_.find(static_cast<int>(input.value));
+        if (found != keyCodes_.end()) {
+            return AltFunctionKey(found->second);
+        }
+        return std::nullopt;
+    }
+    return AltKey(input.value);
 }
 
 }  // namespace tallimo

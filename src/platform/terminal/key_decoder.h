@@ -1,7 +1,10 @@
 #pragma once
-// Turns what the terminal library delivers (characters and key codes) into PC keys: set-1
-// scan code, character code and shift flags. Pure: no terminal, time comes in as numbers, so
-// tests drive it with tables.
+// PC keys (set-1 scan code, character code and shift flags) for what a terminal types: the
+// key of a character alone and after Esc (Alt). InputDecoder decodes bytes with these.
+//
+// KeyDecoder, TerminalInput and KeyCodeTable serve the platform while it still reads keys
+// through the terminal library; StandardKeyCodes (the library's key codes) lives in
+// curses_compat.cpp, which goes with the library.
 
 #include <cstdint>
 #include <map>
@@ -11,6 +14,16 @@
 #include "platform/input.h"
 
 namespace tallimo {
+
+// The key a character typed alone gives (Ctrl+letter for control codes, Ctrl+Break for
+// Ctrl+C, the unmapped-character key for one CP437 lacks); nothing for one no key types.
+std::optional<KeyEvent> PlainKey(char32_t c);
+// The key a character typed right after Esc gives (Alt+letter, Alt+digit ...); nothing when
+// it has no Alt form, and then Esc and the character are two keys.
+std::optional<KeyEvent> AltKey(char32_t c);
+// Terminals without modifier encodings send Alt+F1..F10 as Esc and the F-key: the Alt form of
+// a decoded key, nothing for other keys.
+std::optional<KeyEvent> AltFunctionKey(KeyEvent key);
 
 // One item read from the terminal library.
 struct TerminalInput {

@@ -1,37 +1,31 @@
 #include "platform/terminal/mouse_tracker.h"
 
-#include <curses.h>
-
 #include <algorithm>
 
 namespace tallimo {
 namespace {
 
-struct ButtonMasks {
-    std::uint8_t button;
-    mmask_t pressed;
-    mmask_t released;
-    mmask_t clicked;  // clicked, double- and triple-clicked
-};
+constexpr int kButtonBits = 3;
+constexpr int kNoButton = 3;  // X10's release
+constexpr int kShiftBit = 4;
+constexpr int kAltBit = 8;
+constexpr int kCtrlBit = 16;
+constexpr int kMotionBit = 32;
+constexpr int kWheelBit = 64;
+constexpr int kExtraButtonBit = 128;  // buttons 8 to 11: nothing of ours
 
-constexpr ButtonMasks kButtons[] = {
-    {kButtonLeft, BUTTON1_PRESSED, BUTTON1_RELEASED,
-     BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED},
-    {kButtonMiddle, BUTTON2_PRESSED, BUTTON2_RELEASED,
-     BUTTON2_CLICKED | BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED},
-    {kButtonRight, BUTTON3_PRESSED, BUTTON3_RELEASED,
-     BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED},
-};
+// Report button numbers 0, 1, 2 in the order releases are reported.
+constexpr std::uint8_t kButtonOfCode[] = {kButtonLeft, kButtonMiddle, kButtonRight};
 
-std::uint8_t ShiftOf(mmask_t state) {
+std::uint8_t ShiftOf(int code) {
     std::uint8_t shift = 0;
-    if (state & BUTTON_SHIFT) {
+    if (code & kShiftBit) {
         shift |= kShiftLeft;
     }
-    if (state & BUTTON_CTRL) {
+    if (code & kCtrlBit) {
         shift |= kShiftCtrl;
     }
-    if (state & BUTTON_ALT) {
+    if (code & kAltBit) {
         shift |= kShiftAlt;
     }
     return shift;
@@ -39,42 +33,44 @@ std::uint8_t ShiftOf(mmask_t state) {
 
 }  // namespace
 
-std::vector<MouseEvent> MouseTracker::Translate(unsigned long state, int row, int column) {
-    const mmask_t mask = static_cast<mmask_t>(state);
-    const std::uint8_t shift = ShiftOf(mask);
+std::vector<MouseEvent> MouseTracker::Translate(const MouseReport& report) {
+    const int code = report.code;
+    const int button = code & kButtonBits;
     std::vector<MouseEvent> events;
-    auto emit = [&](MouseAction action, std::uint8_t button) {
-        events.push_back(MouseEvent{action, button, held_, row, column, shift});
+    auto emit = [&](MouseAction action, std::uint8_t which) {
+        events.push_back(
+            MouseEvent{action, which, held_, report.row, report.column, ShiftOf(code)});
     };
-    for (const auto& b : kButtons) {
-        if (mask & b.pressed) {
-            held_ |= b.button;
-            emit(MouseAction::Press, b.button);
+    if (code & kExtraButtonBit) {
+        return events;
+    }
+    if (code & kWheelBit) {
+        // A notch is one report; releases (where a terminal sends them), motion with the
+        // wheel and the sideways wheel (66, 67) mean nothing here.
+        if (!report.released && !(code & kMotionBit) && button <= 1) {
+            emit(button == 0 ? MouseAction::WheelUp : MouseAction::WheelDown, 0);
         }
-        if (mask & b.clicked) {
-            held_ |= b.button;
-            emit(MouseAction::Press, b.button);
-            held_ &= static_cast<std::uint8_t>(~b.button);
-            emit(MouseAction::Release, b.button);
-        }
+        return events;
     }
-    for (const auto& b : kButtons) {
-        // A release of a button never seen pressed would be a click out of nowhere.
-        if ((mask & b.released) && (held_ & b.button)) {
-            held_ &= static_cast<std::uint8_t>(~b.button);
-            emit(MouseAction::Release, b.button);
-        }
-    }
-    // Buttons 4 and 5 are the wheel; their releases (where a terminal sends them) mean nothing.
-    if (mask & BUTTON4_PRESSED) {
-        emit(MouseAction::WheelUp, 0);
-    }
-    if (mask & BUTTON5_PRESSED) {
-        emit(MouseAction::WheelDown, 0);
-    }
-    if (events.empty() && (mask & REPORT_MOUSE_POSITION)) {
+    if (code & kMotionBit) {
         emit(MouseAction::Move, 0);
+        return events;
     }
+    if (report.released || button == kNoButton) {
+        for (int i = 0; i < 3; ++i) {
+            const std::uint8_t which = kButtonOfCode[i];
+            // X10 names no button: every held one is let go. A release of a button never
+            // seen pressed would be a click out of nowhere.
+            const bool named = button == kNoButton || button == i;
+            if (named && (held_ & which)) {
+                held_ &= static_cast<std::uint8_t>(~which);
+                emit(MouseAction::Release, which);
+            }
+        }
+        return events;
+    }
+    held_ |= kButtonOfCode[button];
+    emit(MouseAction::Press, kButtonOfCode[button]);
     return events;
 }
 

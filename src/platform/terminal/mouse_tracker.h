@@ -1,6 +1,6 @@
 #pragma once
-// Mouse reports from the terminal library become press, release and move events, and a
-// virtual pointer follows them. Pure: tests feed them tables.
+// Mouse reports from the terminal become press, release and move events, and a virtual
+// pointer follows them. Pure: tests feed them tables.
 
 #include <cstdint>
 #include <vector>
@@ -10,13 +10,27 @@
 
 namespace tallimo {
 
-// Terminals report drags as position-only events, so the tracker remembers which buttons
-// are held and puts them on every event.
+// One mouse report as the terminal sends it (X10 `ESC [ M` or SGR `ESC [ <`), offsets
+// removed. The button code's low two bits are the button (3: a release in X10, which names
+// none), +4 Shift, +8 Alt, +16 Ctrl, +32 motion, 64 and 65 the wheel.
+struct MouseReport {
+    int code = 0;
+    int row = 0;  // 0-based
+    int column = 0;
+    bool released = false;  // SGR's final `m`: the coded button was let go
+
+    friend bool operator==(const MouseReport&, const MouseReport&) = default;
+};
+
+// Terminals report drags as motion, and an X10 release names no button, so the tracker
+// remembers which buttons are held and puts them on every event.
 class MouseTracker {
   public:
-    // `state` is the library's button mask (BUTTON1_PRESSED ...); row and column 0-based.
-    // Buttons 4 and 5 give wheel events; a click reported as one event gives a press and a
-    // release.
+    // Wheel reports give wheel events; a release of a button never seen pressed gives none.
+    std::vector<MouseEvent> Translate(const MouseReport& report);
+    // The terminal library's report: `state` its button mask (BUTTON1_PRESSED ...); a
+    // click reported as one event gives a press and a release. Only while the platform
+    // reads through the library (curses_compat.cpp).
     std::vector<MouseEvent> Translate(unsigned long state, int row, int column);
     std::uint8_t Held() const { return held_; }
     // Forgets held buttons (after the terminal was handed to another program).

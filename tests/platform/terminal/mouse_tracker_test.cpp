@@ -1,6 +1,5 @@
 #include "platform/terminal/mouse_tracker.h"
 
-#include <curses.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,15 +27,9 @@ void PrintTo(const MouseState& s, std::ostream* os) {
 
 namespace {
 
-struct Report {
-    mmask_t state;
-    int row;
-    int column;
-};
-
 struct TrackerCase {
     std::string name;
-    std::vector<Report> reports;
+    std::vector<MouseReport> reports;  // code, row, column, SGR release
     std::vector<MouseEvent> expected;
 };
 
@@ -45,52 +38,62 @@ constexpr auto kRelease = MouseAction::Release;
 constexpr auto kMove = MouseAction::Move;
 constexpr auto kWheelUp = MouseAction::WheelUp;
 constexpr auto kWheelDown = MouseAction::WheelDown;
+constexpr int kX10Release = 3;
+constexpr int kMotion = 32;
 
 TEST(MouseTracker, TurnsReportsIntoEventsWithHeldButtons) {
     const std::vector<TrackerCase> cases = {
         {"click",
-         {{BUTTON1_PRESSED, 3, 10}, {BUTTON1_RELEASED, 3, 10}},
+         {{0, 3, 10}, {kX10Release, 3, 10}},
          {{kPress, kButtonLeft, kButtonLeft, 3, 10, 0}, {kRelease, kButtonLeft, 0, 3, 10, 0}}},
-        {"drag carries the held button on position-only reports",
-         {{BUTTON1_PRESSED, 1, 1}, {REPORT_MOUSE_POSITION, 2, 3}, {BUTTON1_RELEASED, 4, 5}},
+        {"drag carries the held button on motion reports",
+         {{0, 1, 1}, {kMotion, 2, 3}, {kX10Release, 4, 5}},
          {{kPress, kButtonLeft, kButtonLeft, 1, 1, 0},
           {kMove, 0, kButtonLeft, 2, 3, 0},
           {kRelease, kButtonLeft, 0, 4, 5, 0}}},
-        {"plain motion", {{REPORT_MOUSE_POSITION, 7, 8}}, {{kMove, 0, 0, 7, 8, 0}}},
-        {"right button",
-         {{BUTTON3_PRESSED, 0, 0}},
-         {{kPress, kButtonRight, kButtonRight, 0, 0, 0}}},
-        {"two buttons held, one let go",
-         {{BUTTON1_PRESSED, 0, 0}, {BUTTON3_PRESSED, 0, 0}, {BUTTON1_RELEASED, 0, 0}},
+        {"plain motion", {{kMotion + 3, 7, 8}}, {{kMove, 0, 0, 7, 8, 0}}},
+        {"middle and right buttons",
+         {{1, 0, 0}, {2, 0, 0}},
+         {{kPress, kButtonMiddle, kButtonMiddle, 0, 0, 0},
+          {kPress, kButtonRight, kButtonMiddle | kButtonRight, 0, 0, 0}}},
+        {"two buttons held, the named one let go",
+         {{0, 0, 0}, {2, 0, 0}, {0, 0, 0, true}},
          {{kPress, kButtonLeft, kButtonLeft, 0, 0, 0},
           {kPress, kButtonRight, kButtonLeft | kButtonRight, 0, 0, 0},
           {kRelease, kButtonLeft, kButtonRight, 0, 0, 0}}},
-        {"a click in one report is a press and a release",
-         {{BUTTON1_CLICKED, 5, 6}},
-         {{kPress, kButtonLeft, kButtonLeft, 5, 6, 0}, {kRelease, kButtonLeft, 0, 5, 6, 0}}},
-        {"release of a button never pressed is dropped", {{BUTTON1_RELEASED, 2, 2}}, {}},
-        // Buttons 4 and 5 are the wheel (SGR 64 and 65): turns, never a press or a release.
+        {"a release that names no button lets every held one go",
+         {{0, 0, 0}, {2, 0, 0}, {kX10Release, 1, 1}},
+         {{kPress, kButtonLeft, kButtonLeft, 0, 0, 0},
+          {kPress, kButtonRight, kButtonLeft | kButtonRight, 0, 0, 0},
+          {kRelease, kButtonLeft, kButtonRight, 1, 1, 0},
+          {kRelease, kButtonRight, 0, 1, 1, 0}}},
+        {"release of a button never pressed is dropped",
+         {{0, 2, 2, true}, {kX10Release, 2, 2}, {2, 0, 0}, {0, 0, 0, true}},
+         {{kPress, kButtonRight, kButtonRight, 0, 0, 0}}},
+        // Codes 64 and 65 are the wheel: turns, never a press or a release.
         {"wheel up and down",
-         {{BUTTON4_PRESSED, 2, 2}, {BUTTON5_PRESSED, 3, 4}},
+         {{64, 2, 2}, {65, 3, 4}},
          {{kWheelUp, 0, 0, 2, 2, 0}, {kWheelDown, 0, 0, 3, 4, 0}}},
         {"the wheel turned with the left button held keeps it held",
-         {{BUTTON1_PRESSED, 1, 1}, {BUTTON5_PRESSED, 1, 1}, {BUTTON1_RELEASED, 1, 1}},
+         {{0, 1, 1}, {65, 1, 1}, {kX10Release, 1, 1}},
          {{kPress, kButtonLeft, kButtonLeft, 1, 1, 0},
           {kWheelDown, 0, kButtonLeft, 1, 1, 0},
           {kRelease, kButtonLeft, 0, 1, 1, 0}}},
-        {"the wheel's release reports give nothing",
-         {{BUTTON4_RELEASED, 2, 2}, {BUTTON5_RELEASED, 2, 2}},
+        {"the wheel's releases, motion and sideways turns give nothing",
+         {{64, 2, 2, true}, {65 + kMotion, 2, 2}, {66, 2, 2}, {67, 2, 2}},
          {}},
+        {"buttons past the third give nothing", {{128, 0, 0}, {129, 0, 0}}, {}},
         {"modifier keys with a click",
-         {{BUTTON1_PRESSED | BUTTON_CTRL, 2, 2}},
-         {{kPress, kButtonLeft, kButtonLeft, 2, 2, kShiftCtrl}}},
+         {{16, 2, 2}, {8 + 4 + kX10Release, 2, 2}},
+         {{kPress, kButtonLeft, kButtonLeft, 2, 2, kShiftCtrl},
+          {kRelease, kButtonLeft, 0, 2, 2, kShiftAlt | kShiftLeft}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MouseTracker tracker;
         std::vector<MouseEvent> got;
         for (const auto& r : c.reports) {
-            for (const auto& e : tracker.Translate(r.state, r.row, r.column)) {
+            for (const auto& e : tracker.Translate(r)) {
                 got.push_back(e);
             }
         }

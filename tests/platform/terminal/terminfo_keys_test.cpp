@@ -1,0 +1,73 @@
+// The key sequences real terminal descriptions give, looked up the way the platform does
+// (every CapabilityKeys name, then the fallbacks), each decode whole to its capability's key:
+// none is shadowed by another, by the Alt and Esc rules, or dropped as an unknown sequence.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/terminfo.h"
+
+namespace tallimo {
+namespace {
+
+struct Found {
+    const char* capability;
+    std::string bytes;
+    KeyEvent key;
+};
+
+// The installed description's key sequences.
+std::vector<Found> KeysOf(const char* type) {
+    const auto description = LoadTerminalDescription(type);
+    if (!description) {
+        ADD_FAILURE() << description.Error();
+        return {};
+    }
+    std::vector<Found> found;
+    for (const CapabilityKey& key : CapabilityKeys()) {
+        const auto value = description->String(key.capability);
+        if (value && !value->empty()) {
+            found.push_back({key.capability, std::string(*value), key.key});
+        }
+    }
+    return found;
+}
+
+TEST(TerminfoKeys, EveryKeyOfRealDescriptionsDecodesToItsKey) {
+    for (const char* type : {"tmux-256color", "xterm-256color", "linux", "screen-256color"}) {
+        SCOPED_TRACE(type);
+        const std::vector<Found> keys = KeysOf(type);
+        // Every one of these is in the system's base set of descriptions.
+        ASSERT_GT(keys.size(), 20u);
+        std::vector<KeySequence> sequences;
+        for (const Found& f : keys) {
+            sequences.push_back({f.bytes, f.key});
+        }
+        for (const KeySequence& fallback : FallbackKeySequences()) {
+            sequences.push_back(fallback);
+        }
+        for (const Found& f : keys) {
+            SCOPED_TRACE(f.capability);
+            // Of two capabilities with one sequence (kri and kUP), the first names the key.
+            KeyEvent expected = f.key;
+            for (const Found& earlier : keys) {
+                if (earlier.bytes == f.bytes) {
+                    expected = earlier.key;
+                    break;
+                }
+            }
+            InputDecoder decoder(sequences);
+            std::vector<InputEvent> got = decoder.Feed(f.bytes, 0);
+            for (const InputEvent& event : decoder.Expire(1000)) {
+                got.push_back(event);
+            }
+            EXPECT_EQ(got, (std::vector<InputEvent>{expected}));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tallimo
