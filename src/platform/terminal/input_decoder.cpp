@@ -22,150 +22,207 @@ constexpr KeyEvent kKeypadCentre = Key(76);
 constexpr std::size_t kLongestControlSequence = 64;
 
 // xterm numbering: F13-F24 are Shift+F1-F12, F25-F36 Ctrl+F1-F12, F49-F60 Alt+F1-F12.
-struct FunctionBlock {
-    int firstNumber;         // of F1 in the block
-    std::uint8_t firstScan;  // F1..F10
-    std::uint8_t f11Scan;    // F11, F12
-    std::uint8_t shift;
-    int xtermModifier;  // the parameter xterm sends the block's keys with
+constexpr KeyEvent FunctionKey(int n, int firstScan, int f11Scan, std::uint8_t shift) {
+    return Key(static_cast<std::uint8_t>(n <= 10 ? firstScan + n - 1 : f11Scan + n - 11), 0, shift);
+}
+constexpr KeyEvent F(int n) {
+    return FunctionKey(n, scan::kF1, 133, 0);
+}
+constexpr KeyEvent ShiftF(int n) {
+    return FunctionKey(n, 84, 135, kShiftLeft);
+}
+constexpr KeyEvent CtrlF(int n) {
+    return FunctionKey(n, 94, 137, kShiftCtrl);
+}
+constexpr KeyEvent AltF(int n) {
+    return FunctionKey(n, 104, 139, kShiftAlt);
+}
+constexpr KeyEvent Shifted(std::uint8_t scanCode) {
+    return Key(scanCode, 0, kShiftLeft);
+}
+
+// Literal tables: the programs build them at every start, before the first screen.
+constexpr CapabilityKey kCapabilityKeys[] = {
+    {"kcuu1", Key(scan::kUp)},
+    {"kcud1", Key(scan::kDown)},
+    {"kcub1", Key(scan::kLeft)},
+    {"kcuf1", Key(scan::kRight)},
+    {"khome", Key(scan::kHome)},
+    {"kfnd", Key(scan::kHome)},
+    {"ka1", Key(scan::kHome)},
+    {"kend", Key(scan::kEnd)},
+    {"kslt", Key(scan::kEnd)},
+    {"kc1", Key(scan::kEnd)},
+    {"kpp", Key(scan::kPageUp)},
+    {"ka3", Key(scan::kPageUp)},
+    {"knp", Key(scan::kPageDown)},
+    {"kc3", Key(scan::kPageDown)},
+    {"kb2", kKeypadCentre},
+    {"kich1", Key(scan::kInsert)},
+    {"kdch1", Key(scan::kDelete)},
+    {"kbs", Key(scan::kBackspace, 8)},
+    {"kent", Key(scan::kEnter, 13)},
+    {"kcbt", Shifted(scan::kTab)},
+    {"kri", Shifted(scan::kUp)},
+    {"kind", Shifted(scan::kDown)},
+    {"kUP", Shifted(scan::kUp)},
+    {"kDN", Shifted(scan::kDown)},
+    {"kLFT", Shifted(scan::kLeft)},
+    {"kRIT", Shifted(scan::kRight)},
+    {"kHOM", Shifted(scan::kHome)},
+    {"kEND", Shifted(scan::kEnd)},
+    {"kPRV", Shifted(scan::kPageUp)},
+    {"kNXT", Shifted(scan::kPageDown)},
+    {"kIC", Shifted(scan::kInsert)},
+    {"kDC", Shifted(scan::kDelete)},
+    // The rest of the application keypad: its arrows like the corners above, its operators
+    // and digits as the characters they type.
+    {"ka2", Key(scan::kUp)},
+    {"kb1", Key(scan::kLeft)},
+    {"kb3", Key(scan::kRight)},
+    {"kc2", Key(scan::kDown)},
+    {"kbeg", kKeypadCentre},
+    {"kp5", kKeypadCentre},
+    {"kpADD", Key(13, '+', kShiftLeft)},
+    {"kpSUB", Key(12, '-')},
+    {"kpMUL", Key(9, '*', kShiftLeft)},
+    {"kpDIV", Key(53, '/')},
+    {"kpDOT", Key(52, '.')},
+    {"kpCMA", Key(51, ',')},
+    {"kpZRO", Key(11, '0')},
+    {"kf1", F(1)},
+    {"kf2", F(2)},
+    {"kf3", F(3)},
+    {"kf4", F(4)},
+    {"kf5", F(5)},
+    {"kf6", F(6)},
+    {"kf7", F(7)},
+    {"kf8", F(8)},
+    {"kf9", F(9)},
+    {"kf10", F(10)},
+    {"kf11", F(11)},
+    {"kf12", F(12)},
+    {"kf13", ShiftF(1)},
+    {"kf14", ShiftF(2)},
+    {"kf15", ShiftF(3)},
+    {"kf16", ShiftF(4)},
+    {"kf17", ShiftF(5)},
+    {"kf18", ShiftF(6)},
+    {"kf19", ShiftF(7)},
+    {"kf20", ShiftF(8)},
+    {"kf21", ShiftF(9)},
+    {"kf22", ShiftF(10)},
+    {"kf23", ShiftF(11)},
+    {"kf24", ShiftF(12)},
+    {"kf25", CtrlF(1)},
+    {"kf26", CtrlF(2)},
+    {"kf27", CtrlF(3)},
+    {"kf28", CtrlF(4)},
+    {"kf29", CtrlF(5)},
+    {"kf30", CtrlF(6)},
+    {"kf31", CtrlF(7)},
+    {"kf32", CtrlF(8)},
+    {"kf33", CtrlF(9)},
+    {"kf34", CtrlF(10)},
+    {"kf35", CtrlF(11)},
+    {"kf36", CtrlF(12)},
+    {"kf49", AltF(1)},
+    {"kf50", AltF(2)},
+    {"kf51", AltF(3)},
+    {"kf52", AltF(4)},
+    {"kf53", AltF(5)},
+    {"kf54", AltF(6)},
+    {"kf55", AltF(7)},
+    {"kf56", AltF(8)},
+    {"kf57", AltF(9)},
+    {"kf58", AltF(10)},
+    {"kf59", AltF(11)},
+    {"kf60", AltF(12)},
 };
-constexpr FunctionBlock kFunctionBlocks[] = {
-    {1, scan::kF1, 133, 0, 1},
-    {13, 84, 135, kShiftLeft, 2},
-    {25, 94, 137, kShiftCtrl, 5},
-    {49, 104, 139, kShiftAlt, 3},
+
+// After NamedKeys' sequences.
+struct Fallback {
+    const char* bytes;
+    KeyEvent key;
 };
-
-KeyEvent FunctionKey(const FunctionBlock& block, int index) {  // index 0 is F1
-    const auto scanCode = index < 10 ? block.firstScan + index : block.f11Scan + (index - 10);
-    return Key(static_cast<std::uint8_t>(scanCode), 0, block.shift);
-}
-
-KeyEvent Character(char c) {
-    return *PlainKey(static_cast<unsigned char>(c));
-}
-
-std::vector<CapabilityKey> BuildCapabilityKeys() {
-    const KeyEvent up = Key(scan::kUp), down = Key(scan::kDown), left = Key(scan::kLeft),
-                   right = Key(scan::kRight), home = Key(scan::kHome), end = Key(scan::kEnd),
-                   pageUp = Key(scan::kPageUp), pageDown = Key(scan::kPageDown);
-    auto shifted = [](KeyEvent key) { return Key(key.scan, key.ascii, kShiftLeft); };
-    std::vector<CapabilityKey> keys = {
-        {"kcuu1", up},
-        {"kcud1", down},
-        {"kcub1", left},
-        {"kcuf1", right},
-        {"khome", home},
-        {"kfnd", home},
-        {"ka1", home},
-        {"kend", end},
-        {"kslt", end},
-        {"kc1", end},
-        {"kpp", pageUp},
-        {"ka3", pageUp},
-        {"knp", pageDown},
-        {"kc3", pageDown},
-        {"kb2", kKeypadCentre},
-        {"kich1", Key(scan::kInsert)},
-        {"kdch1", Key(scan::kDelete)},
-        {"kbs", Key(scan::kBackspace, 8)},
-        {"kent", Key(scan::kEnter, 13)},
-        {"kcbt", Key(scan::kTab, 0, kShiftLeft)},
-        {"kri", shifted(up)},
-        {"kind", shifted(down)},
-        {"kUP", shifted(up)},
-        {"kDN", shifted(down)},
-        {"kLFT", shifted(left)},
-        {"kRIT", shifted(right)},
-        {"kHOM", shifted(home)},
-        {"kEND", shifted(end)},
-        {"kPRV", shifted(pageUp)},
-        {"kNXT", shifted(pageDown)},
-        {"kIC", shifted(Key(scan::kInsert))},
-        {"kDC", shifted(Key(scan::kDelete))},
-        // The rest of the application keypad: its arrows like the corners above, its
-        // operators and digits as the characters they type.
-        {"ka2", up},
-        {"kb1", left},
-        {"kb3", right},
-        {"kc2", down},
-        {"kbeg", kKeypadCentre},
-        {"kp5", kKeypadCentre},
-        {"kpADD", Character('+')},
-        {"kpSUB", Character('-')},
-        {"kpMUL", Character('*')},
-        {"kpDIV", Character('/')},
-        {"kpDOT", Character('.')},
-        {"kpCMA", Character(',')},
-        {"kpZRO", Character('0')},
-    };
-    // Names of kf1..kf60 are static strings the table can point at.
-    static const auto kFunctionNames = [] {
-        std::vector<std::string> names;
-        for (int n = 0; n <= 60; ++n) {
-            names.push_back("kf" + std::to_string(n));
-        }
-        return names;
-    }();
-    for (const FunctionBlock& block : kFunctionBlocks) {
-        for (int i = 0; i < 12; ++i) {
-            keys.push_back({kFunctionNames[static_cast<std::size_t>(block.firstNumber + i)].c_str(),
-                            FunctionKey(block, i)});
-        }
-    }
-    for (const NamedKey& named : NamedKeys()) {
-        if (named.terminfoName != nullptr) {
-            keys.push_back({named.terminfoName, named.key});
-        }
-    }
-    return keys;
-}
-
-std::vector<KeySequence> BuildFallbackKeySequences() {
-    std::vector<KeySequence> sequences;
-    for (const NamedKey& named : NamedKeys()) {
-        sequences.push_back({named.xtermSequence, named.key});
-    }
+constexpr Fallback kFallbacks[] = {
     // Cursor keys in keypad mode, and Back-Tab.
-    const std::pair<char, std::uint8_t> kCursorFinals[] = {
-        {'A', scan::kUp},   {'B', scan::kDown}, {'C', scan::kRight},
-        {'D', scan::kLeft}, {'H', scan::kHome}, {'F', scan::kEnd},
-    };
-    for (const auto& [final, scanCode] : kCursorFinals) {
-        sequences.push_back({std::string("\033O") + final, Key(scanCode)});
-        sequences.push_back({std::string("\033[1;2") + final, Key(scanCode, 0, kShiftLeft)});
-    }
-    const std::pair<char, std::uint8_t> kEditingKeys[] = {
-        {'2', scan::kInsert}, {'3', scan::kDelete}, {'5', scan::kPageUp}, {'6', scan::kPageDown}};
-    for (const auto& [number, scanCode] : kEditingKeys) {
-        sequences.push_back({std::string("\033[") + number + ";2~", Key(scanCode, 0, kShiftLeft)});
-    }
-    sequences.push_back({"\033[Z", Key(scan::kTab, 0, kShiftLeft)});
-    // F1-F4 as SS3 (xterm), as CSI numbers (older xterms) and as the Linux console's; F5-F12
-    // by their CSI numbers; the modified forms with xterm's parameter.
-    constexpr int kFunctionNumbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
-    const FunctionBlock& plain = kFunctionBlocks[0];
-    for (int i = 0; i < 4; ++i) {
-        sequences.push_back({std::string("\033O") + char('P' + i), FunctionKey(plain, i)});
-    }
-    for (int i = 0; i < 5; ++i) {
-        sequences.push_back({std::string("\033[[") + char('A' + i), FunctionKey(plain, i)});
-    }
-    for (const FunctionBlock& block : kFunctionBlocks) {
-        const std::string modifier =
-            block.xtermModifier == 1 ? "" : ";" + std::to_string(block.xtermModifier);
-        for (int i = 0; i < 12; ++i) {
-            sequences.push_back({"\033[" + std::to_string(kFunctionNumbers[i]) + modifier + "~",
-                                 FunctionKey(block, i)});
-        }
-        if (block.xtermModifier != 1) {
-            for (int i = 0; i < 4; ++i) {
-                sequences.push_back({"\033[1" + modifier + char('P' + i), FunctionKey(block, i)});
-            }
-        }
-    }
-    return sequences;
-}
+    {"\033OA", Key(scan::kUp)},
+    {"\033OB", Key(scan::kDown)},
+    {"\033OC", Key(scan::kRight)},
+    {"\033OD", Key(scan::kLeft)},
+    {"\033[Z", Shifted(scan::kTab)},
+    // Shifted cursor and editing keys.
+    {"\033[1;2A", Shifted(scan::kUp)},
+    {"\033[1;2B", Shifted(scan::kDown)},
+    {"\033[1;2C", Shifted(scan::kRight)},
+    {"\033[1;2D", Shifted(scan::kLeft)},
+    {"\033[1;2H", Shifted(scan::kHome)},
+    {"\033[1;2F", Shifted(scan::kEnd)},
+    {"\033[2;2~", Shifted(scan::kInsert)},
+    {"\033[3;2~", Shifted(scan::kDelete)},
+    {"\033[5;2~", Shifted(scan::kPageUp)},
+    {"\033[6;2~", Shifted(scan::kPageDown)},
+    // F1-F4 as SS3 (xterm), as the Linux console's (F5 too) and as older xterms' numbers.
+    {"\033OP", F(1)},
+    {"\033OQ", F(2)},
+    {"\033OR", F(3)},
+    {"\033OS", F(4)},
+    {"\033[[A", F(1)},
+    {"\033[[B", F(2)},
+    {"\033[[C", F(3)},
+    {"\033[[D", F(4)},
+    {"\033[[E", F(5)},
+    {"\033[11~", F(1)},
+    {"\033[12~", F(2)},
+    {"\033[13~", F(3)},
+    {"\033[14~", F(4)},
+    {"\033[15~", F(5)},
+    {"\033[17~", F(6)},
+    {"\033[18~", F(7)},
+    {"\033[19~", F(8)},
+    {"\033[20~", F(9)},
+    {"\033[21~", F(10)},
+    {"\033[23~", F(11)},
+    {"\033[24~", F(12)},
+    // The modified F-keys with xterm's parameter: 2 Shift, 5 Ctrl, 3 Alt.
+    {"\033[1;2P", ShiftF(1)},
+    {"\033[1;2Q", ShiftF(2)},
+    {"\033[1;2R", ShiftF(3)},
+    {"\033[1;2S", ShiftF(4)},
+    {"\033[15;2~", ShiftF(5)},
+    {"\033[17;2~", ShiftF(6)},
+    {"\033[18;2~", ShiftF(7)},
+    {"\033[19;2~", ShiftF(8)},
+    {"\033[20;2~", ShiftF(9)},
+    {"\033[21;2~", ShiftF(10)},
+    {"\033[23;2~", ShiftF(11)},
+    {"\033[24;2~", ShiftF(12)},
+    {"\033[1;5P", CtrlF(1)},
+    {"\033[1;5Q", CtrlF(2)},
+    {"\033[1;5R", CtrlF(3)},
+    {"\033[1;5S", CtrlF(4)},
+    {"\033[15;5~", CtrlF(5)},
+    {"\033[17;5~", CtrlF(6)},
+    {"\033[18;5~", CtrlF(7)},
+    {"\033[19;5~", CtrlF(8)},
+    {"\033[20;5~", CtrlF(9)},
+    {"\033[21;5~", CtrlF(10)},
+    {"\033[23;5~", CtrlF(11)},
+    {"\033[24;5~", CtrlF(12)},
+    {"\033[1;3P", AltF(1)},
+    {"\033[1;3Q", AltF(2)},
+    {"\033[1;3R", AltF(3)},
+    {"\033[1;3S", AltF(4)},
+    {"\033[15;3~", AltF(5)},
+    {"\033[17;3~", AltF(6)},
+    {"\033[18;3~", AltF(7)},
+    {"\033[19;3~", AltF(8)},
+    {"\033[20;3~", AltF(9)},
+    {"\033[21;3~", AltF(10)},
+    {"\033[23;3~", AltF(11)},
+    {"\033[24;3~", AltF(12)},
+};
 
 // What the UTF-8 bytes at the start of a buffer hold.
 struct Utf8Item {
@@ -230,16 +287,37 @@ std::optional<MouseReport> ParseSgrMouse(std::string_view parameters, bool relea
 }  // namespace
 
 const std::vector<CapabilityKey>& CapabilityKeys() {
-    static const std::vector<CapabilityKey> keys = BuildCapabilityKeys();
+    static const std::vector<CapabilityKey> keys = [] {
+        std::vector<CapabilityKey> all(std::begin(kCapabilityKeys), std::end(kCapabilityKeys));
+        for (const NamedKey& named : NamedKeys()) {
+            if (named.terminfoName != nullptr) {
+                all.push_back({named.terminfoName, named.key});
+            }
+        }
+        return all;
+    }();
     return keys;
 }
 
 const std::vector<KeySequence>& FallbackKeySequences() {
-    static const std::vector<KeySequence> sequences = BuildFallbackKeySequences();
+    static const std::vector<KeySequence> sequences = [] {
+        std::vector<KeySequence> all;
+        all.reserve(NamedKeys().size() + std::size(kFallbacks));
+        for (const NamedKey& named : NamedKeys()) {
+            all.push_back({named.xtermSequence, named.key});
+        }
+        for (const Fallback& fallback : kFallbacks) {
+            all.push_back({fallback.bytes, fallback.key});
+        }
+        return all;
+    }();
     return sequences;
 }
 
-InputDecoder::InputDecoder(std::vector<KeySequence> sequences) : sequences_(std::move(sequences)) {
+// Only stored: the sequences are sorted when the first bytes come, after the first screen.
+InputDecoder::InputDecoder(std::vector<KeySequence> sequences) : sequences_(std::move(sequences)) {}
+
+void InputDecoder::SortSequences() {
     std::erase_if(sequences_, [](const KeySequence& s) { return s.bytes.empty(); });
     // Stable, so that of equal sequences the first given stays.
     std::stable_sort(sequences_.begin(), sequences_.end(),
@@ -251,6 +329,7 @@ InputDecoder::InputDecoder(std::vector<KeySequence> sequences) : sequences_(std:
     for (const KeySequence& s : sequences_) {
         longestSequence_ = std::max(longestSequence_, s.bytes.size());
     }
+    sorted_ = true;
 }
 
 InputDecoder::Match InputDecoder::Longest(std::string_view bytes) const {
@@ -420,6 +499,9 @@ std::vector<InputEvent> InputDecoder::Feed(std::string_view bytes, std::int64_t 
     std::vector<InputEvent> events = Expire(nowMilliseconds);
     if (bytes.empty()) {
         return events;
+    }
+    if (!sorted_) {
+        SortSequences();
     }
     pending_.append(bytes);
     since_ = nowMilliseconds;

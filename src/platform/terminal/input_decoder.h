@@ -57,6 +57,7 @@ class InputDecoder {
         KeyEvent key{};
         bool couldGrow = false;  // all the bytes are the start of a longer sequence
     };
+    void SortSequences();
     Match Longest(std::string_view bytes) const;
     // Decodes the item at the start of `bytes` into `out`; returns the bytes it took, or 0
     // when it must wait for more (never when `settle`).
@@ -66,7 +67,8 @@ class InputDecoder {
                                       std::vector<InputEvent>& out);
     void Process(bool settle, std::vector<InputEvent>& out);
 
-    std::vector<KeySequence> sequences_;  // sorted by bytes, one per sequence
+    std::vector<KeySequence> sequences_;  // once sorted_, by bytes and one per sequence
+    bool sorted_ = false;
     std::size_t longestSequence_ = 0;
     std::string pending_;     // bytes read but not yet decided
     std::int64_t since_ = 0;  // when the last of them came
