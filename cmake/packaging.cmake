@@ -13,8 +13,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# ncursesw is linked in statically (see src/platform/terminal), but its terminal descriptions
-# are read from the system's database at every start.
+# No terminal library is linked, but the terminal descriptions are read from the system's
+# database at every start.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-base")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")

@@ -13,7 +13,7 @@ using fuzz_support::Check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tallimo;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const auto parsed = TerminalDescription::Parse(bytes);
+    const auto parsed = TerminalDescription::Parse(std::string(bytes));
     if (!parsed) {
         return 0;
     }

@@ -55,7 +55,7 @@ class DebianPackage(unittest.TestCase):
     def test_control_fields_declare_what_the_programs_need(self):
         self.assertEqual(self.field("Package"), "tallimo")
         depends = self.field("Depends")
-        # The terminal library is linked in; its terminal descriptions are the system's.
+        # No terminal library is linked; the terminal descriptions are the system's.
         for package in ("libc6", "ncurses-base"):
             self.assertIn(package, depends)
         self.assertIn("libasound2", self.field("Recommends"))

@@ -146,7 +146,6 @@ class KeyDecoding(unittest.TestCase):
             (b"\x1b[A", key_text((72, 0, 0))),         # Up outside keypad mode
             (b"\x1b[3~", key_text((83, 0, 0))),        # Del
             (b"\x1b[99~", None),                       # no such key
-            (b"\x1b[<0;10;5M\x1b[<0;10;5m", None),      # a mouse report the pane did not ask for
         ]
         with th.Terminal() as term:
             start_probe(term, "keys")
@@ -220,6 +219,13 @@ class Mouse(unittest.TestCase):
             rows = start_probe(term, "keys", env={"TALLIMO_MOUSE": "off"})
             self.assertIn("mouse=0", rows[0])
             self.assertEqual(term.flags()["mouse_any_flag"], "0")
+            # Reports that come all the same, in either encoding, give no event and no keys.
+            reports = Reports(term)
+            for data in (b"\x1b[<0;10;5M\x1b[<0;10;5m", b"\x1b[M *%\x1b[M#*%"):
+                with self.subTest(data=data):
+                    term.send_bytes(data)
+                    term.type_text("z")
+                    self.assertEqual(reports.next(), key_text((44, ord("z"), 0)))
 
 
 class Drawing(unittest.TestCase):

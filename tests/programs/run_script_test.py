@@ -95,8 +95,10 @@ class RunScriptTest(unittest.TestCase):
         self.assertIn("TALLIMO_BUILD_BENCH:BOOL=OFF", cache)
         self.assertIn("CMAKE_BUILD_TYPE:STRING=Release", cache)
         packages = self.lines(self.packages)
-        self.assertIn("libncurses-dev", packages)
-        for needed_only_by_tests in ("libgtest-dev", "libgmock-dev", "libbenchmark-dev"):
+        self.assertIn("libical-dev", packages)
+        # The terminal library's headers serve only the tests' cross-check of the terminfo reader.
+        for needed_only_by_tests in ("libgtest-dev", "libgmock-dev", "libbenchmark-dev",
+                                     "libncurses-dev"):
             self.assertNotIn(needed_only_by_tests, packages)
 
         second = self.run_script()

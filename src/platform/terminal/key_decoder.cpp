@@ -1,7 +1,6 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <string_view>
-#include <utility>
 
 #include "platform/cp437.h"
 
@@ -25,8 +24,6 @@ UsKey UsKeyFor(char32_t c) {
 constexpr KeyEvent Key(std::uint8_t scanCode, std::uint8_t ascii = 0, std::uint8_t shift = 0) {
     return KeyEvent{scanCode, ascii, shift};
 }
-
-constexpr std::uint8_t kEscByte = 27;
 
 }  // namespace
 
@@ -79,70 +76,6 @@ const std::vector<NamedKey>& NamedKeys() {
         {nullptr, "\033[5~", Key(scan::kPageUp)},
         {nullptr, "\033[6~", Key(scan::kPageDown)},
     };
-    return keys;
-}
-
-KeyDecoder::KeyDecoder(KeyCodeTable keyCodes) : keyCodes_(std::move(keyCodes)) {}
-
-std::optional<std::int64_t> KeyDecoder::EscapeDeadline() const {
-    if (state_ == State::Idle) {
-        return std::nullopt;
-    }
-    return since_ + kEscapeTimeoutMilliseconds;
-}
-
-std::vector<KeyEvent> KeyDecoder::Expire(std::int64_t nowMilliseconds) {
-    std::vector<KeyEvent> keys;
-    if (state_ == State::Idle || nowMilliseconds < *EscapeDeadline()) {
-        return keys;
-    }
-    if (state_ == State::Escape) {
-        keys.push_back(Key(scan::kEsc, kEscByte));
-    } else if (!sequenceHasParameters_) {
-        keys.push_back(Key(26, 0, kShiftAlt));  // Esc [ and nothing more: Alt+[
-    }
-    state_ = State::Idle;
-    return keys;
-}
-
-std::vector<KeyEvent> KeyDecoder::Feed(TerminalInput input, std::int64_t nowMilliseconds) {
-    std::vector<KeyEvent> keys = Expire(nowMilliseconds);
-    const bool isCharacter = input.kind == TerminalInput::Kind::Character;
-    const char32_t c = input.value;
-    if (state_ == State::Sequence) {
-        // A control sequence the library did not know (a key of another terminal type, a
-        // mouse report in another encoding) is dropped whole rather than typed as text.
-        if (isCharacter && c >= 0x20 && c <= 0x3F) {
-            sequenceHasParameters_ = true;
-            since_ = nowMilliseconds;
-            return keys;
-        }
-        state_ = State::Idle;
-        if (isCharacter && c >= 0x40 && c <= 0x7E) {
-            return keys;
-        }
-    } else if (state_ == State::Escape) {
-        state_ = State::Idle;
-        if (isCharacter && c == U'[') {
-            state_ = State::Sequence;
-            since_ = nowMilliseconds;
-            sequenceHasParameters_ = false;
-            return keys;
-        }
-        if (auto alt = WithAlt(input)) {
-            keys.push_back(*alt);
-            return keys;
-        }
-        keys.push_back(Key(scan::kEsc, kEscByte));
-    }
-    if (isCharacter && c == kEscByte) {
-        state_ = State::Escape;
-        since_ = nowMilliseconds;
-        return keys;
-    }
-    if (auto key = Plain(input)) {
-        keys.push_back(*key);
-    }
     return keys;
 }
 
@@ -226,29 +159,6 @@ std::optional<KeyEvent> AltKey(char32_t c) {
         }
     }
     return std::nullopt;
-}
-
-std::optional<KeyEvent> KeyDecoder::Plain(TerminalInput input) const {
-    if (input.kind == TerminalInput::Kind::KeyCode) {
-        const auto found = keyCodes_.find(static_cast<int>(input.value));
-        if (found == keyCodes_.end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    }
-    return PlainKey(input.value);
-}
-
-std::optional<KeyEvent> KeyDecoder::WithAlt(TerminalInput input) const {
-    if (input.kind == TerminalInput::Kind::KeyCode) {
-        // Alt+F1..F10 sent as Esc + F-key by terminals without modifier encodings.
-        const auto found = keyCodes_.find(static_cast<int>(input.value));
-        if (found != keyCodes_.end()) {
-            return AltFunctionKey(found->second);
-        }
-        return std::nullopt;
-    }
-    return AltKey(input.value);
 }
 
 }  // namespace tallimo

@@ -28,10 +28,6 @@ class MouseTracker {
   public:
     // Wheel reports give wheel events; a release of a button never seen pressed gives none.
     std::vector<MouseEvent> Translate(const MouseReport& report);
-    // The terminal library's report: `state` its button mask (BUTTON1_PRESSED ...); a
-    // click reported as one event gives a press and a release. Only while the platform
-    // reads through the library (curses_compat.cpp).
-    std::vector<MouseEvent> Translate(unsigned long state, int row, int column);
     std::uint8_t Held() const { return held_; }
     // Forgets held buttons (after the terminal was handed to another program).
     void Reset() { held_ = 0; }

@@ -1,8 +1,5 @@
 #include "platform/terminal/presenter.h"
 
-#include <curses.h>
-#include <term.h>
-
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -40,28 +37,18 @@ std::string WithoutPadding(std::string_view text) {
 
 namespace {
 
-std::string CapabilityText(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
-        return {};
-    }
-    return value;
-}
-
-// The library formats parameterised strings; none of its screens is involved.
 std::string Format(const std::string& capability, int first, int second = 0) {
     if (capability.empty()) {
         return {};
     }
-    const char* formatted = tiparm(capability.c_str(), first, second);
-    return formatted == nullptr ? std::string() : WithoutPadding(formatted);
+    return WithoutPadding(FormatCapability(capability, {first, second}));
 }
 
 }  // namespace
 
-int LibraryColour(int pcColour) {
-    static constexpr int kLow[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+int AnsiColour(int pcColour) {
+    // PC black, blue, green, cyan, red, magenta, brown, white.
+    static constexpr int kLow[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return kLow[pcColour & 7] + (pcColour & 8);
 }
 
@@ -75,29 +62,29 @@ CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode, bool blink
             background = (attribute >> 4) & 0x0F;
         }
     } else if (attribute & kBlinkBit) {
-        style.attributes |= A_BLINK;
+        style.attributes |= kStyleBlink;
     }
     switch (mode) {
         case ColourMode::Sixteen:
             style.pair = 1 + background * 16 + foreground;
             break;
         case ColourMode::Eight:
-            // Pair 0 is black on black here (set with assume_default_colors).
+            // Pair 0 is black on black here, like every other pair.
             style.pair = background * 8 + (foreground & 7);
             if (foreground & 8) {
-                style.attributes |= A_BOLD;
+                style.attributes |= kStyleBold;
             }
             break;
         case ColourMode::Monochrome:
             // Dark grey is the one bright colour darker than the normal text: it is what
             // disabled controls use, so it must look weaker, not stronger.
             if (foreground == 8) {
-                style.attributes |= A_DIM;
+                style.attributes |= kStyleDim;
             } else if (foreground & 8) {
-                style.attributes |= A_BOLD;
+                style.attributes |= kStyleBold;
             }
             if (background != 0) {
-                style.attributes |= A_REVERSE;
+                style.attributes |= kStyleReverse;
             }
             break;
     }
@@ -108,10 +95,12 @@ std::string_view EnlargeRequest() {
     return "Please enlarge the terminal to at least 80 x 25.";
 }
 
-TerminalStrings TerminalStrings::FromTerminal() {
-    const auto Plain = [](const char* name) { return WithoutPadding(CapabilityText(name)); };
+TerminalStrings TerminalStrings::FromDescription(const TerminalDescription& description) {
+    const auto Plain = [&](const char* name) {
+        return WithoutPadding(description.StringOrEmpty(name));
+    };
     TerminalStrings strings;
-    strings.cursorAddress = CapabilityText("cup");
+    strings.cursorAddress = description.StringOrEmpty("cup");
     strings.clearScreen = Plain("clear");
     strings.resetAttributes = Plain("sgr0");
     strings.bold = Plain("bold");
@@ -161,16 +150,16 @@ void Presenter::SetStyle(std::string& out, unsigned char attribute, bool blinkOf
     const CellStyle style =
         StyleForAttribute(attribute, mode_, blinkOff, mode_ == ColourMode::Sixteen);
     out += strings_.resetAttributes;
-    if (style.attributes & A_BOLD) {
+    if (style.attributes & kStyleBold) {
         out += strings_.bold;
     }
-    if (style.attributes & A_DIM) {
+    if (style.attributes & kStyleDim) {
         out += strings_.dim;
     }
-    if (style.attributes & A_BLINK) {
+    if (style.attributes & kStyleBlink) {
         out += strings_.blink;
     }
-    if (style.attributes & A_REVERSE) {
+    if (style.attributes & kStyleReverse) {
         out += strings_.reverse;
     }
     int foreground = -1;
@@ -183,8 +172,8 @@ void Presenter::SetStyle(std::string& out, unsigned char attribute, bool blinkOf
         background = style.pair / 8;
     }
     if (foreground >= 0) {
-        out += Format(strings_.setForeground, LibraryColour(foreground));
-        out += Format(strings_.setBackground, LibraryColour(background));
+        out += Format(strings_.setForeground, AnsiColour(foreground));
+        out += Format(strings_.setBackground, AnsiColour(background));
     }
     terminalAttribute_ = attribute;
 }

@@ -2,7 +2,6 @@
 // Sends the TextScreen to the terminal: only the runs of cells that changed since the last
 // frame, each frame as one block of bytes handed to the terminal in one write, every byte
 // through the CP437 glyph table, so no data byte can reach the terminal as a control code.
-// The terminal library reads keys and sets the terminal's modes; it draws nothing.
 
 #include <array>
 #include <functional>
@@ -11,15 +10,23 @@
 #include <string_view>
 
 #include "platform/input.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/text_screen.h"
 
 namespace tallimo {
 
 enum class ColourMode { Sixteen, Eight, Monochrome };
 
-// How one attribute byte is drawn: library attribute bits (A_BOLD, A_BLINK, A_REVERSE) and
-// colour pair number (1 + background x 16 + foreground in sixteen colours, background x 8 +
-// foreground in eight).
+// What a cell's style asks of the terminal besides its colours.
+enum StyleAttribute : unsigned int {
+    kStyleBold = 1,
+    kStyleDim = 2,
+    kStyleBlink = 4,
+    kStyleReverse = 8,
+};
+
+// How one attribute byte is drawn: StyleAttribute bits and colour pair number (1 + background x 16
+// + foreground in sixteen colours, background x 8 + foreground in eight).
 struct CellStyle {
     unsigned int attributes = 0;
     int pair = 0;
@@ -31,19 +38,19 @@ struct CellStyle {
 CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode, bool blinkOff = false,
                             bool brightPairs = true);
 
-// The library's colour number for a PC colour 0-15 (PC order blue, green, cyan, red ...).
-int LibraryColour(int pcColour);
+// The terminal's colour number (ANSI order red, green, yellow, blue ...) for a PC colour 0-15
+// (PC order blue, green, cyan, red ...).
+int AnsiColour(int pcColour);
 
 // The text shown instead of the screen while the terminal is too small for it.
 std::string_view EnlargeRequest();
 
-// A control string without the padding marks ($<5>) of old terminal types: only the
-// library's own output routine knows them, and no terminal these programs run on needs the
-// delay.
+// A control string without the padding marks ($<5>) of old terminal types: no terminal
+// these programs run on needs the delay.
 std::string WithoutPadding(std::string_view text);
 
 // The terminal's control strings that frames are made of (terminfo names in comments).
-// Parameterised ones are formatted with the library's tiparm.
+// Parameterised ones are formatted with FormatCapability.
 struct TerminalStrings {
     std::string cursorAddress;     // cup
     std::string clearScreen;       // clear
@@ -59,8 +66,7 @@ struct TerminalStrings {
     std::string setCursorShape;    // Ss (DECSCUSR)
     std::string resetCursorShape;  // Se
 
-    // The strings of the terminal the library has set up.
-    static TerminalStrings FromTerminal();
+    static TerminalStrings FromDescription(const TerminalDescription& description);
 };
 
 // While the screen is hidden behind the enlarge request, input would act on what the user
@@ -82,7 +88,7 @@ class Presenter {
     // Bytes (terminal modes) to send at the start of the next frame, which then is sent even
     // when no cell changed.
     void SendWithNextFrame(std::string bytes);
-    // The terminal's size, as the library last learnt it; a smaller one than the screen
+    // The terminal's size, as last learnt; a smaller one than the screen
     // shows the enlarge request instead.
     void SetTerminalSize(int rowCount, int columnCount);
     // Whether the terminal, as last learnt, is too small for the screen, which is then hidden

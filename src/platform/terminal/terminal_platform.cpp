@@ -1,12 +1,10 @@
 #include "platform/terminal/terminal_platform.h"
 
-// The library's macros (timeout, clear, erase ...) stay out of our code.
-#define NCURSES_NOMACROS
-#include <curses.h>
-
-#include <langinfo.h>
 #include <linux/kd.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,25 +23,37 @@
 #include "platform/key_pause.h"
 #include "platform/program_exit.h"
 #include "platform/terminal/clipboard.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/mouse_tracker.h"
+#include "platform/terminal/input_decoder.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/speaker.h"
 #include "platform/terminal/terminal_restore.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/today_override.h"
 
 namespace tallimo {
 namespace {
 
-constexpr char kMotionOn[] = "\033[?1003h";
+// Button presses and releases (1000) and all motion (1003); 1006 asks for SGR reports.
+constexpr char kMouseOn[] = "\033[?1000h\033[?1003h";
 constexpr char kSgrMouseOn[] = "\033[?1006h";
 constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l\033[?1000l";
-constexpr int kEscapeDelayMilliseconds = 25;
+constexpr char kSgrMouseCapability[] = "\033[<";
+constexpr std::string_view kFallbackType = "xterm-256color";
 // A terminal bell for every refused key of a fast typist is noise; keep them apart.
 constexpr auto kBellSpacing = std::chrono::milliseconds(250);
 // Programs run from the speaker's frequencies: the PC timer's input clock.
 constexpr int kPitClockHz = 1193180;
 constexpr int kLowestFrequencyHz = kPitClockHz / 0xFFFF + 1;
+
+// What the resize signal's handler can reach: the one piece of process-wide state here.
+struct ResizeSignal {
+    volatile sig_atomic_t pending = 0;
+};
+ResizeSignal resizeSignal;
+
+void OnResize(int) {
+    resizeSignal.pending = 1;
+}
 
 std::int64_t SteadyMilliseconds() {
     using namespace std::chrono;
@@ -61,26 +70,6 @@ bool EnvironmentSet(const char* name) {
     return set != nullptr && *set != '\0';
 }
 
-std::string Capability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
-        return {};
-    }
-    return value;
-}
-
-void SetUpLocale() {
-    // Only the character set matters to the library's wide characters; loading every
-    // category costs a dozen file reads at each start, and a user's number format must not
-    // reach the files' number texts.
-    std::setlocale(LC_CTYPE, "");
-    const char* codeSet = nl_langinfo(CODESET);
-    if (codeSet == nullptr || std::strcmp(codeSet, "UTF-8") != 0) {
-        // Without a UTF-8 character set the library draws box characters as blanks.
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-    }
-}
-
 void WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -94,26 +83,79 @@ void WriteAll(int fd, std::string_view bytes) {
     }
 }
 
+// The terminal's description: TERM's, or xterm's when TERM is unset, unknown or names a
+// type that cannot place the cursor (dumb would show nothing at all).
+TerminalDescription FindDescription() {
+    const char* type = std::getenv("TERM");
+    if (type != nullptr && *type != '\0') {
+        auto found = LoadTerminalDescription(type);
+        if (found && found->String("cup")) {
+            return std::move(*found);
+        }
+    }
+    auto fallback = LoadTerminalDescription(kFallbackType);
+    if (!fallback) {
+        throw std::runtime_error("cannot start the terminal (TERM is not known)");
+    }
+    return std::move(*fallback);
+}
+
+// The modes of the terminal library's raw(), noecho() and nonl() with 8-bit input: every
+// byte as typed, at once, no signals from the keyboard, Enter as CR.
+termios RawModes(const termios& original) {
+    termios modes = original;
+    modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ISIG | IEXTEN | ECHO | ECHONL));
+    modes.c_iflag &= static_cast<tcflag_t>(~(IXON | BRKINT | PARMRK | ICRNL | ISTRIP));
+    modes.c_cflag = static_cast<tcflag_t>((modes.c_cflag & ~CSIZE) | CS8);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+std::vector<KeySequence> KeySequences(const TerminalDescription& description) {
+    std::vector<KeySequence> sequences;
+    const auto& fallbacks = FallbackKeySequences();
+    sequences.reserve(CapabilityKeys().size() + fallbacks.size());
+    for (const CapabilityKey& key : CapabilityKeys()) {
+        const auto bytes = description.String(key.capability);
+        if (bytes && !bytes->empty()) {
+            sequences.push_back({std::string(*bytes), key.key});
+        }
+    }
+    sequences.insert(sequences.end(), fallbacks.begin(), fallbacks.end());
+    return sequences;
+}
+
 }  // namespace
 
 struct TerminalPlatform::State {
-    SCREEN* terminal = nullptr;
     int outputFd = STDOUT_FILENO;
     int inputFd = STDIN_FILENO;
     termios originalModes{};
+    termios rawModes{};
+    bool modesSet = false;
+    sigset_t originalSignalMask{};
+    sigset_t waitSignalMask{};  // the original one, which lets the resize signal in
+    struct sigaction originalResizeAction {};
+    bool signalsSet = false;
+    std::optional<TerminalDescription> description;
+    std::string enterBytes;  // alternate screen and keypad mode on
+    std::string leaveBytes;  // and off again
     TextScreen screen;
     std::unique_ptr<Presenter> presenter;
-    std::unique_ptr<KeyDecoder> decoder;
+    std::unique_ptr<InputDecoder> decoder;
+    int rows = TextScreen::kRows;
+    int columns = TextScreen::kColumns;
     ColourMode colourMode = ColourMode::Monochrome;
     bool monochrome = true;
     bool mouseEnabled = false;
     bool sgrMouse = false;
-    MouseTracker mouseTracker;
     VirtualPointer pointer;
     bool pointerVisible = false;
     std::deque<InputEvent> queue;
     std::uint8_t shift = 0;
     std::chrono::steady_clock::time_point lastBell{};
+    std::string bell;
     SoundCardSpeaker speaker;
     std::optional<DayOfYear> today;  // TALLIMO_TODAY
     bool released = false;
@@ -122,34 +164,71 @@ struct TerminalPlatform::State {
         std::fflush(stdout);
         WriteAll(outputFd, bytes);
     }
+    std::string Capability(const char* name) const { return description->StringOrEmpty(name); }
     std::string ResetBytes() const {
         std::string bytes = kMouseOff;
         bytes += Capability("Se");
         bytes += Capability("sgr0");
         bytes += Capability("cnorm");
-        bytes += Capability("rmkx");
-        bytes += Capability("rmcup");
+        bytes += leaveBytes;
         return bytes;
     }
-    void MouseReportingOn() {
-        if (!mouseEnabled) {
-            return;
+    // Sent with the next frame rather than in writes of their own.
+    void EnterWithNextFrame() {
+        std::string bytes = enterBytes;
+        if (mouseEnabled) {
+            bytes += kMouseOn;
+            if (sgrMouse) {
+                bytes += kSgrMouseOn;
+            }
         }
-        // Sent with the next frame rather than in a write of its own.
-        presenter->SendWithNextFrame(sgrMouse ? std::string(kMotionOn) + kSgrMouseOn
-                                              : std::string(kMotionOn));
+        presenter->SendWithNextFrame(std::move(bytes));
     }
-    KeyCodeTable BuildKeyCodes();
+    // Gives the screen back as a shell expects it: mouse off, plain colours, the cursor
+    // shown at the bottom left, keypad mode and the alternate screen off.
+    void LeaveScreen() {
+        if (presenter) {
+            presenter->ResetCursorShape();
+        }
+        std::string bytes = mouseEnabled ? kMouseOff : "";
+        bytes += WithoutPadding(Capability("sgr0") + Capability("cnorm"));
+        const std::string cup = Capability("cup");
+        if (!cup.empty()) {
+            bytes += WithoutPadding(FormatCapability(cup, {std::max(0, rows - 1), 0}));
+        }
+        bytes += leaveBytes;
+        Raw(bytes);
+    }
+    void SetRawModes() {
+        tcsetattr(inputFd, TCSADRAIN, &rawModes);
+        modesSet = true;
+    }
+    void LearnSize() {
+        winsize size{};
+        if (ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+            rows = size.ws_row;
+            columns = size.ws_col;
+        } else {
+            rows = description->Number("lines").value_or(TextScreen::kRows);
+            columns = description->Number("cols").value_or(TextScreen::kColumns);
+        }
+        if (presenter) {
+            presenter->SetTerminalSize(rows, columns);
+        }
+    }
     bool ReadOne(int waitMilliseconds);
     void Drain();
     void Pump(int timeoutMilliseconds);
-    bool InputGone() const;
-    void Push(const std::vector<KeyEvent>& keys) {
-        for (const KeyEvent& key : keys) {
-            Queue(key);
+    void Push(const std::vector<InputEvent>& events) {
+        for (const InputEvent& event : events) {
+            Queue(event);
         }
     }
     void Queue(const InputEvent& event) {
+        // Reports of a mouse that was not asked for are dropped, not read as keys.
+        if (!mouseEnabled && std::holds_alternative<MouseEvent>(event)) {
+            return;
+        }
         if (presenter->TerminalTooSmall() && !ReachesHiddenScreen(event)) {
             return;
         }
@@ -159,86 +238,59 @@ struct TerminalPlatform::State {
         presenter->Invalidate();
         presenter->Present(screen);
     }
-    // The library draws nothing itself, but it must have sent its own set-up (after a start,
-    // a resize or a child) and must not find its screen touched, or its next key read would
-    // draw that blank screen over ours.
-    void SyncLibrary() {
-        wnoutrefresh(stdscr);
-        doupdate();
-        int rows = 0;
-        int columns = 0;
-        getmaxyx(stdscr, rows, columns);
-        presenter->SetTerminalSize(rows, columns);
-    }
-    // Leaves the terminal's colours and cursor as a shell expects them.
-    void PlainTerminal() { Raw(WithoutPadding(Capability("sgr0") + Capability("cnorm"))); }
     void RingBell() {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastBell < kBellSpacing) {
             return;
         }
         lastBell = now;
-        beep();
+        Raw(bell);
     }
 };
 
-KeyCodeTable TerminalPlatform::State::BuildKeyCodes() {
-    KeyCodeTable table = StandardKeyCodes();
-    // Codes for keys the library knows only by name; our own from here on.
-    int nextOwnCode = KEY_MAX + 0x400;
-    for (const NamedKey& named : NamedKeys()) {
-        int code = 0;
-        if (named.terminfoName != nullptr) {
-            const std::string sequence = Capability(named.terminfoName);
-            if (!sequence.empty()) {
-                code = key_defined(sequence.c_str());
-            }
-        }
-        if (code <= 0) {
-            code = key_defined(named.xtermSequence);
-        }
-        if (code <= 0) {
-            code = nextOwnCode++;
-            define_key(named.xtermSequence, code);
-        }
-        table.emplace(code, named.key);  // a code the table knows keeps its meaning
-    }
-    return table;
-}
-
+// Waits up to `waitMilliseconds` (-1: without end) for input or a resize; true when either
+// came. The resize signal is let in only while waiting here, so it cannot slip in between
+// the check and the wait.
 bool TerminalPlatform::State::ReadOne(int waitMilliseconds) {
-    wtimeout(stdscr, waitMilliseconds);
-    wint_t value = 0;
-    const int result = wget_wch(stdscr, &value);
-    if (result == ERR) {
-        return false;
-    }
-    const std::int64_t now = SteadyMilliseconds();
-    if (result == KEY_CODE_YES && value == KEY_RESIZE) {
-        SyncLibrary();
+    pollfd input{inputFd, POLLIN, 0};
+    timespec wait{waitMilliseconds / 1000, (waitMilliseconds % 1000) * 1000000L};
+    const int ready = ppoll(&input, 1, waitMilliseconds < 0 ? nullptr : &wait, &waitSignalMask);
+    const int pollError = errno;
+    if (resizeSignal.pending) {
+        resizeSignal.pending = 0;
+        LearnSize();
         Repaint();
         return true;
     }
-    if (result == KEY_CODE_YES && value == KEY_MOUSE) {
-        MEVENT event{};
-        if (getmouse(&event) == OK) {
-            for (const MouseEvent& e : mouseTracker.Translate(event.bstate, event.y, event.x)) {
-                Queue(e);
-            }
+    if (ready < 0) {
+        if (pollError == EINTR || pollError == EAGAIN) {
+            return false;
         }
-        return true;
+        throw ProgramExit{1, "the terminal has gone away"};
     }
-    const TerminalInput input = result == KEY_CODE_YES
-                                    ? TerminalInput::KeyCode(static_cast<int>(value))
-                                    : TerminalInput::Character(static_cast<char32_t>(value));
-    Push(decoder->Feed(input, now));
+    if (ready == 0) {
+        return false;
+    }
+    if ((input.revents & POLLIN) == 0) {
+        // Hung up, or no longer a terminal: a program that kept polling it would spin.
+        throw ProgramExit{1, "the terminal has gone away"};
+    }
+    char bytes[1024];
+    const ssize_t n = read(inputFd, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return false;
+    }
+    if (n <= 0) {
+        throw ProgramExit{1, "the terminal has gone away"};
+    }
+    Push(decoder->Feed(std::string_view(bytes, static_cast<std::size_t>(n)), SteadyMilliseconds()));
     return true;
 }
 
 void TerminalPlatform::State::Drain() {
     while (ReadOne(0)) {
     }
-    while (const auto deadline = decoder->EscapeDeadline()) {
+    while (const auto deadline = decoder->Deadline()) {
         const int wait =
             static_cast<int>(std::max<std::int64_t>(0, *deadline - SteadyMilliseconds()));
         if (!ReadOne(wait)) {
@@ -258,32 +310,15 @@ void TerminalPlatform::State::Pump(int timeoutMilliseconds) {
         if (timeoutMilliseconds >= 0) {
             wait = static_cast<int>(std::max<std::int64_t>(0, deadline - SteadyMilliseconds()));
         }
-        const std::int64_t waitStarted = SteadyMilliseconds();
         if (ReadOne(wait)) {
             Drain();
-        } else {
-            // A wait that ends early with nothing read may mean the terminal has gone; a
-            // program that kept polling it would spin for ever.
-            const bool early = wait < 0 || SteadyMilliseconds() - waitStarted + 2 < wait;
-            if (early && InputGone()) {
-                throw ProgramExit{1, "the terminal has gone away"};
-            }
-            if (timeoutMilliseconds >= 0) {
-                return;
-            }
+        } else if (timeoutMilliseconds >= 0) {
+            return;
         }
         if (timeoutMilliseconds >= 0 && SteadyMilliseconds() >= deadline) {
             return;
         }
     }
-}
-
-bool TerminalPlatform::State::InputGone() const {
-    pollfd input{inputFd, POLLIN, 0};
-    if (poll(&input, 1, 0) < 0) {
-        return errno != EINTR;
-    }
-    return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
@@ -297,28 +332,10 @@ TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
     if (!isatty(s.inputFd) || !isatty(s.outputFd)) {
         throw std::runtime_error("no terminal: standard input and output must be a terminal");
     }
-    SetUpLocale();
+    s.description = FindDescription();
     tcgetattr(s.inputFd, &s.originalModes);
-    const char* type = std::getenv("TERM");
-    if (type != nullptr && *type != '\0') {
-        s.terminal = newterm(type, stdout, stdin);
-        if (s.terminal != nullptr) {
-            set_term(s.terminal);
-            if (Capability("cup").empty()) {
-                // A type that cannot place the cursor (dumb) would show nothing at all.
-                endwin();
-                delscreen(s.terminal);
-                s.terminal = nullptr;
-            }
-        }
-    }
-    if (s.terminal == nullptr) {
-        s.terminal = newterm("xterm-256color", stdout, stdin);
-    }
-    if (s.terminal == nullptr) {
-        throw std::runtime_error("cannot start the terminal (TERM is not known)");
-    }
-    set_term(s.terminal);
+    s.enterBytes = WithoutPadding(s.Capability("smcup") + s.Capability("smkx"));
+    s.leaveBytes = WithoutPadding(s.Capability("rmkx") + s.Capability("rmcup"));
     ArmTerminalRestore(s.outputFd, s.originalModes, s.ResetBytes());
     try {
         TakeOver();
@@ -331,41 +348,47 @@ TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
 
 void TerminalPlatform::TakeOver() {
     State& s = *state_;
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    set_escdelay(kEscapeDelayMilliseconds);
-    leaveok(stdscr, TRUE);
+    const TerminalDescription& description = *s.description;
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    pthread_sigmask(SIG_BLOCK, &resize, &s.originalSignalMask);
+    s.waitSignalMask = s.originalSignalMask;
+    sigdelset(&s.waitSignalMask, SIGWINCH);
+    struct sigaction onResize {};
+    onResize.sa_handler = OnResize;
+    sigemptyset(&onResize.sa_mask);
+    sigaction(SIGWINCH, &onResize, &s.originalResizeAction);
+    s.signalsSet = true;
+    resizeSignal.pending = 0;
 
-    // The presenter sends its own colour sequences, so the library's colour set-up (its
-    // tables, its own colour resets) is skipped: only what the terminal can show is asked.
+    s.rawModes = RawModes(s.originalModes);
+    s.SetRawModes();
+
+    // The presenter sends its own colour sequences: only what the terminal can show is asked.
     const bool noColour = EnvironmentSet("NO_COLOR");
-    const int colours = tigetnum("colors");
-    const int pairs = tigetnum("pairs");
-    s.monochrome = noColour || !has_colors() || colours < 8;
+    const int colours = description.Number("colors").value_or(-1);
+    const int pairs = description.Number("pairs").value_or(-1);
+    const bool hasColours =
+        colours >= 0 && pairs >= 0 && description.String("setaf") && description.String("setab");
+    s.monochrome = noColour || !hasColours || colours < 8;
     if (!s.monochrome) {
         s.colourMode = colours >= 16 && pairs > 128 ? ColourMode::Sixteen : ColourMode::Eight;
     }
-    s.presenter = std::make_unique<Presenter>(s.colourMode, TerminalStrings::FromTerminal(),
-                                              [&s](std::string_view bytes) { s.Raw(bytes); });
-    s.decoder = std::make_unique<KeyDecoder>(s.BuildKeyCodes());
+    s.bell = WithoutPadding(description.String("bel").value_or("\a"));
+    s.presenter =
+        std::make_unique<Presenter>(s.colourMode, TerminalStrings::FromDescription(description),
+                                    [&s](std::string_view bytes) { s.Raw(bytes); });
+    s.decoder = std::make_unique<InputDecoder>(KeySequences(description));
+    s.LearnSize();
 
     if (!EnvironmentSays("TALLIMO_MOUSE", "off")) {
-        mouseinterval(0);
-        mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-        s.mouseEnabled = has_mouse();
-        s.sgrMouse = Capability("kmous") == "\033[<";
-        if (!s.mouseEnabled) {
-            mousemask(0, nullptr);
-        }
+        const auto mouse = description.String("kmous");
+        s.mouseEnabled = mouse.has_value() && !mouse->empty();
+        s.sgrMouse = mouse == std::string_view(kSgrMouseCapability);
     }
-    // The library's own set-up (its mouse set-up among it) goes first.
-    s.SyncLibrary();
-    s.MouseReportingOn();
-    // The first frame is the program's own, not the blank screen it starts from.
+    s.EnterWithNextFrame();
+    // The first frame is the program's own, every cell of it.
     s.presenter->Invalidate();
 }
 
@@ -379,18 +402,14 @@ void TerminalPlatform::Release() {
         return;
     }
     s.released = true;
-    if (s.mouseEnabled) {
-        s.Raw(kMouseOff);
+    if (s.modesSet) {
+        s.LeaveScreen();
+        tcsetattr(s.inputFd, TCSAFLUSH, &s.originalModes);
     }
-    if (s.presenter) {
-        s.presenter->ResetCursorShape();
+    if (s.signalsSet) {
+        sigaction(SIGWINCH, &s.originalResizeAction, nullptr);
+        pthread_sigmask(SIG_SETMASK, &s.originalSignalMask, nullptr);
     }
-    s.PlainTerminal();
-    curs_set(1);
-    endwin();
-    delscreen(s.terminal);
-    s.terminal = nullptr;
-    tcsetattr(s.inputFd, TCSAFLUSH, &s.originalModes);
     DisarmTerminalRestore();
 }
 
@@ -556,13 +575,8 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
         return RunChildProgram(program, arguments, workingDirectory);
     }
     Present();
-    if (s.mouseEnabled) {
-        s.Raw(kMouseOff);
-    }
-    s.presenter->ResetCursorShape();
-    s.PlainTerminal();
-    def_prog_mode();
-    endwin();
+    s.LeaveScreen();
+    tcsetattr(s.inputFd, TCSADRAIN, &s.originalModes);
 
     const ChildResult result = RunChildProgram(program, arguments, workingDirectory);
     if (result.started && result.exitStatus != 0) {
@@ -570,10 +584,18 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
         PauseForKey(ChildEndedPrompt(program, result));
     }
 
-    reset_prog_mode();
-    s.SyncLibrary();
-    s.mouseTracker.Reset();
-    s.MouseReportingOn();
+    s.SetRawModes();
+    // A resize while the child ran is learnt here; the signal it left waiting is spent.
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    const timespec noWait{0, 0};
+    while (sigtimedwait(&resize, nullptr, &noWait) == SIGWINCH) {
+    }
+    resizeSignal.pending = 0;
+    s.LearnSize();
+    s.decoder->ForgetMouseButtons();
+    s.EnterWithNextFrame();
     s.Repaint();
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The real backend: the Platform on the user's terminal through ncursesw.
+// The real backend: the Platform on the user's terminal, described by its terminfo entry,
+// in raw mode through termios.
 //
 // Environment settings it reads:
 //   TALLIMO_MOUSE=off   no mouse capture (keeps the terminal's own copy and paste)

@@ -231,7 +231,7 @@ std::size_t Even(std::size_t at) {
 
 }  // namespace
 
-Result<TerminalDescription> TerminalDescription::Parse(std::string_view bytes) {
+Result<TerminalDescription> TerminalDescription::Parse(std::string bytes) {
     if (bytes.size() < kHeaderSize) {
         return Corrupt("too short");
     }
@@ -286,7 +286,7 @@ Result<TerminalDescription> TerminalDescription::Parse(std::string_view bytes) {
         if (x.table + x.tableSize > bytes.size()) {
             return Corrupt("extended section cut short");
         }
-        d.bytes_.assign(bytes.data(), bytes.size());
+        d.bytes_ = std::move(bytes);
         // The names follow the values that are present, in the same table.
         for (int i = 0; i < x.stringCount; ++i) {
             if (const auto value = d.TableString(x.table, x.tableSize, x.offsets + 2 * i)) {
@@ -296,7 +296,8 @@ Result<TerminalDescription> TerminalDescription::Parse(std::string_view bytes) {
         x.namesBase = std::min(x.namesBase, x.tableSize);
         d.extended_ = x;
     } else {
-        d.bytes_.assign(bytes.data(), end);
+        bytes.resize(end);
+        d.bytes_ = std::move(bytes);
     }
     return d;
 }
@@ -458,6 +459,9 @@ std::optional<std::string> ReadEntryFile(const std::string& path, int& error) {
             break;
         }
         used += static_cast<std::size_t>(n);
+        if (used < bytes.size()) {
+            break;  // a file read short has ended
+        }
         if (used == bytes.size()) {
             if (bytes.size() > kLargestEntry) {
                 break;  // too large to be an entry: the parse says what is wrong
@@ -492,7 +496,7 @@ Result<TerminalDescription> LoadTerminalDescription(std::string_view type,
             if (!bytes) {
                 continue;
             }
-            auto parsed = TerminalDescription::Parse(*bytes);
+            auto parsed = TerminalDescription::Parse(std::move(*bytes));
             if (!parsed) {
                 return Failure{path + ": " + parsed.Error()};
             }

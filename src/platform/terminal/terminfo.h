@@ -19,7 +19,7 @@ class TerminalDescription {
     // One compiled entry, as its file's bytes. A file that is not one, or is cut short, is
     // an error; a single string whose offset leads outside the file counts as absent, as
     // the terminal library treats it.
-    static Result<TerminalDescription> Parse(std::string_view bytes);
+    static Result<TerminalDescription> Parse(std::string bytes);
 
     // Capabilities by their short names (standard or extended); absent and cancelled ones
     // give nothing (false for a flag).

@@ -1,4 +1,3 @@
-#include <curses.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,20 +16,20 @@ TEST(StyleForAttribute, MapsEachAttributeToItsPairAndFlags) {
     };
     const std::vector<Case> cases = {
         {0x07, ColourMode::Sixteen, {0, 1 + 7}},
-        {0x4F, ColourMode::Sixteen, {0, 1 + 4 * 16 + 15}},    // bright white on red
-        {0x7F, ColourMode::Sixteen, {0, 128}},                // the last pair
-        {0x9E, ColourMode::Sixteen, {A_BLINK, 1 + 16 + 14}},  // blinking yellow on blue
-        {0x1E, ColourMode::Eight, {A_BOLD, 1 * 8 + 6}},       // bright as bold
+        {0x4F, ColourMode::Sixteen, {0, 1 + 4 * 16 + 15}},        // bright white on red
+        {0x7F, ColourMode::Sixteen, {0, 128}},                    // the last pair
+        {0x9E, ColourMode::Sixteen, {kStyleBlink, 1 + 16 + 14}},  // blinking yellow on blue
+        {0x1E, ColourMode::Eight, {kStyleBold, 1 * 8 + 6}},       // bright as bold
         {0x00, ColourMode::Eight, {0, 0}},
-        {0x9E, ColourMode::Eight, {A_BLINK | A_BOLD, 14}},
-        {0x70, ColourMode::Monochrome, {A_REVERSE, 0}},
-        {0x0F, ColourMode::Monochrome, {A_BOLD, 0}},
-        {0x87, ColourMode::Monochrome, {A_BLINK, 0}},
+        {0x9E, ColourMode::Eight, {kStyleBlink | kStyleBold, 14}},
+        {0x70, ColourMode::Monochrome, {kStyleReverse, 0}},
+        {0x0F, ColourMode::Monochrome, {kStyleBold, 0}},
+        {0x87, ColourMode::Monochrome, {kStyleBlink, 0}},
         // Monochrome: an enabled button (blue on grey) is reverse, a disabled one (dark grey
         // on grey) reverse and dim, never bolder than the enabled one.
-        {0x71, ColourMode::Monochrome, {A_REVERSE, 0}},
-        {0x78, ColourMode::Monochrome, {A_REVERSE | A_DIM, 0}},
-        {0x08, ColourMode::Monochrome, {A_DIM, 0}},
+        {0x71, ColourMode::Monochrome, {kStyleReverse, 0}},
+        {0x78, ColourMode::Monochrome, {kStyleReverse | kStyleDim, 0}},
+        {0x08, ColourMode::Monochrome, {kStyleDim, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -53,8 +52,8 @@ TEST(StyleForAttribute, WithBlinkingOffBitSevenMakesTheBackgroundBright) {
         {0xF0, ColourMode::Sixteen, true, {0, 1 + 15 * 16}},      // black on bright white
         {0x70, ColourMode::Sixteen, true, {0, 1 + 7 * 16}},
         {0xE4, ColourMode::Sixteen, false, {0, 1 + 6 * 16 + 4}},  // no pairs: brown, no blink
-        {0x9E, ColourMode::Eight, true, {A_BOLD, 1 * 8 + 6}},
-        {0xF0, ColourMode::Monochrome, true, {A_REVERSE, 0}},
+        {0x9E, ColourMode::Eight, true, {kStyleBold, 1 * 8 + 6}},
+        {0xF0, ColourMode::Monochrome, true, {kStyleReverse, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -65,14 +64,14 @@ TEST(StyleForAttribute, WithBlinkingOffBitSevenMakesTheBackgroundBright) {
     }
 }
 
-TEST(LibraryColour, PcOrderBecomesTheLibrarysOrder) {
+TEST(AnsiColour, PcOrderBecomesTheTerminalsOrder) {
+    // ANSI: 0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white.
     const std::vector<std::pair<int, int>> cases = {
-        {0, COLOR_BLACK},    {1, COLOR_BLUE},        {2, COLOR_GREEN},      {3, COLOR_CYAN},
-        {4, COLOR_RED},      {6, COLOR_YELLOW},      {7, COLOR_WHITE},      {9, COLOR_BLUE + 8},
-        {12, COLOR_RED + 8}, {14, COLOR_YELLOW + 8}, {15, COLOR_WHITE + 8},
+        {0, 0}, {1, 4}, {2, 2},  {3, 6},  {4, 1},   {5, 5},
+        {6, 3}, {7, 7}, {9, 12}, {12, 9}, {14, 11}, {15, 15},
     };
-    for (const auto& [pc, library] : cases) {
-        EXPECT_EQ(LibraryColour(pc), library) << "PC colour " << pc;
+    for (const auto& [pc, ansi] : cases) {
+        EXPECT_EQ(AnsiColour(pc), ansi) << "PC colour " << pc;
     }
 }
 

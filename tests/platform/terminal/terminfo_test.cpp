@@ -144,7 +144,7 @@ TEST_F(CompiledFixtures, EveryCutShortFileIsAnErrorOrJustLosesTheExtendedPart) {
         const auto [standardEnd, extendedAt] = StandardEnd(bytes);
         ASSERT_LT(extendedAt + 10, bytes.size());
         for (std::size_t size = 0; size <= bytes.size(); ++size) {
-            const auto parsed = TerminalDescription::Parse(std::string_view(bytes).substr(0, size));
+            const auto parsed = TerminalDescription::Parse(bytes.substr(0, size));
             if (size < standardEnd || (size >= extendedAt + 10 && size < bytes.size())) {
                 EXPECT_FALSE(parsed.Ok()) << size;
             } else {
