@@ -26,6 +26,7 @@
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/speaker.h"
+#include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_restore.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/today_override.h"
@@ -98,18 +99,6 @@ TerminalDescription FindDescription() {
         throw std::runtime_error("cannot start the terminal (TERM is not known)");
     }
     return std::move(*fallback);
-}
-
-// The modes of the terminal library's raw(), noecho() and nonl() with 8-bit input: every
-// byte as typed, at once, no signals from the keyboard, Enter as CR.
-termios RawModes(const termios& original) {
-    termios modes = original;
-    modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ISIG | IEXTEN | ECHO | ECHONL));
-    modes.c_iflag &= static_cast<tcflag_t>(~(IXON | BRKINT | PARMRK | ICRNL | ISTRIP));
-    modes.c_cflag = static_cast<tcflag_t>((modes.c_cflag & ~CSIZE) | CS8);
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-    return modes;
 }
 
 std::vector<KeySequence> KeySequences(const TerminalDescription& description) {
@@ -362,7 +351,7 @@ void TerminalPlatform::TakeOver() {
     s.signalsSet = true;
     resizeSignal.pending = 0;
 
-    s.rawModes = RawModes(s.originalModes);
+    s.rawModes = RawTerminalModes(s.originalModes);
     s.SetRawModes();
 
     // The presenter sends its own colour sequences: only what the terminal can show is asked.
