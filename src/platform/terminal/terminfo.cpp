@@ -703,7 +703,9 @@ std::string Evaluator::Run() {
         switch (code) {
             case 'c': {
                 const int value = Pop();
-                out += value == 0 ? '\200' : static_cast<char>(value);
+                // A NUL would end the string for the terminal's reader, as it does the
+                // library's: sent as 0200 instead, as the library does for 0 itself.
+                out += (value & 0xFF) == 0 ? '\200' : static_cast<char>(value);
                 break;
             }
             case 'd':
@@ -749,7 +751,7 @@ std::string Evaluator::Run() {
                     if (name >= 'a' && name <= 'z') {
                         variable = &variables_[static_cast<std::size_t>(name - 'a')];
                     } else if (name >= 'A' && name <= 'Z') {
-                        // The library keeps these across calls; nothing we send relies on that.
+                        // The library keeps these across calls (see the header).
                         variable = &staticVariables_[static_cast<std::size_t>(name - 'A')];
                     }
                     if (variable != nullptr) {

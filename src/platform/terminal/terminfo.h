@@ -84,7 +84,9 @@ Result<TerminalDescription> LoadTerminalDescription(std::string_view type,
 Result<TerminalDescription> LoadTerminalDescription(std::string_view type);
 
 // A parameterised string (cup, setaf, Ss ...) with its %-codes worked out for up to nine
-// numeric parameters, as the terminal library's tiparm does; padding marks stay in.
+// numeric parameters, as the terminal library's tiparm does; padding marks stay in. Unlike
+// tiparm's, the static variables (%PA ... %gZ) last one call only: only a few old terminals'
+// bold and reverse use them across calls, and those strings are sent as they are.
 std::string FormatCapability(std::string_view capability, std::initializer_list<int> parameters);
 
 }  // namespace tallimo

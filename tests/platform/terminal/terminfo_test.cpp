@@ -342,7 +342,7 @@ TEST(FormatCapability, WorksOutTheParameterLanguage) {
         {"\033[%p1%d q", {3}, "\033[3 q"},
         {"no parameters", {1, 2}, "no parameters"},
         {"100%%", {}, "100%"},
-        {"%p1%c%p2%c", {65, 0}, "A\200"},  // a NUL would end the string
+        {"%p1%c%p2%c%p3%c", {65, 0, 256}, "A\200\200"},  // a NUL would end the string
         {"%p1%x %p1%X %p1%o %p1%03d", {255}, "ff FF 377 255"},
         {"[%p1%5d] [%p1%:-5d] [%p1%#x]", {42}, "[   42] [42   ] [0x2a]"},
         {"%p1%p2%-%d %p1%p2%*%d %p1%p2%/%d %p1%p2%m%d", {17, 5}, "12 85 3 2"},
