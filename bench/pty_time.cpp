@@ -2,7 +2,8 @@
 // waits until a text appears in its output (escape sequences stripped), types a key, and
 // waits for it to end. Prints one line per run: milliseconds from the start to the text and
 // to the end, the bytes and reads that reached the terminal before the text, the exit
-// status, the peak resident size in KiB and the minor page faults.
+// status, the peak resident size in KiB, the minor page faults and the CPU time (user and
+// system) of the whole run, which varies less with the machine's load than the wall times.
 //
 //   pty_time [--text TEXT] [--key BYTES] [--runs N] [--timeout SECONDS] [--dump FILE] -- PROGRAM
 //   ARGS...
@@ -131,7 +132,13 @@ struct RunResult {
     int status = 0;
     long peakKilobytes = 0;
     long minorFaults = 0;
+    double cpuMilliseconds = 0;  // user and system time of the whole run
 };
+
+double CpuMilliseconds(const rusage& usage) {
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 double Since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -199,6 +206,7 @@ RunResult RunOnce(const Options& options) {
             result.status = status;
             result.peakKilobytes = usage.ru_maxrss;
             result.minorFaults = usage.ru_minflt;
+            result.cpuMilliseconds = CpuMilliseconds(usage);
             close(master);
             return result;
         }
@@ -217,6 +225,7 @@ RunResult RunOnce(const Options& options) {
     result.status = status;
     result.peakKilobytes = usage.ru_maxrss;
     result.minorFaults = usage.ru_minflt;
+    result.cpuMilliseconds = CpuMilliseconds(usage);
     close(master);
     if (!seen) {
         std::fprintf(stderr, "pty_time: the program ended without showing the text\n");
@@ -267,12 +276,12 @@ int main(int argc, char** argv) {
     options.command.push_back(nullptr);
     std::printf(
         "# to_text_ms to_exit_ms bytes_before_text reads_before_text exit_status peak_kib "
-        "minor_faults\n");
+        "minor_faults cpu_ms\n");
     for (int run = 0; run < options.runs; ++run) {
         const RunResult r = RunOnce(options);
-        std::printf("%.3f %.3f %ld %d %d %ld %ld\n", r.toText, r.toExit, r.bytesBeforeText,
+        std::printf("%.3f %.3f %ld %d %d %ld %ld %.3f\n", r.toText, r.toExit, r.bytesBeforeText,
                     r.readsBeforeText, WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1,
-                    r.peakKilobytes, r.minorFaults);
+                    r.peakKilobytes, r.minorFaults, r.cpuMilliseconds);
     }
     return 0;
 }
