@@ -71,7 +71,7 @@ void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
 }
 
 Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t today) {
-    ScanResult result{HoldFile::Deferred(FindDataFile(dataDirectory, kHoldFileName)), 0, 0, {}, {}};
+    ScanResult result{HoldFile::Deferred(dataDirectory, kHoldFileName), 0, 0, {}, {}};
     Status held;
     const core::DueCheck check(today);
     // A large file is read in pieces on several threads; each piece's records wait in its

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/message_text.h"
 
 namespace tallimo::notice {
@@ -114,15 +115,24 @@ Result<HoldFile> HoldFile::Create(const std::string& path) {
     return file;
 }
 
-HoldFile HoldFile::Deferred(const std::string& path) {
-    HoldFile file(-1, path);
+HoldFile HoldFile::Deferred(const std::string& prefix, const std::string& fixedName) {
+    HoldFile file(-1, prefix);
+    file.fixedName_ = fixedName;
     file.deferred_ = true;
     return file;
 }
 
+const std::string& HoldFile::Path() const {
+    if (!fixedName_.empty()) {
+        path_ = FindDataFile(path_, fixedName_);
+        fixedName_.clear();
+    }
+    return path_;
+}
+
 Status HoldFile::CreateNow() {
     deferred_ = false;
-    const std::string& path = path_;
+    const std::string& path = Path();
     // A symbolic or hard link planted under the name would have the truncation and the
     // records land in a file elsewhere: the link goes, the file it names stays.
     struct stat facts {};
@@ -157,6 +167,7 @@ HoldFile::HoldFile(HoldFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       deferred_(std::exchange(other.deferred_, false)),
       path_(std::move(other.path_)),
+      fixedName_(std::move(other.fixedName_)),
       count_(std::exchange(other.count_, 0)),
       written_(std::exchange(other.written_, 0)),
       pending_(std::move(other.pending_)) {}
@@ -167,6 +178,7 @@ HoldFile& HoldFile::operator=(HoldFile&& other) noexcept {
         descriptor_ = std::exchange(other.descriptor_, -1);
         deferred_ = std::exchange(other.deferred_, false);
         path_ = std::move(other.path_);
+        fixedName_ = std::move(other.fixedName_);
         count_ = std::exchange(other.count_, 0);
         written_ = std::exchange(other.written_, 0);
         pending_ = std::move(other.pending_);
@@ -190,7 +202,7 @@ void HoldFile::Close() {
 
 Status HoldFile::Append(const HeldEvent& held) {
     if (!Writable()) {
-        return NotOpen(path_);
+        return NotOpen(Path());
     }
     const HeldEventBytes bytes = EncodeHeldEvent(held);
     pending_.append(bytes.data(), bytes.size());
@@ -203,7 +215,7 @@ Status HoldFile::Append(const HeldEvent& held) {
 
 Status HoldFile::AppendEncoded(std::string_view records) {
     if (!Writable()) {
-        return NotOpen(path_);
+        return NotOpen(Path());
     }
     pending_.append(records);
     count_ += static_cast<int>(records.size() / kHeldEventSize);
@@ -237,7 +249,7 @@ Status HoldFile::Flush() {
             // What was not written is not in the file.
             count_ = written_;
             pending_.clear();
-            return HoldFileFailure("Cannot write the hold file", path_, error);
+            return HoldFileFailure("Cannot write the hold file", Path(), error);
         }
         done += static_cast<std::size_t>(result);
     }
@@ -248,10 +260,10 @@ Status HoldFile::Flush() {
 
 Result<HeldEvent> HoldFile::Read(int number) {
     if (!Writable()) {
-        return NotOpen(path_);
+        return NotOpen(Path());
     }
     if (number < 1 || number > count_) {
-        return Failure{"The hold file " + MessageText(path_) + " has no record " +
+        return Failure{"The hold file " + MessageText(Path()) + " has no record " +
                        std::to_string(number)};
     }
     HeldEventBytes bytes{};
@@ -269,10 +281,10 @@ Result<HeldEvent> HoldFile::Read(int number) {
             if (errno == EINTR) {
                 continue;
             }
-            return HoldFileFailure("Cannot read the hold file", path_, errno);
+            return HoldFileFailure("Cannot read the hold file", Path(), errno);
         }
         if (result == 0) {
-            return Failure{"The hold file " + MessageText(path_) + " was cut short"};
+            return Failure{"The hold file " + MessageText(Path()) + " was cut short"};
         }
         done += static_cast<std::size_t>(result);
     }

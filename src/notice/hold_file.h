@@ -60,10 +60,11 @@ class HoldFile {
   public:
     // Creates the file as new and empty, replacing one of that name.
     static Result<HoldFile> Create(const std::string& path);
-    // The same file, created only by the first write (a Flush, or some 4 MiB of records):
-    // until then the records wait in memory, so the first window need not wait for the
-    // file system. A file never written is never created.
-    static HoldFile Deferred(const std::string& path);
+    // The file `fixedName` of `prefix` (found as FindDataFile finds it, when first needed),
+    // created only by the first write (a Flush, or some 4 MiB of records): until then the
+    // records wait in memory, so the first window need not wait for the file system. A
+    // file never written is never created.
+    static HoldFile Deferred(const std::string& prefix, const std::string& fixedName);
 
     HoldFile(HoldFile&& other) noexcept;
     HoldFile& operator=(HoldFile&& other) noexcept;
@@ -82,7 +83,7 @@ class HoldFile {
     // Record `number`, counted from 1; one not yet written comes from memory.
     Result<HeldEvent> Read(int number);
     int Count() const { return count_; }
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const;
     void Close();
 
   private:
@@ -92,7 +93,9 @@ class HoldFile {
 
     int descriptor_ = -1;
     bool deferred_ = false;  // to be created by the first write
-    std::string path_;
+    // The path, or while fixedName_ is set the data directory's prefix it is found in.
+    mutable std::string path_;
+    mutable std::string fixedName_;
     int count_ = 0;
     int written_ = 0;      // records already in the file
     std::string pending_;  // the bytes of the records after those

@@ -20,7 +20,7 @@ struct NoticeSettings {
     // The whole command tail: the data directory as the user gave it.
     std::string commandTail;
     // Absolute path of the calendar program, started by the Calendar button.
-    std::string calendarProgram;
+    LazyPath calendarProgram;
     // The launcher's default data directory, tried without an argument after the current
     // directory and before "/"; empty when there is none.
     std::string defaultDataDirectory = {};

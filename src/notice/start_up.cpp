@@ -214,7 +214,7 @@ void StartCalendarProgram(NoticeProgram& program) {
     }
     program.SaveLoad("Save");
     program.app.Refresh();
-    const ChildResult child = program.platform.RunChild(state.calendarProgram, {},
+    const ChildResult child = program.platform.RunChild(state.calendarProgram(), {},
                                                         ChildWorkingDirectory(state.dataDirectory));
     if (!child.started) {
         program.app.MsgBox("The calendar program could not be started: " + child.error, "Tallimo");

@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "notice/notice_program.h"
 #include "notice/usage_text.h"
@@ -32,12 +34,15 @@ std::string CommandTail(int argc, char** argv) {
 
 // The calendar program is installed beside this one.
 std::string CalendarProgram(const char* argv0) {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        self = std::filesystem::absolute(argv0, error);
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof self) {
+        const std::string_view path(self, static_cast<std::size_t>(length));
+        return std::string(path.substr(0, path.rfind('/') + 1)) + "TAL_CAL";
     }
-    return (self.parent_path() / "TAL_CAL").string();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(argv0, error);
+    return (absolute.parent_path() / "TAL_CAL").string();
 }
 
 // Where tallimo keeps its data without an argument, so that a login start without one finds
@@ -62,7 +67,9 @@ bool ColourTerminal() {
 
 int main(int argc, char** argv) {
     const tallimo::notice::NoticeSettings settings{
-        CommandTail(argc, argv), CalendarProgram(argv[0]), DefaultDataDirectory()};
+        CommandTail(argc, argv),
+        tallimo::notice::LazyPath([argv0 = argv[0]] { return CalendarProgram(argv0); }),
+        DefaultDataDirectory()};
     std::optional<tallimo::notice::UsageExit> usage;
     const int status = tallimo::RunWithTerminal([&](tallimo::Platform& platform) {
         tallimo::notice::NoticeProgram program(platform, settings);

@@ -119,12 +119,13 @@ TEST_F(HoldFileTest, RecordsFollowEachOtherAndReadBackByNumber) {
 }
 
 // The scan's records wait in memory until the window is up: the file (and the one it
-// replaces) is touched only by the first write, and a file never written is never made.
+// replaces, found whatever its letter case) is touched only by the first write, and a file
+// never written is never made.
 TEST_F(HoldFileTest, ADeferredFileIsCreatedByItsFirstWriteOnly) {
-    const std::string path = PathOf("HldEvent.Dat");
+    const std::string path = PathOf("HLDEVENT.DAT");
     const std::string stale(1000, 'z');
     std::ofstream(path) << stale;
-    HoldFile file = HoldFile::Deferred(path);
+    HoldFile file = HoldFile::Deferred(PathOf(""), "HldEvent.Dat");
     HeldEvent second = Sample();
     second.title = "Second";
     EXPECT_TRUE(file.Append(Sample()));
@@ -134,15 +135,16 @@ TEST_F(HoldFileTest, ADeferredFileIsCreatedByItsFirstWriteOnly) {
     EXPECT_TRUE(file.Flush());
     EXPECT_EQ(Contents(path), Bytes(EncodeHeldEvent(Sample())) + Bytes(EncodeHeldEvent(second)));
     EXPECT_EQ(At(file, 1).title, Padded(Sample().title, 100));  // now from the file
+    EXPECT_EQ(file.Path(), path);
 
     const std::string unwritten = PathOf("Unwritten.Dat");
-    HoldFile never = HoldFile::Deferred(unwritten);
+    HoldFile never = HoldFile::Deferred(PathOf(""), "Unwritten.Dat");
     EXPECT_TRUE(never.Append(Sample()));
     never.Close();
     EXPECT_FALSE(std::filesystem::exists(unwritten));
 
     // Flushed with nothing held, it is there and empty, as a scan of no due events leaves it.
-    HoldFile empty = HoldFile::Deferred(path);
+    HoldFile empty = HoldFile::Deferred(PathOf(""), "HldEvent.Dat");
     EXPECT_TRUE(empty.Flush());
     EXPECT_EQ(Contents(path), "");
 }
@@ -151,7 +153,7 @@ TEST_F(HoldFileTest, ADeferredFileIsCreatedByItsFirstWriteOnly) {
 // the file as they come.
 TEST_F(HoldFileTest, ADeferredFileIsCreatedOnceItsRecordsPassTheirLimit) {
     const std::string path = PathOf("HldEvent.Dat");
-    HoldFile file = HoldFile::Deferred(path);
+    HoldFile file = HoldFile::Deferred(PathOf(""), "HldEvent.Dat");
     HeldEvent held = Sample();
     int appended = 0;
     while (!std::filesystem::exists(path) && appended < 40000) {
@@ -166,7 +168,7 @@ TEST_F(HoldFileTest, ADeferredFileIsCreatedOnceItsRecordsPassTheirLimit) {
 
 TEST_F(HoldFileTest, ADeferredFileThatCannotBeCreatedFailsAtTheWriteAndHoldsNothing) {
     const std::string path = PathOf("no such directory/HldEvent.Dat");
-    HoldFile file = HoldFile::Deferred(path);
+    HoldFile file = HoldFile::Deferred(PathOf("no such directory/"), "HldEvent.Dat");
     EXPECT_TRUE(file.Append(Sample()));
     const Status flushed = file.Flush();
     ASSERT_FALSE(flushed) << "created " << path;
