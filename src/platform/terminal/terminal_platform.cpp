@@ -132,7 +132,7 @@ struct TerminalPlatform::State {
     std::string leaveBytes;  // and off again
     TextScreen screen;
     std::unique_ptr<Presenter> presenter;
-    std::unique_ptr<InputDecoder> decoder;
+    std::unique_ptr<InputDecoder> decoder;  // made at the first input: see Decoder()
     int rows = TextScreen::kRows;
     int columns = TextScreen::kColumns;
     ColourMode colourMode = ColourMode::Monochrome;
@@ -149,6 +149,14 @@ struct TerminalPlatform::State {
     std::optional<DayOfYear> today;  // TALLIMO_TODAY
     bool released = false;
 
+    // The key table is looked up in the description at the first input rather than before
+    // the first frame, which does not need it.
+    InputDecoder& Decoder() {
+        if (!decoder) {
+            decoder = std::make_unique<InputDecoder>(KeySequences(*description));
+        }
+        return *decoder;
+    }
     void Raw(std::string_view bytes) {
         std::fflush(stdout);
         WriteAll(outputFd, bytes);
@@ -272,18 +280,19 @@ bool TerminalPlatform::State::ReadOne(int waitMilliseconds) {
     if (n <= 0) {
         throw ProgramExit{1, "the terminal has gone away"};
     }
-    Push(decoder->Feed(std::string_view(bytes, static_cast<std::size_t>(n)), SteadyMilliseconds()));
+    Push(
+        Decoder().Feed(std::string_view(bytes, static_cast<std::size_t>(n)), SteadyMilliseconds()));
     return true;
 }
 
 void TerminalPlatform::State::Drain() {
     while (ReadOne(0)) {
     }
-    while (const auto deadline = decoder->Deadline()) {
+    while (const auto deadline = Decoder().Deadline()) {
         const int wait =
             static_cast<int>(std::max<std::int64_t>(0, *deadline - SteadyMilliseconds()));
         if (!ReadOne(wait)) {
-            Push(decoder->Expire(std::max(*deadline, SteadyMilliseconds())));
+            Push(Decoder().Expire(std::max(*deadline, SteadyMilliseconds())));
         }
     }
 }
@@ -368,7 +377,6 @@ void TerminalPlatform::TakeOver() {
     s.presenter =
         std::make_unique<Presenter>(s.colourMode, TerminalStrings::FromDescription(description),
                                     [&s](std::string_view bytes) { s.Raw(bytes); });
-    s.decoder = std::make_unique<InputDecoder>(KeySequences(description));
     s.LearnSize();
 
     if (!EnvironmentSays("TALLIMO_MOUSE", "off")) {
@@ -583,7 +591,9 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
     }
     resizeSignal.pending = 0;
     s.LearnSize();
-    s.decoder->ForgetMouseButtons();
+    if (s.decoder) {
+        s.decoder->ForgetMouseButtons();
+    }
     s.EnterWithNextFrame();
     s.Repaint();
     return result;
