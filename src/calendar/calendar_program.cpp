@@ -216,8 +216,20 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
 
     const core::LeftoverReport leftover =
         core::RecoverInterruptedSave(program.options.dataDirectory);
-    const ExpansionReport expansion =
-        ExpandOccurrences(program.tables, program.options.dataDirectory, ctx.baseYear);
+    // The first month goes out once its own days are placed; the whole window follows
+    // before the first key is read, and the month view opens on it again (the same cells,
+    // so nothing more reaches the terminal unless the file changed in between).
+    ExpansionReport expansion = ExpandOccurrencesInMonth(
+        program.tables, program.options.dataDirectory, ctx.baseYear, ctx.year, ctx.month);
+    const bool firstMonthEarly = leftover.outcome == core::LeftoverOutcome::Nothing &&
+                                 expansion.error.empty() && expansion.skippedNotice.empty();
+    if (firstMonthEarly) {
+        platform.Screen().ResetTextWindow();
+        DrawDesktop(ctx, false);
+        DrawMonthView(ctx, program.tables, program.panel, program.view);
+        platform.Present();
+    }
+    expansion = ExpandOccurrences(program.tables, program.options.dataDirectory, ctx.baseYear);
 
     platform.Screen().ResetTextWindow();
     DrawDesktop(ctx, false);

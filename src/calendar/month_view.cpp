@@ -474,6 +474,13 @@ DayCell DayCellOf(int day, int firstWeekday, int top, int left) {
     return {top + 5 + position / 7, left + 2 + 3 * (position % 7)};
 }
 
+void DrawMonthView(ScreenContext& ctx, const OccurrenceTables& tables,
+                   editing::EventPanelState& panel, MonthViewState& view) {
+    view.top = ctx.top;
+    view.left = ctx.left;
+    MonthViewRun(ctx, tables, panel, view).Start();
+}
+
 void MonthView(ScreenContext& ctx, const OccurrenceTables& tables, editing::EventPanelState& panel,
                MonthViewState& view, const CommandHandler& handleCommand) {
     view.top = ctx.top;

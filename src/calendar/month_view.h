@@ -60,6 +60,9 @@ using CommandHandler = std::function<CommandOutcome(MenuCommand command)>;
 // only; ctx's month, day and year are the selection it changes.
 void MonthView(ScreenContext& ctx, const OccurrenceTables& tables, editing::EventPanelState& panel,
                MonthViewState& view, const CommandHandler& handleCommand);
+// Draws the month view as MonthView opens it, without waiting for input.
+void DrawMonthView(ScreenContext& ctx, const OccurrenceTables& tables,
+                   editing::EventPanelState& panel, MonthViewState& view);
 
 // A month stepped to 0 or 13 becomes December of the year before or January of the next.
 void WrapMonth(ScreenContext& ctx);

@@ -1,6 +1,7 @@
 #include "calendar/tables/occurrences.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "common/dates.h"
@@ -31,11 +32,15 @@ std::optional<std::size_t> DayCell(int baseYear, int month, int day, int year) {
 // Places the occurrences of one event; the event gets its entry with its first occurrence.
 class Placer {
   public:
-    Placer(OccurrenceTables& tables, const EventLineView& record)
-        : tables_(tables), record_(record) {}
+    // `onlyMonth` 1..12 places nothing outside that month.
+    Placer(OccurrenceTables& tables, const EventLineView& record, int onlyMonth = 0)
+        : tables_(tables), record_(record), onlyMonth_(onlyMonth) {}
 
     // `calendarDay`: the day exists in its month (not 31 April), so it counts as a free slot.
     void Place(int month, int day, int year, bool calendarDay) {
+        if (onlyMonth_ != 0 && month != onlyMonth_) {
+            return;
+        }
         const auto cell = DayCell(tables_.baseYear, month, day, year);
         if (!cell) {
             return;
@@ -73,6 +78,7 @@ class Placer {
 
     OccurrenceTables& tables_;
     const EventLineView& record_;
+    int onlyMonth_ = 0;
     std::int32_t entry_ = 0;
 };
 
@@ -230,13 +236,23 @@ void PlaceEvent(OccurrenceTables& tables, const EventLineView& record) {
                   tables.baseYear + kHighestYearOffset);
 }
 
-ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
-                                  int baseYear) {
+void PlaceEventInMonth(OccurrenceTables& tables, const EventLineView& record, int year, int month) {
+    if (year < tables.baseYear + kLowestYearOffset || year > tables.baseYear + kHighestYearOffset ||
+        month < 1 || month > 12) {
+        return;
+    }
+    Placer placer(tables, record, month);
+    PlaceInWindow(tables, placer, record, year, year);
+}
+
+namespace {
+
+ExpansionReport Expand(OccurrenceTables& tables, const std::string& dataDirectory, int baseYear,
+                       const std::function<void(const EventLineView&)>& place) {
     ClearTables(tables, baseYear);
     ExpansionReport report;
     // Line by line: only the texts of events the window shows are copied.
-    const Result<core::EventFileRead> file = core::ReadEventLines(
-        dataDirectory, [&tables](const EventLineView& view) { PlaceEvent(tables, view); });
+    const Result<core::EventFileRead> file = core::ReadEventLines(dataDirectory, place);
     if (!file) {
         ClearTables(tables, baseYear);
         report.error = file.Error();
@@ -250,6 +266,20 @@ ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& d
     report.linesSkipped = file->skippedLines.size();
     report.skippedNotice = SkippedLinesNotice(file->path, file->skippedLines);
     return report;
+}
+
+}  // namespace
+
+ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
+                                  int baseYear) {
+    return Expand(tables, dataDirectory, baseYear,
+                  [&tables](const EventLineView& view) { PlaceEvent(tables, view); });
+}
+
+ExpansionReport ExpandOccurrencesInMonth(OccurrenceTables& tables, const std::string& dataDirectory,
+                                         int baseYear, int year, int month) {
+    return Expand(tables, dataDirectory, baseYear,
+                  [&](const EventLineView& view) { PlaceEventInMonth(tables, view, year, month); });
 }
 
 }  // namespace tallimo::calendar

@@ -85,6 +85,9 @@ void ClearTables(OccurrenceTables& tables, int baseYear);
 // outside 1..31.
 void PlaceEvent(OccurrenceTables& tables, const EventRecord& record);
 void PlaceEvent(OccurrenceTables& tables, const EventLineView& record);
+// The same, for the day cells of one month only: those cells end up as the whole window's
+// placing leaves them, since a day's slots go to its events in file order.
+void PlaceEventInMonth(OccurrenceTables& tables, const EventLineView& record, int year, int month);
 
 // Outcome of reading the event file.
 struct ExpansionReport {
@@ -99,6 +102,10 @@ struct ExpansionReport {
 // (or is empty for the current directory).
 ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
                                   int baseYear);
+// The same file, placed for one month only (see PlaceEventInMonth): what the first month
+// view needs, so it can be on the screen before the whole window is placed.
+ExpansionReport ExpandOccurrencesInMonth(OccurrenceTables& tables, const std::string& dataDirectory,
+                                         int baseYear, int year, int month);
 
 // The message shown once when core::RecoverInterruptedSave completed an interrupted save.
 inline constexpr std::string_view kRecoveredSaveMessage =

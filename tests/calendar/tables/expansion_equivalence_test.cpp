@@ -162,5 +162,62 @@ TEST(ExpansionEquivalence, ReadingTheEventFileGivesTheReferenceTables) {
     ExpectSameTables(tables, records, 2026);
 }
 
+// The first month view is drawn from one month's placing before the whole window is placed:
+// each of its days must show the same events in the same slots, and no other day any.
+TEST(ExpansionEquivalence, PlacingOneMonthGivesThatMonthOfTheWholeWindow) {
+    const std::vector<EventRecord> records =
+        test::AwkwardRandomEvents(2500, {.seed = 7, .crowdPercent = 10, .scatterNumbers = true});
+    const testing::TempDirectory data;
+    data.Write(kEventFileName, FormatEventFile(records));
+    const int baseYear = 2026;
+    OccurrenceTables whole;
+    ASSERT_TRUE(ExpandOccurrences(whole, data.Prefix(), baseYear).fileFound);
+    struct Shown {
+        int year;
+        int month;
+    };
+    // The window's edges, February of a leap and a common year, December, today's month, and
+    // a month on either side of the window (nothing placed).
+    for (const Shown shown : {Shown{2021, 1}, Shown{2031, 12}, Shown{2028, 2}, Shown{2027, 2},
+                              Shown{2026, 12}, Shown{2026, 4}, Shown{2020, 6}, Shown{2032, 1}}) {
+        SCOPED_TRACE(::testing::Message() << shown.month << "/" << shown.year);
+        OccurrenceTables month;
+        const ExpansionReport report =
+            ExpandOccurrencesInMonth(month, data.Prefix(), baseYear, shown.year, shown.month);
+        ASSERT_TRUE(report.fileFound);
+        EXPECT_EQ(report.linesSkipped, 0u);
+        int filled = 0;
+        for (int year = baseYear + kLowestYearOffset; year <= baseYear + kHighestYearOffset;
+             ++year) {
+            for (int m = 1; m <= 12; ++m) {
+                for (int day = 1; day <= 31; ++day) {
+                    for (int slot = 1; slot <= kSlotsPerDay; ++slot) {
+                        const std::int32_t got = month.SlotEntry(m, day, year, slot);
+                        if (year != shown.year || m != shown.month) {
+                            ASSERT_EQ(got, 0) << CivilDate{year, m, day} << " slot " << slot;
+                            continue;
+                        }
+                        const std::int32_t expected = whole.SlotEntry(m, day, year, slot);
+                        ASSERT_EQ(got == 0, expected == 0)
+                            << CivilDate{year, m, day} << " slot " << slot;
+                        if (got != 0) {
+                            ++filled;
+                            const auto g = static_cast<std::size_t>(got);
+                            const auto e = static_cast<std::size_t>(expected);
+                            ASSERT_EQ(month.eventTitles[g], whole.eventTitles[e]);
+                            ASSERT_EQ(month.eventDetails[g], whole.eventDetails[e]);
+                            ASSERT_EQ(month.eventNumbers[g], whole.eventNumbers[e]);
+                            ASSERT_EQ(month.eventStarts[g], whole.eventStarts[e]);
+                        }
+                    }
+                }
+            }
+        }
+        const bool inWindow = shown.year >= baseYear + kLowestYearOffset &&
+                              shown.year <= baseYear + kHighestYearOffset;
+        EXPECT_EQ(filled > 0, inWindow) << filled << " slots filled";
+    }
+}
+
 }  // namespace
 }  // namespace tallimo::calendar
