@@ -23,7 +23,7 @@ struct NoticeSettings {
     LazyPath calendarProgram;
     // The launcher's default data directory, tried without an argument after the current
     // directory and before "/"; empty when there is none.
-    std::string defaultDataDirectory = {};
+    LazyPath defaultDataDirectory = {};
 };
 
 // The end with the usage text; `message` carries it for the terminal, and main() may print

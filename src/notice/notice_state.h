@@ -13,18 +13,25 @@ namespace tallimo::notice {
 
 enum class DisplayMode { Single, List };
 
-// A path worked out only when first asked: finding the calendar program beside this one
-// costs a tenth of a millisecond that a start which never runs it need not wait for.
+// A path worked out when first asked, then kept: finding the calendar program beside this
+// one costs a tenth of a millisecond, and the default data directory some more, that a start
+// which never needs them should not wait for.
 class LazyPath {
   public:
     LazyPath() = default;
-    LazyPath(std::string path) : find_([path = std::move(path)] { return path; }) {}
+    LazyPath(std::string path) : path_(std::move(path)) {}
     LazyPath(const char* path) : LazyPath(std::string(path)) {}
     explicit LazyPath(std::function<std::string()> find) : find_(std::move(find)) {}
-    std::string operator()() const { return find_ ? find_() : std::string(); }
+    const std::string& operator()() const {
+        if (!path_) {
+            path_ = find_ ? find_() : std::string();
+        }
+        return *path_;
+    }
 
   private:
     std::function<std::string()> find_;
+    mutable std::optional<std::string> path_;
 };
 
 struct NoticeState {
@@ -34,7 +41,7 @@ struct NoticeState {
     // The current directory at start-up, absolute and ending with "/".
     std::string workingDirectory;
     LazyPath calendarProgram;
-    std::string defaultDataDirectory;
+    LazyPath defaultDataDirectory;
 
     // Items of the options file (the fourteen display settings live in the Options window).
     std::string dataDirectory;

@@ -85,10 +85,10 @@ std::string DataDirectoryToUse(const NoticeState& state) {
     if (HasOptionsFile(state.workingDirectory)) {
         return state.workingDirectory;
     }
-    if (state.defaultDataDirectory.empty()) {
+    if (state.defaultDataDirectory().empty()) {
         return given;  // the root directory is tried next
     }
-    std::string fallback = state.defaultDataDirectory;
+    std::string fallback = state.defaultDataDirectory();
     if (!fallback.ends_with('/')) {
         fallback += '/';
     }

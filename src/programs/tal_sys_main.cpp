@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     const tallimo::notice::NoticeSettings settings{
         CommandTail(argc, argv),
         tallimo::notice::LazyPath([argv0 = argv[0]] { return CalendarProgram(argv0); }),
-        DefaultDataDirectory()};
+        tallimo::notice::LazyPath(DefaultDataDirectory)};
     std::optional<tallimo::notice::UsageExit> usage;
     const int status = tallimo::RunWithTerminal([&](tallimo::Platform& platform) {
         tallimo::notice::NoticeProgram program(platform, settings);
