@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -482,8 +483,9 @@ Result<TerminalDescription> LoadTerminalDescription(std::string_view type,
         type.find_first_of("/:") != std::string_view::npos || type.size() > 255) {
         return Failure{"not a terminal type: " + std::string(type)};
     }
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(type[0]));
+    constexpr char kHexDigits[] = "0123456789abcdef";
+    const auto first = static_cast<unsigned char>(type[0]);
+    const char hex[2] = {kHexDigits[first >> 4], kHexDigits[first & 0xF]};
     for (const std::string& directory : directories) {
         for (const std::string_view leaf : {type.substr(0, 1), std::string_view(hex, 2)}) {
             std::string path = directory;
@@ -712,6 +714,13 @@ std::string Evaluator::Run() {
             case 'o':
             case 'x':
             case 'X': {
+                if (code == 'd' && format.size() == 1) {
+                    // The plain %d of every cursor move and colour, without printf's cost.
+                    char digits[16];
+                    const auto end = std::to_chars(digits, digits + sizeof digits, Pop()).ptr;
+                    out.append(digits, end);
+                    break;
+                }
                 format += code;
                 char buffer[64];
                 const int n = std::snprintf(buffer, sizeof buffer, format.c_str(), Pop());
