@@ -2,6 +2,8 @@
 
 #include "calendar/calendar_program.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -44,6 +46,16 @@ void SelectDate(ScreenContext& ctx, const CivilDate& date) {
     ctx.month = static_cast<std::int16_t>(date.month);
     ctx.day = static_cast<std::int16_t>(date.day);
     ctx.year = static_cast<std::int16_t>(date.year);
+}
+
+// Up to this size placing one month first pays: past it, reading the file a second time
+// costs more than the placing it puts off.
+constexpr off_t kFirstMonthEarlyBytes = 128 * 1024;
+
+bool SmallEventFile(const std::string& dataDirectory) {
+    struct stat facts {};
+    return ::stat(FindDataFile(dataDirectory, kEventFileName).c_str(), &facts) == 0 &&
+           S_ISREG(facts.st_mode) && facts.st_size <= kFirstMonthEarlyBytes;
 }
 
 // A one-line notice on the bottom row, which the month view leaves alone.
@@ -216,20 +228,23 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
 
     const core::LeftoverReport leftover =
         core::RecoverInterruptedSave(program.options.dataDirectory);
-    // The first month goes out once its own days are placed; the whole window follows
-    // before the first key is read, and the month view opens on it again (the same cells,
-    // so nothing more reaches the terminal unless the file changed in between).
-    ExpansionReport expansion = ExpandOccurrencesInMonth(
-        program.tables, program.options.dataDirectory, ctx.baseYear, ctx.year, ctx.month);
-    const bool firstMonthEarly = leftover.outcome == core::LeftoverOutcome::Nothing &&
-                                 expansion.error.empty() && expansion.skippedNotice.empty();
-    if (firstMonthEarly) {
-        platform.Screen().ResetTextWindow();
-        DrawDesktop(ctx, false);
-        DrawMonthView(ctx, program.tables, program.panel, program.view);
-        platform.Present();
+    // On a usual file the first month goes out once its own days are placed; the whole
+    // window follows before the first key is read, and the month view opens on it again
+    // (the same cells, so nothing more reaches the terminal unless the file changed in
+    // between).
+    if (leftover.outcome == core::LeftoverOutcome::Nothing &&
+        SmallEventFile(program.options.dataDirectory)) {
+        const ExpansionReport month = ExpandOccurrencesInMonth(
+            program.tables, program.options.dataDirectory, ctx.baseYear, ctx.year, ctx.month);
+        if (month.error.empty() && month.skippedNotice.empty()) {
+            platform.Screen().ResetTextWindow();
+            DrawDesktop(ctx, false);
+            DrawMonthView(ctx, program.tables, program.panel, program.view);
+            platform.Present();
+        }
     }
-    expansion = ExpandOccurrences(program.tables, program.options.dataDirectory, ctx.baseYear);
+    const ExpansionReport expansion =
+        ExpandOccurrences(program.tables, program.options.dataDirectory, ctx.baseYear);
 
     platform.Screen().ResetTextWindow();
     DrawDesktop(ctx, false);
