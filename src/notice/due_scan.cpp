@@ -6,6 +6,7 @@
 #include "platform/files.h"
 
 #include "common/dates.h"
+#include "common/due_texts.h"
 #include "common/event_file.h"
 #include "common/number_text.h"
 #include "core/due_walk.h"
@@ -13,16 +14,6 @@
 
 namespace tallimo::notice {
 namespace {
-
-std::string UpperCaseAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return upper;
-}
 
 std::int16_t ClampToInt16(long long value) {
     if (value < std::numeric_limits<std::int16_t>::min()) {
@@ -45,7 +36,7 @@ HeldEvent HeldFrom(std::string_view title, std::string_view eventType, double no
     held.title = title.substr(0, 100);
     held.eventType = eventType.substr(0, 11);
     held.noticeDays = RoundNoticeDays(noticeDays);
-    held.notifyWord = UpperCaseAscii(notifyWord.substr(0, 8));
+    held.notifyWord = ApplyLetterCase(std::string(notifyWord.substr(0, 8)), LetterCase::Upper);
     return held;
 }
 
@@ -93,7 +84,8 @@ Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t 
             // Short texts only (no allocation on the reading threads): the date and the
             // word fit in a string's own room.
             const std::string dateText = NumberText(due.serial);
-            const std::string notifyWord = UpperCaseAscii(view.notifyWord.substr(0, 8));
+            const std::string notifyWord =
+                ApplyLetterCase(std::string(view.notifyWord.substr(0, 8)), LetterCase::Upper);
             const HeldEventBytes bytes = EncodeHeldEvent(HeldEventView{
                 dateText, ClampToInt16(due.date.month), ClampToInt16(due.date.day),
                 ClampToInt16(due.date.year), ClampToInt16(due.daysUntil), view.title.substr(0, 100),

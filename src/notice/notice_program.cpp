@@ -1,24 +1,12 @@
 #include "notice/notice_program.h"
 
 #include "common/dates.h"
+#include "common/due_texts.h"
 #include "common/options_file.h"
 #include "notice/start_up.h"
 #include "platform/files.h"
 
 namespace tallimo::notice {
-namespace {
-
-std::string UpperCaseAscii(std::string_view word) {
-    std::string upper(word);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return upper;
-}
-
-}  // namespace
 
 NoticeProgram::NoticeProgram(Platform& platformToUse, NoticeSettings settings)
     : platform(platformToUse),
@@ -43,7 +31,7 @@ void NoticeProgram::Run() {
 }
 
 void NoticeProgram::SaveLoad(std::string_view word) {
-    const std::string command = UpperCaseAscii(word);
+    const std::string command = ApplyLetterCase(std::string(word), LetterCase::Upper);
     if (command == "LOAD") {
         const std::string directory = DataDirectoryToUse(state);
         if (!DirectoryNameProblem(directory).empty()) {
