@@ -1,6 +1,7 @@
 #include "platform/terminal/presenter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,16 @@ std::string Format(const std::string& capability, int first, int second = 0) {
         return {};
     }
     return WithoutPadding(FormatCapability(capability, {first, second}));
+}
+
+// The cursor address of nearly every terminal in use; a frame places the cursor often
+// enough that formatting it without the evaluator shows in the start-up time.
+constexpr std::string_view kAnsiCursorAddress = "\033[%i%p1%d;%p2%dH";
+
+void AppendNumber(std::string& out, int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
 }  // namespace
@@ -118,7 +129,10 @@ TerminalStrings TerminalStrings::FromDescription(const TerminalDescription& desc
 
 Presenter::Presenter(ColourMode mode, TerminalStrings strings,
                      std::function<void(std::string_view)> write)
-    : mode_(mode), strings_(std::move(strings)), write_(std::move(write)) {}
+    : mode_(mode),
+      strings_(std::move(strings)),
+      write_(std::move(write)),
+      ansiCursorAddress_(WithoutPadding(strings_.cursorAddress) == kAnsiCursorAddress) {}
 
 void Presenter::Invalidate() {
     lastValid_ = false;
@@ -138,7 +152,15 @@ void Presenter::MoveTo(std::string& out, int row, int column) {
     if (terminalRow_ == row && terminalColumn_ == column) {
         return;
     }
-    out += Format(strings_.cursorAddress, row, column);
+    if (ansiCursorAddress_) {
+        out += "\033[";
+        AppendNumber(out, row + 1);
+        out += ';';
+        AppendNumber(out, column + 1);
+        out += 'H';
+    } else {
+        out += Format(strings_.cursorAddress, row, column);
+    }
     terminalRow_ = row;
     terminalColumn_ = column;
 }
@@ -147,6 +169,25 @@ void Presenter::SetStyle(std::string& out, unsigned char attribute, bool blinkOf
     if (terminalAttribute_ == attribute) {
         return;
     }
+    // Each attribute's bytes are made once: a frame changes style hundreds of times, and
+    // the colour strings go through the evaluator.
+    if (styleBlinkOff_ != blinkOff) {
+        styleKnown_.reset();
+        styleBytes_.clear();
+        styleBlinkOff_ = blinkOff;
+    }
+    if (!styleKnown_[attribute]) {
+        const std::size_t start = styleBytes_.size();
+        AppendStyle(styleBytes_, attribute, blinkOff);
+        styleStart_[attribute] = static_cast<std::uint32_t>(start);
+        styleLength_[attribute] = static_cast<std::uint32_t>(styleBytes_.size() - start);
+        styleKnown_.set(attribute);
+    }
+    out.append(styleBytes_, styleStart_[attribute], styleLength_[attribute]);
+    terminalAttribute_ = attribute;
+}
+
+void Presenter::AppendStyle(std::string& out, unsigned char attribute, bool blinkOff) const {
     const CellStyle style =
         StyleForAttribute(attribute, mode_, blinkOff, mode_ == ColourMode::Sixteen);
     out += strings_.resetAttributes;
@@ -175,7 +216,6 @@ void Presenter::SetStyle(std::string& out, unsigned char attribute, bool blinkOf
         out += Format(strings_.setForeground, AnsiColour(foreground));
         out += Format(strings_.setBackground, AnsiColour(background));
     }
-    terminalAttribute_ = attribute;
 }
 
 bool ReachesHiddenScreen(const InputEvent& event) {

@@ -4,6 +4,8 @@
 // through the CP437 glyph table, so no data byte can reach the terminal as a control code.
 
 #include <array>
+#include <bitset>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -109,11 +111,20 @@ class Presenter {
     void ShowEnlargeRequest();
     void MoveTo(std::string& out, int row, int column);
     void SetStyle(std::string& out, unsigned char attribute, bool blinkOff);
+    void AppendStyle(std::string& out, unsigned char attribute, bool blinkOff) const;
     void PlaceCursor(std::string& out, const TextScreen& screen);
 
     ColourMode mode_;
     TerminalStrings strings_;
     std::function<void(std::string_view)> write_;
+    bool ansiCursorAddress_ = false;
+    // The bytes that set each attribute, made at its first use, for the blinking state
+    // they were made in.
+    std::string styleBytes_;
+    std::array<std::uint32_t, 256> styleStart_{};
+    std::array<std::uint32_t, 256> styleLength_{};
+    std::bitset<256> styleKnown_;
+    bool styleBlinkOff_ = false;
     std::array<Cell, TextScreen::kRows * TextScreen::kColumns> last_{};
     bool lastValid_ = false;
     bool lastBlinkOff_ = false;

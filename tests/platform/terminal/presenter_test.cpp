@@ -211,6 +211,58 @@ TEST_F(PresenterTest, BytesForTheNextFrameGoInItsWrite) {
     EXPECT_EQ(model.Written(), std::set<int>{0});
 }
 
+// Whatever the terminal's cursor address, a moved-to cell starts with what the terminfo
+// evaluator makes of it, at one- and two-digit positions and at the last cell.
+TEST(PresenterCursor, EveryCursorAddressFormIsPlacedAsTheEvaluatorFormatsIt) {
+    const std::vector<std::string> addresses = {
+        XtermControls::kCursorAddress,
+        "\033[%i%p1%d;%p2%dH$<5>",  // with a padding mark
+        "\033[%i%p1%03d;%p2%03dH",  // zero-filled numbers
+    };
+    const std::vector<std::pair<int, int>> cells = {{0, 0}, {8, 9}, {9, 10}, {24, 79}};
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        TerminalStrings strings = Xterm();
+        strings.cursorAddress = address;
+        std::string sent;
+        Presenter presenter(ColourMode::Sixteen, strings,
+                            [&sent](std::string_view bytes) { sent = bytes; });
+        TextScreen screen;
+        presenter.Present(screen);
+        for (const auto& [row, column] : cells) {
+            screen.Put(row, column, 'A', 0x1E);
+            presenter.Present(screen);
+            const std::string expected = WithoutPadding(FormatCapability(address, {row, column}));
+            EXPECT_EQ(sent.substr(0, expected.size()), expected) << row << "," << column;
+        }
+    }
+}
+
+// The bytes of an attribute are kept between frames; turning blinking off must remake
+// them, as bit 7 then selects a bright background instead of blinking.
+TEST(PresenterModes, TurningBlinkingOffRemakesTheStyleOfBitSeven) {
+    std::string sent;
+    Presenter presenter(ColourMode::Sixteen, Xterm(),
+                        [&sent](std::string_view bytes) { sent = bytes; });
+    TextScreen screen;
+    screen.Put(0, 0, 'A', 0x9C);
+    presenter.Present(screen);
+    EXPECT_NE(sent.find("\033[5m"), std::string::npos);
+    const std::string brightBlue =
+        WithoutPadding(FormatCapability(XtermControls::kSetBackground, {12}));
+    EXPECT_EQ(sent.find(brightBlue), std::string::npos);
+
+    screen.SetBlinkEnabled(false);
+    presenter.Present(screen);
+    EXPECT_EQ(sent.find("\033[5m"), std::string::npos);
+    EXPECT_NE(sent.find(brightBlue), std::string::npos);
+
+    screen.SetBlinkEnabled(true);
+    presenter.Present(screen);
+    EXPECT_NE(sent.find("\033[5m"), std::string::npos);
+    EXPECT_EQ(sent.find(brightBlue), std::string::npos);
+}
+
 TEST(PresenterModes, EightColoursAndMonochromeUseBoldAndReverse) {
     struct Case {
         ColourMode mode;
