@@ -40,9 +40,9 @@ def faketime_library():
     return None
 
 
-def time_runs(pty_time, command, runs, text=None, key=None, env=None, cwd=None):
-    """Medians of (to_text, to_exit, peak KiB) over the runs."""
-    arguments = [pty_time, "--runs", str(runs)]
+def run_once(pty_time, command, text=None, key=None, env=None, cwd=None):
+    """One run's (to_text, to_exit, peak KiB)."""
+    arguments = [pty_time, "--runs", "1"]
     if text:
         arguments += ["--text", text]
     if key:
@@ -51,11 +51,22 @@ def time_runs(pty_time, command, runs, text=None, key=None, env=None, cwd=None):
                             env=env, cwd=cwd, check=False)
     if result.returncode != 0:
         sys.exit(f"pty_time failed for {command}: {result.stderr.strip()}")
-    rows = [line.split() for line in result.stdout.splitlines() if not line.startswith("#")]
-    to_text = statistics.median(float(r[0]) for r in rows)
-    to_exit = statistics.median(float(r[1]) for r in rows)
-    peak = max(int(r[5]) for r in rows)
-    return to_text, to_exit, peak
+    row = next(line.split() for line in result.stdout.splitlines() if not line.startswith("#"))
+    return float(row[0]), float(row[1]), int(row[5])
+
+
+def time_interleaved(pty_time, measures, runs):
+    """Medians of (to_text, to_exit, peak KiB) for each named measure. The runs take turns,
+    one of each measure per round, so that the machine's drift over the minutes of a
+    benchmark falls on every figure alike, and the differences the net figures are made
+    of compare runs made side by side."""
+    results = {name: [] for name in measures}
+    for _ in range(runs):
+        for name, (command, options) in measures.items():
+            results[name].append(run_once(pty_time, command, **options))
+    return {name: (statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows),
+                   max(r[2] for r in rows))
+            for name, rows in results.items()}
 
 
 def processor_name():
@@ -108,20 +119,27 @@ def main():
             subprocess.run([make_events, str(size), data], check=True)
             events = os.path.join(data, "Tal_Evnt.dat")
             runs = args.runs if size < 1000000 else max(3, args.runs // 2)
-            true_exit = time_runs(pty_time, ["/bin/true"], runs, env=plain)[1]
-            harness = time_runs(pty_time, [draw_and_end], runs, text="READY", env=plain)[0]
-            harness_fixed = time_runs(pty_time, [draw_and_end], runs, text="READY",
-                                      env=fixed)[0]
-            wc = time_runs(pty_time, ["wc", "-l", events], runs, env=plain)[1]
-            peer = None
+            measures = {
+                "true": (["/bin/true"], {"env": plain}),
+                "harness": ([draw_and_end], {"text": "READY", "env": plain}),
+                "harness_fixed": ([draw_and_end], {"text": "READY", "env": fixed}),
+                "wc": (["wc", "-l", events], {"env": plain}),
+                "notice": ([notice, data + "/"],
+                           {"text": "Event: 1 of", "key": "\\e", "env": fixed}),
+                "calendar": ([calendar], {"text": "Event for: Tuesday", "key": "\\e",
+                                          "env": fixed, "cwd": data}),
+            }
             if remind:
-                peer = time_runs(pty_time, [remind, "-q", "-r", os.path.join(data, "peer.rem")]
-                                 + PEER_DATE, runs, env=plain)[1]
-            notice_text, notice_exit, notice_peak = time_runs(
-                pty_time, [notice, data + "/"], runs, text="Event: 1 of", key="\\e", env=fixed)
-            calendar_text, calendar_exit, calendar_peak = time_runs(
-                pty_time, [calendar], runs, text="Event for: Tuesday", key="\\e", env=fixed,
-                cwd=data)
+                measures["peer"] = ([remind, "-q", "-r", os.path.join(data, "peer.rem")]
+                                    + PEER_DATE, {"env": plain})
+            timed = time_interleaved(pty_time, measures, runs)
+            true_exit = timed["true"][1]
+            harness = timed["harness"][0]
+            harness_fixed = timed["harness_fixed"][0]
+            wc = timed["wc"][1]
+            peer = timed["peer"][1] if remind else None
+            notice_text, notice_exit, notice_peak = timed["notice"]
+            calendar_text, calendar_exit, calendar_peak = timed["calendar"]
             rows.append({
                 "size": size,
                 "bytes": os.path.getsize(events),
