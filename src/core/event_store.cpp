@@ -348,15 +348,18 @@ LeftoverReport SetAside(const std::string& dataDirectory, const std::string& tem
 }  // namespace
 
 LeftoverReport RecoverInterruptedSave(const std::string& dataDirectory) {
-    auto Leftover = [&] {
+    auto Leftover = [&]() -> std::optional<std::string> {
         struct stat facts {};
-        const std::string temporary = FindDataFile(dataDirectory, kEventTemporaryName);
-        const bool temporaryThere =
-            ::stat(temporary.c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
-        const bool eventFileThere =
-            ::lstat(FindDataFile(dataDirectory, kEventFileName).c_str(), &facts) == 0;
-        return temporaryThere && !eventFileThere ? std::optional<std::string>(temporary)
-                                                 : std::nullopt;
+        // The event file first: a usual start has it, and then no temporary counts, so the
+        // directory is not listed for a temporary spelt otherwise.
+        if (::lstat(FindDataFile(dataDirectory, kEventFileName).c_str(), &facts) == 0) {
+            return std::nullopt;
+        }
+        std::string temporary = FindDataFile(dataDirectory, kEventTemporaryName);
+        if (::stat(temporary.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) {
+            return std::nullopt;
+        }
+        return temporary;
     };
     if (!Leftover()) {
         return {};
