@@ -45,11 +45,11 @@ class Placer {
         if (!cell) {
             return;
         }
-        std::uint8_t& fill = tables_.dayFill[*cell];
-        if (fill == kSlotsPerDay) {
+        if (tables_.dayFill[*cell] == kSlotsPerDay) {
             return;
         }
-        tables_.dayTable[*cell * kSlotsPerDay + fill] = Entry();
+        std::uint8_t& fill = tables_.dayFill.Write(*cell);
+        tables_.dayTable.Write(*cell * kSlotsPerDay + fill) = Entry();
         ++fill;
         if (calendarDay) {
             --tables_.freeCalendarDaySlots;
@@ -189,8 +189,8 @@ int OccurrenceTables::EventCount(int month, int day, int year) const {
 
 void ClearTables(OccurrenceTables& tables, int baseYear) {
     tables.baseYear = baseYear;
-    tables.dayTable.assign(kDayTableSize, 0);
-    tables.dayFill.assign(kDayTableSize / kSlotsPerDay, 0);
+    tables.dayTable.Clear(kDayTableSize);
+    tables.dayFill.Clear(kDayTableSize / kSlotsPerDay);
     tables.freeCalendarDaySlots = 0;
     tables.weekdayFreeSlots.fill(0);
     tables.monthDayFreeSlots.fill(0);

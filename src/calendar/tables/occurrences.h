@@ -20,9 +20,14 @@
 //   they are what the user saw of the event, by which a save finds its line again.
 // - Entry 0 of each text table is empty, so an empty slot reads as empty texts.
 
+#include <sys/mman.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +43,72 @@ inline constexpr int kHighestYearOffset = 5;
 inline constexpr int kSlotsPerDay = 4;
 
 // The day table with the event title, detail and number tables.
+// A table of zeros that costs nothing until it is written to: a fresh anonymous mapping is
+// the system's zero pages, each faulted in only when a value lands on it, and a table
+// nothing was written to since it was cleared needs no clearing again. (The heap would hand
+// out memory it has to clear, page by page.) The month view's first frame writes the slots
+// of one month; the day table is 64 KiB.
+template <typename T>
+class ZeroedTable {
+  public:
+    ZeroedTable() = default;
+    ZeroedTable(const ZeroedTable& other) { *this = other; }
+    ZeroedTable& operator=(const ZeroedTable& other) {
+        if (this != &other) {
+            Clear(other.size_);
+            if (other.written_ && size_ > 0) {
+                std::memcpy(data_.get(), other.data_.get(), size_ * sizeof(T));
+                written_ = true;
+            }
+        }
+        return *this;
+    }
+
+    // `size` zeros.
+    void Clear(std::size_t size) {
+        if (size != size_) {
+            data_.reset();
+            size_ = 0;
+            if (size > 0) {
+                void* mapped = ::mmap(nullptr, size * sizeof(T), PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (mapped == MAP_FAILED) {
+                    throw std::bad_alloc();
+                }
+                data_ =
+                    std::unique_ptr<T[], Unmap>(static_cast<T*>(mapped), Unmap{size * sizeof(T)});
+                size_ = size;
+            }
+        } else if (written_) {
+            std::memset(data_.get(), 0, size_ * sizeof(T));
+        }
+        written_ = false;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const T* data() const { return data_.get(); }
+    T operator[](std::size_t index) const { return data_[index]; }
+    T& Write(std::size_t index) {
+        written_ = true;
+        return data_[index];
+    }
+
+  private:
+    struct Unmap {
+        std::size_t bytes = 0;
+        void operator()(T* data) const { ::munmap(data, bytes); }
+    };
+    std::unique_ptr<T[], Unmap> data_;
+    std::size_t size_ = 0;
+    bool written_ = false;
+};
+
 struct OccurrenceTables {
     OccurrenceTables();
 
     int baseYear = 0;  // set by ClearTables, which fits the counts below to it
     // Slot values by (year offset, month, day, slot); read it through SlotEntry.
-    std::vector<std::int32_t> dayTable;
+    ZeroedTable<std::int32_t> dayTable;
     std::vector<std::string> eventTitles;
     std::vector<std::string> eventDetails;
     std::vector<std::int16_t> eventNumbers;
@@ -56,7 +121,7 @@ struct OccurrenceTables {
     // how many slots each day cell has taken, the free slots on the calendar days of each
     // weekday (0 = Sunday) and of each day of the month, and the weekday of each month's
     // first day, by (year offset, month).
-    std::vector<std::uint8_t> dayFill;
+    ZeroedTable<std::uint8_t> dayFill;
     std::array<int, 7> weekdayFreeSlots{};
     std::array<int, 32> monthDayFreeSlots{};
     std::array<std::uint8_t, (kHighestYearOffset - kLowestYearOffset + 1) * 12> firstWeekdays{};

@@ -360,6 +360,22 @@ TEST(DayTableTest, ClearingEmptiesEverythingAndMovesTheWindow) {
     EXPECT_FALSE(tables.HasEvents(7, 4, 2020));
 }
 
+// The day table is cleared only where it was written to; a copy has its own days.
+TEST(DayTableTest, ClearingInTheSameWindowEmptiesEveryDayAndACopyKeepsItsOwn) {
+    auto tables = TablesWith({Event(1, 7, 4, 1950, NotifyKind::Yearly)});
+    const OccurrenceTables copy = tables;
+    ClearTables(tables, kBaseYear);
+    for (int year = kBaseYear - 5; year <= kBaseYear + 5; ++year) {
+        EXPECT_FALSE(tables.HasEvents(7, 4, year)) << year;
+        EXPECT_TRUE(copy.HasEvents(7, 4, year)) << year;
+    }
+    ClearTables(tables, kBaseYear);
+    PlaceEvent(tables, Event(2, 1, 1, 1995, NotifyKind::Once));
+    EXPECT_EQ(tables.EventCount(1, 1, 1995), 1);
+    EXPECT_FALSE(tables.HasEvents(7, 4, 1995));
+    EXPECT_FALSE(copy.HasEvents(1, 1, 1995));
+}
+
 // Lines as the calendar writes them: CP437, CR LF, the detail pieces ending in byte 173.
 const std::string kEventFile =
     "2449719,1,1,1995,1,\"New Year\",\"Holiday\xAD"
