@@ -71,10 +71,11 @@ Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t 
     const int threads = kScanThreads;
     std::vector<std::string> slots(static_cast<std::size_t>(threads) + 2);
     core::PieceReading reading;
-    reading.beforeThreads = [&slots] {
+    reading.beforeThreads = [&slots, &result] {
         for (std::string& slot : slots) {
             slot.reserve(512 * 1024);  // a piece's records, as a rule
         }
+        result.holdFile.ReserveDeferredRecords();
     };
     reading.threads = threads;
     reading.slots = slots.size();

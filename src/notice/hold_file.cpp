@@ -225,6 +225,13 @@ Status HoldFile::AppendEncoded(std::string_view records) {
     return {};
 }
 
+void HoldFile::ReserveDeferredRecords() {
+    if (deferred_) {
+        // The allocation is a mapping of its own, whose pages come in as records land.
+        pending_.reserve(kDeferredBytes + kBatchBytes);
+    }
+}
+
 Status HoldFile::Flush() {
     if (deferred_) {
         if (Status created = CreateNow(); !created) {

@@ -80,6 +80,10 @@ class HoldFile {
     Status AppendEncoded(std::string_view records);
     // Writes the records not yet written, creating a deferred file first.
     Status Flush();
+    // Sets room aside for the records a deferred file keeps in memory, for a scan that may
+    // fill it: grown step by step, every step would copy the records into pages new to
+    // the process.
+    void ReserveDeferredRecords();
     // Record `number`, counted from 1; one not yet written comes from memory.
     Result<HeldEvent> Read(int number);
     int Count() const { return count_; }
