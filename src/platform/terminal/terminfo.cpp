@@ -594,7 +594,10 @@ std::string Evaluator::ReadFormat() {
         } else if (c == '#' || c == ' ' || (c == '-' && minusAllowed)) {
             format += c;
         } else if (c >= '0' && c <= '9') {
-            value = value * 10 + (c - '0');
+            // Past the limit the number only has to stay past it, and must not overflow.
+            if (value <= 10000) {
+                value = value * 10 + (c - '0');
+            }
             error = error || value > 10000;
             format += c;
         } else {

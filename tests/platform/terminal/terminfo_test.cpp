@@ -359,6 +359,9 @@ TEST(FormatCapability, WorksOutTheParameterLanguage) {
         {"%+%d%d", {}, "00"},  // popping an empty stack gives 0
         {"%p1%s|%p1%l%d", {5}, "|0"},
         {"dangling %", {}, "dangling "},
+        // A width past the library's limit drops the flags; one of any length does.
+        {"[%p1%20000d]", {42}, "[42]"},
+        {"[%p1%99999999999999999999d] [%p1%5.99999999999d]", {42}, "[42] [42]"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatCapability(c.capability, c.parameters), c.expected) << c.capability;
