@@ -520,6 +520,11 @@ Result<TerminalDescription> LoadTerminalDescription(std::string_view type) {
 
 namespace {
 
+// A 64-bit result cut to 32 bits, two's complement.
+int Wrapped(std::int64_t value) {
+    return static_cast<int>(static_cast<std::uint32_t>(value));
+}
+
 // tiparm's evaluation, for numeric parameters only.
 class Evaluator {
   public:
@@ -700,10 +705,12 @@ std::string Evaluator::Run() {
             break;
         }
         const char code = text_[at_++];
+        // In 64 bits and then wrapped to 32, as the library's int arithmetic comes out on
+        // the machines it runs on, without overflowing (2147483647 + 1, -2147483648 / -1).
         const auto Binary = [this](auto operation) {
-            const int y = Pop();
-            const int x = Pop();
-            Push(operation(x, y));
+            const std::int64_t y = Pop();
+            const std::int64_t x = Pop();
+            Push(Wrapped(operation(x, y)));
         };
         switch (code) {
             case 'c': {
@@ -784,54 +791,54 @@ std::string Evaluator::Run() {
                 }
                 break;
             case '{': {
-                int number = 0;
+                std::uint32_t number = 0;  // wraps as the library's int does
                 while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
-                    number = number * 10 + (text_[at_++] - '0');
+                    number = number * 10u + static_cast<std::uint32_t>(text_[at_++] - '0');
                 }
-                Push(number);
+                Push(static_cast<int>(number));
                 if (at_ < text_.size()) {
                     ++at_;  // the closing brace
                 }
                 break;
             }
             case '+':
-                Binary([](int x, int y) { return x + y; });
+                Binary([](std::int64_t x, std::int64_t y) { return x + y; });
                 break;
             case '-':
-                Binary([](int x, int y) { return x - y; });
+                Binary([](std::int64_t x, std::int64_t y) { return x - y; });
                 break;
             case '*':
-                Binary([](int x, int y) { return x * y; });
+                Binary([](std::int64_t x, std::int64_t y) { return x * y; });
                 break;
             case '/':
-                Binary([](int x, int y) { return y != 0 ? x / y : 0; });
+                Binary([](std::int64_t x, std::int64_t y) { return y != 0 ? x / y : 0; });
                 break;
             case 'm':
-                Binary([](int x, int y) { return y != 0 ? x % y : 0; });
+                Binary([](std::int64_t x, std::int64_t y) { return y != 0 ? x % y : 0; });
                 break;
             case '&':
-                Binary([](int x, int y) { return x & y; });
+                Binary([](std::int64_t x, std::int64_t y) { return x & y; });
                 break;
             case '|':
-                Binary([](int x, int y) { return x | y; });
+                Binary([](std::int64_t x, std::int64_t y) { return x | y; });
                 break;
             case '^':
-                Binary([](int x, int y) { return x ^ y; });
+                Binary([](std::int64_t x, std::int64_t y) { return x ^ y; });
                 break;
             case '=':
-                Binary([](int x, int y) { return x == y ? 1 : 0; });
+                Binary([](std::int64_t x, std::int64_t y) { return x == y ? 1 : 0; });
                 break;
             case '<':
-                Binary([](int x, int y) { return x < y ? 1 : 0; });
+                Binary([](std::int64_t x, std::int64_t y) { return x < y ? 1 : 0; });
                 break;
             case '>':
-                Binary([](int x, int y) { return x > y ? 1 : 0; });
+                Binary([](std::int64_t x, std::int64_t y) { return x > y ? 1 : 0; });
                 break;
             case 'A':
-                Binary([](int x, int y) { return x != 0 && y != 0 ? 1 : 0; });
+                Binary([](std::int64_t x, std::int64_t y) { return x != 0 && y != 0 ? 1 : 0; });
                 break;
             case 'O':
-                Binary([](int x, int y) { return x != 0 || y != 0 ? 1 : 0; });
+                Binary([](std::int64_t x, std::int64_t y) { return x != 0 || y != 0 ? 1 : 0; });
                 break;
             case '!':
                 Push(Pop() == 0 ? 1 : 0);
@@ -842,8 +849,8 @@ std::string Evaluator::Run() {
             case 'i':
                 if (!incremented_) {
                     incremented_ = true;
-                    ++parameters_[0];
-                    ++parameters_[1];
+                    parameters_[0] = Wrapped(std::int64_t{parameters_[0]} + 1);
+                    parameters_[1] = Wrapped(std::int64_t{parameters_[1]} + 1);
                     if (termcapStyle_) {
                         // The library writes them over the stack's two lowest places.
                         stack_[0] = parameters_[0];

@@ -362,6 +362,12 @@ TEST(FormatCapability, WorksOutTheParameterLanguage) {
         // A width past the library's limit drops the flags; one of any length does.
         {"[%p1%20000d]", {42}, "[42]"},
         {"[%p1%99999999999999999999d] [%p1%5.99999999999d]", {42}, "[42] [42]"},
+        // Arithmetic and constants wrap at 32 bits, as the library's int does.
+        {"%p1%{1}%+%d %p2%{1}%-%d %p1%{2}%*%d",
+         {2147483647, -2147483647 - 1},
+         "-2147483648 2147483647 -2"},
+        {"%p1%p2%/%d %p1%p2%m%d %{4294967297}%d", {-2147483647 - 1, -1}, "-2147483648 0 1"},
+        {"%i%p1%d;%p2%d", {2147483647, 5}, "-2147483648;6"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatCapability(c.capability, c.parameters), c.expected) << c.capability;
