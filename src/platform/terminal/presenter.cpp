@@ -176,46 +176,71 @@ void Presenter::SetStyle(std::string& out, unsigned char attribute, bool blinkOf
         styleBytes_.clear();
         styleBlinkOff_ = blinkOff;
     }
-    if (!styleKnown_[attribute]) {
-        const std::size_t start = styleBytes_.size();
-        AppendStyle(styleBytes_, attribute, blinkOff);
-        styleStart_[attribute] = static_cast<std::uint32_t>(start);
-        styleLength_[attribute] = static_cast<std::uint32_t>(styleBytes_.size() - start);
-        styleKnown_.set(attribute);
+    const KnownStyle& next = Style(attribute, blinkOff);
+    // From a style with the same bold, dim, blink and reverse, only the colour that
+    // changes is sent: the rest of the terminal's drawing state stays as it is.
+    if (terminalAttribute_ && styleKnown_[*terminalAttribute_] &&
+        styles_[*terminalAttribute_].attributes == next.attributes) {
+        const KnownStyle& now = styles_[*terminalAttribute_];
+        const std::size_t colours = next.start + next.prefixLength;
+        if (now.foreground != next.foreground) {
+            out.append(styleBytes_, colours, next.foregroundLength);
+        }
+        if (now.background != next.background) {
+            out.append(styleBytes_, colours + next.foregroundLength,
+                       next.length - next.prefixLength - next.foregroundLength);
+        }
+    } else {
+        out.append(styleBytes_, next.start, next.length);
     }
-    out.append(styleBytes_, styleStart_[attribute], styleLength_[attribute]);
     terminalAttribute_ = attribute;
 }
 
-void Presenter::AppendStyle(std::string& out, unsigned char attribute, bool blinkOff) const {
+const Presenter::KnownStyle& Presenter::Style(unsigned char attribute, bool blinkOff) {
+    KnownStyle& known = styles_[attribute];
+    if (styleKnown_[attribute]) {
+        return known;
+    }
     const CellStyle style =
         StyleForAttribute(attribute, mode_, blinkOff, mode_ == ColourMode::Sixteen);
-    out += strings_.resetAttributes;
+    known.attributes = style.attributes;
+    known.foreground = -1;
+    known.background = -1;
+    if (mode_ == ColourMode::Sixteen) {
+        known.foreground = (style.pair - 1) % 16;
+        known.background = (style.pair - 1) / 16;
+    } else if (mode_ == ColourMode::Eight) {
+        known.foreground = style.pair % 8;
+        known.background = style.pair / 8;
+    }
+    // The reset and the flags, then the foreground, then the background.
+    std::string& bytes = styleBytes_;
+    known.start = static_cast<std::uint32_t>(bytes.size());
+    bytes += strings_.resetAttributes;
     if (style.attributes & kStyleBold) {
-        out += strings_.bold;
+        bytes += strings_.bold;
     }
     if (style.attributes & kStyleDim) {
-        out += strings_.dim;
+        bytes += strings_.dim;
     }
     if (style.attributes & kStyleBlink) {
-        out += strings_.blink;
+        bytes += strings_.blink;
     }
     if (style.attributes & kStyleReverse) {
-        out += strings_.reverse;
+        bytes += strings_.reverse;
     }
-    int foreground = -1;
-    int background = -1;
-    if (mode_ == ColourMode::Sixteen) {
-        foreground = (style.pair - 1) % 16;
-        background = (style.pair - 1) / 16;
-    } else if (mode_ == ColourMode::Eight) {
-        foreground = style.pair % 8;
-        background = style.pair / 8;
+    known.prefixLength = static_cast<std::uint32_t>(bytes.size() - known.start);
+    if (known.foreground >= 0) {
+        bytes += Format(strings_.setForeground, AnsiColour(known.foreground));
+        known.foregroundLength =
+            static_cast<std::uint32_t>(bytes.size() - known.start - known.prefixLength);
+        bytes += Format(strings_.setBackground, AnsiColour(known.background));
+    } else {
+        known.foregroundLength = 0;
     }
-    if (foreground >= 0) {
-        out += Format(strings_.setForeground, AnsiColour(foreground));
-        out += Format(strings_.setBackground, AnsiColour(background));
-    }
+    known.length = static_cast<std::uint32_t>(bytes.size() - known.start);
+    styleKnown_.set(attribute);
+    return known;
 }
 
 bool ReachesHiddenScreen(const InputEvent& event) {

@@ -111,18 +111,27 @@ class Presenter {
     void ShowEnlargeRequest();
     void MoveTo(std::string& out, int row, int column);
     void SetStyle(std::string& out, unsigned char attribute, bool blinkOff);
-    void AppendStyle(std::string& out, unsigned char attribute, bool blinkOff) const;
     void PlaceCursor(std::string& out, const TextScreen& screen);
 
     ColourMode mode_;
     TerminalStrings strings_;
     std::function<void(std::string_view)> write_;
     bool ansiCursorAddress_ = false;
-    // The bytes that set each attribute, made at its first use, for the blinking state
-    // they were made in.
+    // What each attribute shows as and the bytes that set it (at `start` in styleBytes_:
+    // the reset and flags, the foreground, the background), made at its first use for the
+    // blinking state they were made in.
+    struct KnownStyle {
+        unsigned int attributes = 0;  // StyleAttribute bits
+        int foreground = -1;          // colour numbers; -1 without colours
+        int background = -1;
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
+        std::uint32_t prefixLength = 0;
+        std::uint32_t foregroundLength = 0;
+    };
+    const KnownStyle& Style(unsigned char attribute, bool blinkOff);
     std::string styleBytes_;
-    std::array<std::uint32_t, 256> styleStart_{};
-    std::array<std::uint32_t, 256> styleLength_{};
+    std::array<KnownStyle, 256> styles_{};
     std::bitset<256> styleKnown_;
     bool styleBlinkOff_ = false;
     std::array<Cell, TextScreen::kRows * TextScreen::kColumns> last_{};

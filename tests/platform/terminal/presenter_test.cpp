@@ -211,6 +211,40 @@ TEST_F(PresenterTest, BytesForTheNextFrameGoInItsWrite) {
     EXPECT_EQ(model.Written(), std::set<int>{0});
 }
 
+// Between styles with the same flags only the colour that changes is sent; a change of
+// flag starts again from the reset. The model checks what the terminal then shows.
+TEST(PresenterModes, OnlyTheChangedColourIsSentWhileTheFlagsStay) {
+    struct Step {
+        unsigned char attribute;
+        std::string expected;  // the bytes between the cursor address and the glyph
+    };
+    const std::vector<Step> steps = {
+        {0x1F, "\033[97m\033[44m"},                     // from the blank 0x07: both colours
+        {0x1E, "\033[93m"},                             // foreground only
+        {0x4E, "\033[41m"},                             // background only
+        {0xCE, "\033(B\033[m\033[5m\033[93m\033[41m"},  // blinking: from the reset
+        {0xCF, "\033[97m"},                             // still blinking
+        {0x4F, "\033(B\033[m\033[97m\033[41m"},         // blinking off: from the reset
+    };
+    TerminalModel model;
+    std::string sent;
+    Presenter presenter(ColourMode::Sixteen, Xterm(), [&](std::string_view bytes) {
+        sent = bytes;
+        model.Feed(bytes);
+    });
+    TextScreen screen;
+    presenter.Present(screen);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const int column = static_cast<int>(i) * 2;  // apart, so each is a cursor move
+        screen.Put(0, column, 'A', steps[i].attribute);
+        presenter.Present(screen);
+        const std::string move =
+            WithoutPadding(FormatCapability(Xterm().cursorAddress, {0, column}));
+        EXPECT_EQ(sent, move + steps[i].expected + "A") << i;
+        EXPECT_EQ(model.PcCell(0, column).second, steps[i].attribute) << i;
+    }
+}
+
 // Whatever the terminal's cursor address, a moved-to cell starts with what the terminfo
 // evaluator makes of it, at one- and two-digit positions and at the last cell.
 TEST(PresenterCursor, EveryCursorAddressFormIsPlacedAsTheEvaluatorFormatsIt) {
@@ -272,7 +306,8 @@ TEST(PresenterModes, EightColoursAndMonochromeUseBoldAndReverse) {
     const std::vector<Case> cases = {
         // Yellow (bright brown) on blue: bright foregrounds are bold in eight colours.
         {ColourMode::Eight, 0x1E, "\033(B\033[m\033[1m\033[33m\033[44m"},
-        {ColourMode::Eight, 0x70, "\033(B\033[m\033[30m\033[47m"},
+        // From the blank screen's 0x07, no flag changes: only the colours are sent.
+        {ColourMode::Eight, 0x70, "\033[30m\033[47m"},
         {ColourMode::Monochrome, 0x70, "\033(B\033[m\033[7m"},
         {ColourMode::Monochrome, 0x0F, "\033(B\033[m\033[1m"},
         {ColourMode::Sixteen, 0x9C, "\033(B\033[m\033[5m\033[91m\033[44m"},
