@@ -802,43 +802,43 @@ std::string Evaluator::Run() {
                 break;
             }
             case '+':
-                Binary([](std::int64_t x, std::int64_t y) { return x + y; });
+                Binary([](auto x, auto y) { return x + y; });
                 break;
             case '-':
-                Binary([](std::int64_t x, std::int64_t y) { return x - y; });
+                Binary([](auto x, auto y) { return x - y; });
                 break;
             case '*':
-                Binary([](std::int64_t x, std::int64_t y) { return x * y; });
+                Binary([](auto x, auto y) { return x * y; });
                 break;
             case '/':
-                Binary([](std::int64_t x, std::int64_t y) { return y != 0 ? x / y : 0; });
+                Binary([](auto x, auto y) { return y != 0 ? x / y : 0; });
                 break;
             case 'm':
-                Binary([](std::int64_t x, std::int64_t y) { return y != 0 ? x % y : 0; });
+                Binary([](auto x, auto y) { return y != 0 ? x % y : 0; });
                 break;
             case '&':
-                Binary([](std::int64_t x, std::int64_t y) { return x & y; });
+                Binary([](auto x, auto y) { return x & y; });
                 break;
             case '|':
-                Binary([](std::int64_t x, std::int64_t y) { return x | y; });
+                Binary([](auto x, auto y) { return x | y; });
                 break;
             case '^':
-                Binary([](std::int64_t x, std::int64_t y) { return x ^ y; });
+                Binary([](auto x, auto y) { return x ^ y; });
                 break;
             case '=':
-                Binary([](std::int64_t x, std::int64_t y) { return x == y ? 1 : 0; });
+                Binary([](auto x, auto y) { return x == y ? 1 : 0; });
                 break;
             case '<':
-                Binary([](std::int64_t x, std::int64_t y) { return x < y ? 1 : 0; });
+                Binary([](auto x, auto y) { return x < y ? 1 : 0; });
                 break;
             case '>':
-                Binary([](std::int64_t x, std::int64_t y) { return x > y ? 1 : 0; });
+                Binary([](auto x, auto y) { return x > y ? 1 : 0; });
                 break;
             case 'A':
-                Binary([](std::int64_t x, std::int64_t y) { return x != 0 && y != 0 ? 1 : 0; });
+                Binary([](auto x, auto y) { return x != 0 && y != 0 ? 1 : 0; });
                 break;
             case 'O':
-                Binary([](std::int64_t x, std::int64_t y) { return x != 0 || y != 0 ? 1 : 0; });
+                Binary([](auto x, auto y) { return x != 0 || y != 0 ? 1 : 0; });
                 break;
             case '!':
                 Push(Pop() == 0 ? 1 : 0);
