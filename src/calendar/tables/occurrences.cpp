@@ -161,6 +161,52 @@ void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLi
         });
 }
 
+// PlaceInWindow's dates for one month of the window only, worked out for that month rather
+// than walked through its year: the first month view waits for this on every start.
+void PlaceInMonth(const OccurrenceTables& tables, Placer& placer, const EventLineView& record,
+                  int year, int month) {
+    const int startYear = record.year;
+    const int startMonth = record.month;
+    const int startDay = record.day;
+    if (startMonth < 1 || startMonth > 12 || startDay < 1 || startDay > 31 ||
+        startYear < kFirstSerialYear || year > kLastSerialYear || startYear > year ||
+        AllItsDaysAreFull(tables, record)) {
+        return;
+    }
+    const int length = DaysInMonth(year, Month{month});
+    switch (record.notifyKind) {
+        case NotifyKind::Once:
+            if (startYear == year && startMonth == month) {
+                placer.Place(month, startDay, year, startDay <= length);
+            }
+            return;
+        case NotifyKind::Yearly:
+            if (startMonth == month) {
+                placer.Place(month, startDay, year, startDay <= length);
+            }
+            return;
+        case NotifyKind::Monthly:
+            if ((startYear < year || startMonth <= month) && startDay <= length) {
+                placer.Place(month, startDay, year, true);
+            }
+            return;
+        case NotifyKind::Weekly: {
+            // Every occurrence lies a whole number of weeks after the start, on the day it
+            // falls on (a start past its month's end rolls into the next month).
+            const std::int32_t start = SerialOfDate(startYear, startMonth, startDay);
+            const std::int32_t monthFirst = SerialOfDate(year, month, 1);
+            std::int32_t serial = start;
+            if (serial < monthFirst) {
+                serial += (monthFirst - serial + 6) / 7 * 7;
+            }
+            for (; serial < monthFirst + length; serial += 7) {
+                placer.Place(month, serial - monthFirst + 1, year, true);
+            }
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 OccurrenceTables::OccurrenceTables() {
@@ -194,20 +240,33 @@ void ClearTables(OccurrenceTables& tables, int baseYear) {
     tables.freeCalendarDaySlots = 0;
     tables.weekdayFreeSlots.fill(0);
     tables.monthDayFreeSlots.fill(0);
+    // Counted month by month rather than day by day: this runs before the first frame.
+    std::array<int, 32> monthsOfLength{};
     for (int offset = kLowestYearOffset; offset <= kHighestYearOffset; ++offset) {
         const int year = baseYear + offset;
+        int first = WeekdayOfJulianDayNumber(JulianDayNumber(year, 1, 1)) - 1;
         for (int month = 1; month <= 12; ++month) {
-            const int first = WeekdayOfJulianDayNumber(JulianDayNumber(year, month, 1)) - 1;
             tables.firstWeekdays[static_cast<std::size_t>(
                 (offset - kLowestYearOffset) * 12 + month - 1)] = static_cast<std::uint8_t>(first);
             const int length = DaysInMonth(year, Month{month});
             tables.freeCalendarDaySlots += length * kSlotsPerDay;
-            for (int day = 1; day <= length; ++day) {
-                tables.monthDayFreeSlots[static_cast<std::size_t>(day)] += kSlotsPerDay;
+            ++monthsOfLength[static_cast<std::size_t>(length)];
+            // Four weeks give each weekday four days; the days past the 28th follow on from
+            // the weekday of the 1st.
+            for (int weekday = 0; weekday < 7; ++weekday) {
+                tables.weekdayFreeSlots[static_cast<std::size_t>(weekday)] += 4 * kSlotsPerDay;
+            }
+            for (int day = 29; day <= length; ++day) {
                 tables.weekdayFreeSlots[static_cast<std::size_t>((first + day - 1) % 7)] +=
                     kSlotsPerDay;
             }
+            first = (first + length) % 7;
         }
+    }
+    int monthsWithDay = 0;
+    for (int day = 31; day >= 1; --day) {
+        monthsWithDay += monthsOfLength[static_cast<std::size_t>(day)];
+        tables.monthDayFreeSlots[static_cast<std::size_t>(day)] = monthsWithDay * kSlotsPerDay;
     }
     tables.eventTitles.assign(1, std::string());
     tables.eventDetails.assign(1, std::string());
@@ -242,7 +301,7 @@ void PlaceEventInMonth(OccurrenceTables& tables, const EventLineView& record, in
         return;
     }
     Placer placer(tables, record, month);
-    PlaceInWindow(tables, placer, record, year, year);
+    PlaceInMonth(tables, placer, record, year, month);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -374,6 +375,39 @@ TEST(DayTableTest, ClearingInTheSameWindowEmptiesEveryDayAndACopyKeepsItsOwn) {
     EXPECT_EQ(tables.EventCount(1, 1, 1995), 1);
     EXPECT_FALSE(tables.HasEvents(7, 4, 1995));
     EXPECT_FALSE(copy.HasEvents(1, 1, 1995));
+}
+
+// The free-slot counts that let placing pass over full days, against a count day by day:
+// leap and century years, and windows reaching past either end of the serial years.
+TEST(DayTableTest, ClearingCountsTheFreeSlotsOfEveryCalendarDay) {
+    for (const int baseYear : {2026, 2000, 1900, 1756, 2078}) {
+        SCOPED_TRACE(::testing::Message() << "base year " << baseYear);
+        OccurrenceTables tables;
+        ClearTables(tables, baseYear);
+        int free = 0;
+        std::array<int, 7> weekdays{};
+        std::array<int, 32> monthDays{};
+        for (int offset = kLowestYearOffset; offset <= kHighestYearOffset; ++offset) {
+            const int year = baseYear + offset;
+            for (int month = 1; month <= 12; ++month) {
+                const int first = WeekdayOfJulianDayNumber(JulianDayNumber(year, month, 1)) - 1;
+                ASSERT_EQ(tables.firstWeekdays[static_cast<std::size_t>(
+                              (offset - kLowestYearOffset) * 12 + month - 1)],
+                          first)
+                    << month << "/" << year;
+                for (int day = 1; day <= DaysInMonth(year, Month{month}); ++day) {
+                    free += kSlotsPerDay;
+                    monthDays[static_cast<std::size_t>(day)] += kSlotsPerDay;
+                    weekdays[static_cast<std::size_t>(
+                        WeekdayOfJulianDayNumber(JulianDayNumber(year, month, day)) - 1)] +=
+                        kSlotsPerDay;
+                }
+            }
+        }
+        EXPECT_EQ(tables.freeCalendarDaySlots, free);
+        EXPECT_EQ(tables.weekdayFreeSlots, weekdays);
+        EXPECT_EQ(tables.monthDayFreeSlots, monthDays);
+    }
 }
 
 // Lines as the calendar writes them: CP437, CR LF, the detail pieces ending in byte 173.
