@@ -9,9 +9,9 @@ namespace {
 
 namespace reference = testing::curses;
 
-// Our raw modes against the terminal library's, from a fresh pseudo-terminal's modes and
-// from ones a user's shell might have left (7 bits with parity marks, CR and NL mapped, no
-// output processing).
+// Our raw modes against the terminal library's (less ISTRIP and OPOST), from a fresh
+// pseudo-terminal's modes and from ones a user's shell might have left (7 bits with parity
+// marks, CR and NL mapped, no output processing).
 TEST(RawTerminalModes, AreTheTerminalLibrarysRawModes) {
     const auto fresh = reference::FreshModes();
     ASSERT_TRUE(fresh.has_value());
@@ -29,7 +29,10 @@ TEST(RawTerminalModes, AreTheTerminalLibrarysRawModes) {
         // The library keeps ISTRIP, which would cut UTF-8 input to seven bits.
         EXPECT_EQ(ours.c_iflag, theirs->c_iflag & ~static_cast<tcflag_t>(ISTRIP))
             << std::oct << start.c_iflag;
-        EXPECT_EQ(ours.c_oflag, theirs->c_oflag) << std::oct << start.c_oflag;
+        // Output processing goes as well; newline mapping is off in both.
+        EXPECT_EQ(ours.c_oflag, theirs->c_oflag & ~static_cast<tcflag_t>(OPOST))
+            << std::oct << start.c_oflag;
+        EXPECT_EQ(ours.c_oflag & ONLCR, 0u);
         EXPECT_EQ(ours.c_cflag, theirs->c_cflag) << std::oct << start.c_cflag;
         EXPECT_EQ(ours.c_lflag, theirs->c_lflag) << std::oct << start.c_lflag;
         EXPECT_EQ(ours.c_cc[VMIN], theirs->c_cc[VMIN]);
