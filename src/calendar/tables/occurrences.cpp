@@ -307,11 +307,11 @@ void PlaceEventInMonth(OccurrenceTables& tables, const EventLineView& record, in
 namespace {
 
 ExpansionReport Expand(OccurrenceTables& tables, const std::string& dataDirectory, int baseYear,
-                       const std::function<void(const EventLineView&)>& place) {
+                       const std::function<void(const EventLineView&)>& place, bool snapshot) {
     ClearTables(tables, baseYear);
     ExpansionReport report;
     // Line by line: only the texts of events the window shows are copied.
-    const Result<core::EventFileRead> file = core::ReadEventLines(dataDirectory, place);
+    const Result<core::EventFileRead> file = core::ReadEventLines(dataDirectory, place, snapshot);
     if (!file) {
         ClearTables(tables, baseYear);
         report.error = file.Error();
@@ -331,14 +331,16 @@ ExpansionReport Expand(OccurrenceTables& tables, const std::string& dataDirector
 
 ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
                                   int baseYear) {
-    return Expand(tables, dataDirectory, baseYear,
-                  [&tables](const EventLineView& view) { PlaceEvent(tables, view); });
+    return Expand(
+        tables, dataDirectory, baseYear,
+        [&tables](const EventLineView& view) { PlaceEvent(tables, view); }, true);
 }
 
 ExpansionReport ExpandOccurrencesInMonth(OccurrenceTables& tables, const std::string& dataDirectory,
                                          int baseYear, int year, int month) {
-    return Expand(tables, dataDirectory, baseYear,
-                  [&](const EventLineView& view) { PlaceEventInMonth(tables, view, year, month); });
+    return Expand(
+        tables, dataDirectory, baseYear,
+        [&](const EventLineView& view) { PlaceEventInMonth(tables, view, year, month); }, false);
 }
 
 }  // namespace tallimo::calendar

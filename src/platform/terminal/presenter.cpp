@@ -13,6 +13,9 @@ namespace tallimo {
 namespace {
 
 constexpr int kBlinkBit = 0x80;
+// Room for a whole first frame (the desktop's shaded glyphs take three bytes each), so that
+// it is not copied over and over as it grows; later frames reuse it.
+constexpr std::size_t kWholeFrameBytes = 8192;
 
 // DECSCUSR numbers: the PC cursor blinks, as an underline or a block.
 constexpr int kBlinkingBlock = 1;
@@ -281,9 +284,10 @@ void Presenter::Present(const TextScreen& screen) {
         lastBlinkOff_ = blinkOff;
     }
     std::string& out = frame_;
-    out = std::move(pending_);
+    out.assign(pending_);
     pending_.clear();
     if (!lastValid_) {
+        out.reserve(kWholeFrameBytes);
         // Beyond the 80 x 25 cells a larger terminal keeps whatever it showed before.
         out += strings_.resetAttributes;
         out += strings_.clearScreen;
