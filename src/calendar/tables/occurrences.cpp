@@ -32,15 +32,11 @@ std::optional<std::size_t> DayCell(int baseYear, int month, int day, int year) {
 // Places the occurrences of one event; the event gets its entry with its first occurrence.
 class Placer {
   public:
-    // `onlyMonth` 1..12 places nothing outside that month.
-    Placer(OccurrenceTables& tables, const EventLineView& record, int onlyMonth = 0)
-        : tables_(tables), record_(record), onlyMonth_(onlyMonth) {}
+    Placer(OccurrenceTables& tables, const EventLineView& record)
+        : tables_(tables), record_(record) {}
 
     // `calendarDay`: the day exists in its month (not 31 April), so it counts as a free slot.
     void Place(int month, int day, int year, bool calendarDay) {
-        if (onlyMonth_ != 0 && month != onlyMonth_) {
-            return;
-        }
         const auto cell = DayCell(tables_.baseYear, month, day, year);
         if (!cell) {
             return;
@@ -78,7 +74,6 @@ class Placer {
 
     OccurrenceTables& tables_;
     const EventLineView& record_;
-    int onlyMonth_ = 0;
     std::int32_t entry_ = 0;
 };
 
@@ -300,7 +295,7 @@ void PlaceEventInMonth(OccurrenceTables& tables, const EventLineView& record, in
         month < 1 || month > 12) {
         return;
     }
-    Placer placer(tables, record, month);
+    Placer placer(tables, record);
     PlaceInMonth(tables, placer, record, year, month);
 }
 
