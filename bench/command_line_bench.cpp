@@ -6,10 +6,10 @@
 
 #include <sstream>
 
+#include "agenda/agenda.h"
 #include "bench/event_file_fixture.h"
+#include "command_line/command_line.h"
 #include "common/dates.h"
-#include "programs/agenda.h"
-#include "programs/command_line.h"
 
 namespace tallimo::bench {
 namespace {

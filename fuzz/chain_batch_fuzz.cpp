@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "programs/launcher.h"
+#include "launcher/launcher.h"
 
 using fuzz_support::Check;
 using fuzz_support::HasControlByte;

@@ -12,8 +12,8 @@
 
 #include "common/options_file.h"
 #include "fuzz_support.h"
+#include "launcher/data_directory.h"
 #include "platform/message_text.h"
-#include "programs/data_directory.h"
 
 using fuzz_support::Check;
 using fuzz_support::HasControlByte;

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "help/help_file.h"
-#include "help/help_links.h"
+#include "help/file/help_file.h"
+#include "help/file/help_links.h"
 
 using fuzz_support::Check;
 

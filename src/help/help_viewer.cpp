@@ -8,7 +8,7 @@
 #include <new>
 
 #include "forms/application.h"
-#include "help/help_links.h"
+#include "help/file/help_links.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "help/file/help_file.h"
 #include "help/frm_help_main.h"
 #include "help/frm_help_utils.h"
-#include "help/help_file.h"
 #include "platform/unique_descriptor.h"
 
 namespace tallimo::help {

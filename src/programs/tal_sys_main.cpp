@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "launcher/data_directory.h"
 #include "notice/notice_program.h"
 #include "notice/usage_text.h"
 #include "platform/terminal/run_with_terminal.h"
-#include "programs/data_directory.h"
 
 namespace {
 

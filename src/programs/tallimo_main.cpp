@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/command_line.h"
+#include "command_line/command_line.h"
 
 extern char** environ;
 

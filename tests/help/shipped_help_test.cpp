@@ -16,8 +16,8 @@
 #include "calendar/screen/screen.h"
 #include "calendar/tables/occurrences.h"
 #include "editing/field_editor.h"
-#include "help/help_file.h"
-#include "help/help_links.h"
+#include "help/file/help_file.h"
+#include "help/file/help_links.h"
 #include "platform/headless/headless_platform.h"
 #include "support/keys.h"
 

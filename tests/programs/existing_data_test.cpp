@@ -23,10 +23,10 @@
 
 #include "calendar/calendar_program.h"
 #include "common/list_input.h"
+#include "launcher/first_run.h"
 #include "notice/notice_program.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
-#include "programs/first_run.h"
 #include "support/keys.h"
 #include "support/screen_text.h"
 #include "support/temp_directory.h"

@@ -4,7 +4,9 @@
 Each row names a folder under src/, its CMake targets and the folders it links to. A file
 may include headers of its own folder and of every folder reachable through those links;
 the folders with a CMakeLists.txt, the targets they define and the targets they link must
-all agree with the table. Prints each disagreement and fails when there is one.
+all agree with the table. A link in the table or in a CMakeLists.txt that no file of the
+folder includes anything of is a disagreement too: the table says what each folder uses.
+Prints each disagreement and fails when there is one.
 """
 
 import pathlib
@@ -78,6 +80,20 @@ def main(root):
         for target in defined:
             target_folder[target] = folder
 
+    used = {folder: set() for folder in folders}  # folder -> folders its files include
+    for source in sorted(src.rglob("*")):
+        if source.suffix not in (".cpp", ".h"):
+            continue
+        folder = owner(folders, source.relative_to(src).as_posix())
+        for header in INCLUDE.findall(source.read_text(errors="replace")):
+            if folder is not None and (src / header).is_file():
+                used[folder].add(owner(folders, header))
+
+    for folder, (_, links) in folders.items():
+        for link in sorted(links - used[folder]):
+            problems.append(f"table row {folder} links to {link}, "
+                            f"but no file of src/{folder} includes a header of it")
+
     for cmake in sorted(src.rglob("CMakeLists.txt")):
         for target, linked in LINKS.findall(cmake.read_text()):
             folder = target_folder.get(target)
@@ -92,6 +108,10 @@ def main(root):
                 elif target_folder[name] not in allowed:
                     problems.append(f"{target} (src/{folder}) links {name} "
                                     f"(src/{target_folder[name]}), not in the table")
+                elif target_folder[name] != folder and target_folder[name] not in used[folder]:
+                    problems.append(f"{target} (src/{folder}) links {name} "
+                                    f"(src/{target_folder[name]}), but no file of "
+                                    f"src/{folder} includes a header of it")
 
     for source in sorted(src.rglob("*")):
         if source.suffix not in (".cpp", ".h"):

@@ -1,0 +1,232 @@
+#include "command_line/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "launcher/launcher.h"
+#include "platform/today_override.h"
+
+namespace tallimo::command {
+namespace {
+
+constexpr const char* kProgramName = "tallimo";
+
+const char* const kDescription =
+    "Tallimo, a calendar and event reminder for the text terminal.\n"
+    "Without a command, runs the calendar on DATADIR (default $XDG_DATA_HOME/tallimo,\n"
+    "usually ~/.local/share/tallimo), setting the directory up on its first run.";
+
+const char* const kFooter =
+    "A data directory named like a command, or one that does not exist yet, is written with a\n"
+    "slash: tallimo ./agenda. TALLIMO_TODAY=YYYY-MM-DD makes every program take that date\n"
+    "as today. See tallimo(1).";
+
+// Kept for commands to come, so that no data directory of that name gets used bare now
+// and taken from its user later.
+const std::vector<std::string> kFutureCommands = {"agenda", "export", "import", "sync"};
+
+std::string UsageHint(const std::string& commandName) {
+    return "(see " + commandName + " --help)";
+}
+
+bool IsReserved(const std::string& word) {
+    const auto& words = ReservedWords();
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+bool IsExistingDirectory(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// The one line for a line CLI11 could not take.
+std::string ParseErrorLine(const CLI::ParseError& error, const std::string& commandName) {
+    return commandName + ": " + error.what() + " " + UsageHint(commandName);
+}
+
+// The first word nobody took, named as an option or an argument.
+std::optional<std::string> LeftoverLine(const CLI::App& app, const std::string& commandName) {
+    const std::vector<std::string> left = app.remaining();
+    if (left.empty()) {
+        return std::nullopt;
+    }
+    const std::string& word = left.front();
+    const bool option = word.size() > 1 && word.front() == '-';
+    return commandName + ": " + (option ? "unknown option " : "unexpected argument ") + word + " " +
+           UsageHint(commandName);
+}
+
+struct ParsedCommand {
+    CLI::App* app = nullptr;
+    std::string displayName;  // "tallimo agenda"
+    CommandRunner run;
+};
+
+int PrintHelp(const CLI::App& app, const std::vector<ParsedCommand>& commands,
+              const std::vector<std::string>& topics, std::ostream& out, std::ostream& err) {
+    if (topics.empty()) {
+        out << app.help();
+        return 0;
+    }
+    if (topics.size() > 1) {
+        err << kProgramName << " help: unexpected argument " << topics[1] << " "
+            << UsageHint(kProgramName) << "\n";
+        return kUsageStatus;
+    }
+    for (const ParsedCommand& command : commands) {
+        if (command.app->get_name() == topics.front()) {
+            out << command.app->help(kProgramName);
+            return 0;
+        }
+    }
+    for (const char* own : {"help", "version", "-h", "--help"}) {
+        if (topics.front() == own) {
+            const std::string name = own[0] == '-' ? "help" : own;
+            out << app.get_subcommand(name)->help(kProgramName);
+            return 0;
+        }
+    }
+    err << kProgramName << " help: no command " << topics.front() << " " << UsageHint(kProgramName)
+        << "\n";
+    return kUsageStatus;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ReservedWords() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> all = {"help", "version"};
+        for (const Subcommand& subcommand : TallimoSubcommands()) {
+            all.push_back(subcommand.name);
+        }
+        for (const std::string& future : kFutureCommands) {
+            if (std::find(all.begin(), all.end(), future) == all.end()) {
+                all.push_back(future);
+            }
+        }
+        return all;
+    }();
+    return words;
+}
+
+std::string VersionLine() {
+    return std::string(kProgramName) + " " + TALLIMO_VERSION;
+}
+
+int RunTallimo(const std::vector<std::string>& arguments,
+               const std::vector<Subcommand>& subcommands, const CommandContext& context) {
+    std::ostream& out = *context.out;
+    std::ostream& err = *context.err;
+
+    CLI::App app(kDescription, kProgramName);
+    app.footer(kFooter);
+    app.allow_extras();
+    app.set_version_flag("--version", VersionLine(), "Print the version and exit");
+    std::string dataDirectory;
+    app.add_option("DATADIR", dataDirectory, "The data directory the calendar works on");
+
+    std::vector<ParsedCommand> commands;
+    for (const Subcommand& subcommand : subcommands) {
+        CLI::App* command = app.add_subcommand(subcommand.name, subcommand.summary);
+        command->allow_extras();
+        commands.push_back({command, std::string(kProgramName) + " " + subcommand.name,
+                            subcommand.define(*command)});
+    }
+    // Listed in the usage; RunTallimo answers it before parsing.
+    CLI::App* help =
+        app.add_subcommand("help", "Print the usage of tallimo, or of the command named after it");
+    std::string unusedTopic;
+    help->add_option("COMMAND", unusedTopic, "The command whose usage to print");
+    CLI::App* version = app.add_subcommand("version", "Print the version");
+    version->allow_extras();
+
+    // `help COMMAND` names a command without running it, which the parser would not allow.
+    if (!arguments.empty() && arguments.front() == "help") {
+        return PrintHelp(app, commands, {arguments.begin() + 1, arguments.end()}, out, err);
+    }
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        out << VersionLine() << "\n";
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::string name = kProgramName;
+        for (const ParsedCommand& command : commands) {
+            if (command.app->parsed()) {
+                name = command.displayName;
+            }
+        }
+        err << ParseErrorLine(error, name) << "\n";
+        return kUsageStatus;
+    }
+
+    if (auto line = LeftoverLine(app, kProgramName)) {
+        err << *line << "\n";
+        return kUsageStatus;
+    }
+    for (const ParsedCommand& command : commands) {
+        if (!command.app->parsed()) {
+            continue;
+        }
+        if (auto line = LeftoverLine(*command.app, command.displayName)) {
+            err << *line << "\n";
+            return kUsageStatus;
+        }
+        if (!dataDirectory.empty()) {
+            err << kProgramName
+                << ": the data directory goes after the command: " << command.displayName << " "
+                << dataDirectory << " " << UsageHint(command.displayName) << "\n";
+            return kUsageStatus;
+        }
+        return command.run(context);
+    }
+    if (version->parsed()) {
+        if (auto line = LeftoverLine(*version, std::string(kProgramName) + " version")) {
+            err << *line << "\n";
+            return kUsageStatus;
+        }
+        out << VersionLine() << "\n";
+        return 0;
+    }
+
+    // What is left is the launcher, on DATADIR or on the default directory.
+    if (IsReserved(dataDirectory)) {
+        err << kProgramName << ": the command " << dataDirectory
+            << " is not available in this version; a data directory of that name is written ./"
+            << dataDirectory << " " << UsageHint(kProgramName) << "\n";
+        return kUsageStatus;
+    }
+    if (!dataDirectory.empty() && dataDirectory.find('/') == std::string::npos &&
+        !IsExistingDirectory(dataDirectory)) {
+        // A mistyped command must not set up a new data directory of that name.
+        err << kProgramName << ": unknown command " << dataDirectory
+            << "; a new data directory is written with a slash: ./" << dataDirectory << " "
+            << UsageHint(kProgramName) << "\n";
+        return kUsageStatus;
+    }
+    // Checked here, before a child program would find it and take the terminal to say so.
+    const auto today = context.environment.find(kTodayVariable);
+    if (auto checked = ParseTodayOverride(
+            today == context.environment.end() ? nullptr : today->second.c_str());
+        !checked) {
+        err << kProgramName << ": " << checked.Error() << "\n";
+        return kFailureStatus;
+    }
+    std::vector<std::string> launcherArguments;
+    if (!dataDirectory.empty()) {
+        launcherArguments.push_back(dataDirectory);
+    }
+    return launcher::LauncherMain(launcherArguments, context.environment,
+                                  context.executableDirectory, context.sourceDataDirectory);
+}
+
+}  // namespace tallimo::command

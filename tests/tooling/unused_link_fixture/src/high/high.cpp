@@ -1,0 +1,5 @@
+#include "high/high.h"
+
+int High() {
+    return 2;
+}
