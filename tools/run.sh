@@ -17,26 +17,26 @@ fi
 cmake --build "$build_dir" -j "$(nproc)" >&2
 
 programs=$(cd "$build_dir/src/programs" && pwd)
-status=0
-"$programs/tallimo" "$@" || status=$?
 
-# Said once, after the system has given the terminal back, so that it stays readable.
-told="$build_dir/.told-where-the-programs-are"
+# Said once, on the first run, before the calendar takes the screen: how to install the
+# programs, and the README's own login lines, taken from it so that the two never differ.
+told="$build_dir/.told-how-to-install"
 if [[ ! -e "$told" ]]; then
     cat <<EOF
+The programs are built in $build_dir/src/programs.
+To install them into ~/.local/bin (on Debian a new ~/.local/bin is on PATH only
+from the next login):
+  cmake --install $build_dir --prefix ~/.local
+To see today's events at each login, add these lines to ~/.profile (or to
+~/.bash_profile if you have one, since bash then does not read ~/.profile):
 
-The programs are in $programs:
-  tallimo   the calendar (what tools/run.sh runs), on ~/.local/share/tallimo or DIR
-  Tal_Sys   today's events and notices; Tal_Sys DIR for another data directory
-  TAL_CAL   the calendar program alone, started by tallimo
-To see today's events at each login, add this to ~/.bash_profile or ~/.profile:
-
-  if [ -t 0 ] && [ -t 1 ] && [ -x '$programs/Tal_Sys' ]; then
-      '$programs/Tal_Sys'
-  fi
-
-(The README has a version for an installed system that runs only once per login.)
 EOF
+    sed -n '/^<!-- login-snippet -->$/,/^<!-- \/login-snippet -->$/{/^<!--/d;/^```/d;p}' README.md
     touch "$told"
+    if [[ -t 0 && -t 1 ]]; then
+        printf '\nPress Enter to start the calendar. '
+        read -r _ || true
+    fi
 fi
-exit "$status"
+
+exec "$programs/tallimo" "$@"

@@ -28,7 +28,7 @@ std::vector<std::string> ShippedDataDirectories(const std::string& executableDir
                                                 const std::string& sourceDataDirectory) {
     std::vector<std::string> directories;
     directories.push_back(
-        (fs::path(executableDirectory).parent_path() / "share" / "tallimo" / "defaults")
+        (fs::path(executableDirectory).parent_path() / "share" / "tallimo-defaults")
             .lexically_normal());
     if (!sourceDataDirectory.empty()) {
         directories.push_back(sourceDataDirectory);

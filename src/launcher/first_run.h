@@ -9,9 +9,9 @@
 
 namespace tallimo::launcher {
 
-// Where the shipped data files are looked for, in order: <prefix>/share/tallimo/defaults for
+// Where the shipped data files are looked for, in order: <prefix>/share/tallimo-defaults for
 // an executable in <prefix>/bin, then the source tree's data/ for a run from the build tree.
-// Not <prefix>/share/tallimo itself: that is the default data directory for ~/.local.
+// Not inside <prefix>/share/tallimo: that is the default data directory for ~/.local.
 std::vector<std::string> ShippedDataDirectories(const std::string& executableDirectory,
                                                 const std::string& sourceDataDirectory);
 

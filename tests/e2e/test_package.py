@@ -65,7 +65,7 @@ class DebianPackage(unittest.TestCase):
         for program in ("tallimo", "TAL_CAL", "Tal_Sys"):
             self.assertTrue(os.access(os.path.join(usr, "bin", program), os.X_OK), program)
         for name in os.listdir(os.path.join(SOURCE_DIR, "data")):
-            self.assertEqual(read_bytes(os.path.join(usr, "share", "tallimo", "defaults", name)),
+            self.assertEqual(read_bytes(os.path.join(usr, "share", "tallimo-defaults", name)),
                              read_bytes(os.path.join(SOURCE_DIR, "data", name)), name)
         # The man page of the tallimo command.
         with open(os.path.join(SOURCE_DIR, "doc", "tallimo.1"), "rb") as f:
@@ -86,7 +86,7 @@ class DebianPackage(unittest.TestCase):
             term.wait_for("May           2026")
             term.wait_stable()
             # The first run took the package's shipped files.
-            shipped = os.path.join(self.unpacked, "usr", "share", "tallimo", "defaults")
+            shipped = os.path.join(self.unpacked, "usr", "share", "tallimo-defaults")
             self.assertEqual(read_bytes(os.path.join(data, "Tal_Help.DOS")),
                              read_bytes(os.path.join(shipped, "Tal_Help.DOS")))
             options = read_bytes(os.path.join(data, "Tal_Opt.dat")).split(b"\r\n")

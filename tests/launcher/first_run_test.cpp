@@ -117,9 +117,9 @@ TEST(KeepDirectoryLineInStepTest, RewritesOnlyALineThatNamesAnotherDirectory) {
 
 TEST(ShippedDataDirectoriesTest, PrefixShareFirstThenTheSourceTree) {
     EXPECT_THAT(ShippedDataDirectories("/usr/local/bin", "/src/tallimo/data"),
-                ElementsAre("/usr/local/share/tallimo/defaults", "/src/tallimo/data"));
+                ElementsAre("/usr/local/share/tallimo-defaults", "/src/tallimo/data"));
     EXPECT_THAT(ShippedDataDirectories("/opt/t/bin", ""),
-                ElementsAre("/opt/t/share/tallimo/defaults"));
+                ElementsAre("/opt/t/share/tallimo-defaults"));
 }
 
 }  // namespace

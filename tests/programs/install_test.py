@@ -29,8 +29,9 @@ class InstallTest(unittest.TestCase):
         self.scratch = tempfile.mkdtemp(prefix="tallimo-install-")
         self.home = os.path.join(self.scratch, "home")
         self.prefix = os.path.join(self.home, ".local")
-        # The default data directory for this home, and the install's own share folder.
+        # The default data directory for this home; the shipped files go beside it.
         self.data = os.path.join(self.prefix, "share", "tallimo")
+        self.defaults = os.path.join(self.prefix, "share", "tallimo-defaults")
         with open(os.path.join(ARGS.source_data, "Tal_Opt.dat"), "rb") as handle:
             self.shipped_options = handle.read()
 
@@ -67,11 +68,8 @@ class InstallTest(unittest.TestCase):
         for _ in range(2):  # an install and a reinstall
             self.install()
             after = snapshot(self.data)
-            kept = {name: content for name, content in after.items()
-                    if not name.startswith("defaults" + os.sep)}
-            self.assertEqual(kept, before)
-            self.assertEqual(after[os.path.join("defaults", "Tal_Opt.dat")],
-                             self.shipped_options)
+            self.assertEqual(after, before)
+            self.assertEqual(snapshot(self.defaults)["Tal_Opt.dat"], self.shipped_options)
             for program in ("tallimo", "TAL_CAL", "Tal_Sys"):
                 self.assertTrue(os.access(os.path.join(self.prefix, "bin", program), os.X_OK))
 
@@ -81,7 +79,7 @@ class InstallTest(unittest.TestCase):
 
     def test_first_run_copies_the_installed_defaults_into_a_new_directory(self):
         self.install()
-        defaults = os.path.join(self.data, "defaults", "Tal_Opt.dat")
+        defaults = os.path.join(self.defaults, "Tal_Opt.dat")
         # Changed after the install, so the copy shows where the launcher took it from
         # (the source tree's data/ would give the unchanged file).
         lines = self.shipped_options.split(b"\r\n")
@@ -98,16 +96,16 @@ class InstallTest(unittest.TestCase):
         # The help file goes with it, as it was installed from the source tree.
         with open(os.path.join(ARGS.source_data, "Tal_Help.DOS"), "rb") as handle:
             shipped_help = handle.read()
-        for directory in (os.path.join(self.data, "defaults"), fresh):
+        for directory in (self.defaults, fresh):
             with open(os.path.join(directory, "Tal_Help.DOS"), "rb") as handle:
                 self.assertEqual(handle.read(), shipped_help, directory)
 
 
     def test_the_first_run_without_an_argument_sets_up_the_default_directory(self):
         # The README's install: share/tallimo, the default data directory for this home,
-        # then holds only the defaults folder, until the first run.
+        # does not exist until the first run.
         self.install()
-        self.assertEqual(os.listdir(self.data), ["defaults"])
+        self.assertFalse(os.path.exists(self.data))
         self.run_launcher()
         with open(os.path.join(self.data, "Tal_Opt.dat"), "rb") as handle:
             installed = handle.read()

@@ -7,6 +7,7 @@ directory it picks lies in the scratch folder, never in the real one."""
 
 import argparse
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -24,7 +25,8 @@ case " $* " in
   *" --build "*) dir=$2
      mkdir -p "$dir/src/programs"
      for program in tallimo Tal_Sys TAL_CAL; do
-       printf '#!/bin/sh\\necho "$0 $*" >> "{log}"\\nexit 3\\n' > "$dir/src/programs/$program"
+       printf '#!/bin/sh\\necho "$0 $*" >> "{log}"\\necho "(the calendar)"\\nexit 3\\n' \\
+         > "$dir/src/programs/$program"
        chmod +x "$dir/src/programs/$program"
      done ;;
 esac
@@ -80,14 +82,27 @@ class RunScriptTest(unittest.TestCase):
         with open(path, encoding="utf-8") as handle:
             return handle.read().splitlines()
 
-    def test_builds_only_the_programs_and_says_once_where_they_are(self):
+    def readme(self):
+        with open(os.path.join(ARGS.source, "README.md"), encoding="utf-8") as handle:
+            return handle.read()
+
+    def test_builds_only_the_programs_and_says_once_how_to_install_them(self):
         first = self.run_script("/some/data")
         self.assertEqual(first.returncode, 3, first.stderr)  # the system's own status
         programs = os.path.join(self.build, "src", "programs")
-        self.assertIn(f"The programs are in {programs}", first.stdout)
-        self.assertIn(f"'{programs}/Tal_Sys'", first.stdout)
-        self.assertIn("[ -t 0 ] && [ -t 1 ]", first.stdout)
-        self.assertIn("~/.profile", first.stdout)
+        said, calendar = first.stdout.split("(the calendar)\n")
+        self.assertEqual(calendar, "")  # all of it before the calendar takes the screen
+        self.assertIn("The programs are built in build-run/src/programs.", said)
+        # The README's install line and its login lines, as they stand there.
+        install = re.search(r"^    (cmake --install .*)$", self.readme(), re.M).group(1)
+        self.assertEqual(install, "cmake --install build-run --prefix ~/.local")
+        self.assertIn("\n  " + install + "\n", said)
+        snippet = re.search(r"<!-- login-snippet -->\n```sh\n(.*?)```\n", self.readme(),
+                            re.S).group(1)
+        self.assertTrue(said.endswith("\n\n" + snippet), said)
+        self.assertIn("~/.profile", said)
+        for line in said.splitlines():
+            self.assertLessEqual(len(line), 80, line)
 
         with open(os.path.join(self.build, "CMakeCache.txt"), encoding="utf-8") as handle:
             cache = handle.read()
@@ -103,7 +118,7 @@ class RunScriptTest(unittest.TestCase):
 
         second = self.run_script()
         self.assertEqual(second.returncode, 3, second.stderr)
-        self.assertNotIn("The programs are in", second.stdout)
+        self.assertEqual(second.stdout, "(the calendar)\n")
         log = self.lines(self.log)
         self.assertEqual([line for line in log if " -S " in f" {line} "][1:], [],
                          "an existing build directory is configured again")
