@@ -10,7 +10,7 @@ build_dir=${TALLIMO_BUILD_DIR:-build}
 sanitize_dir=${TALLIMO_SANITIZE_BUILD_DIR:-build-sanitize}
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcli11-dev nlohmann-json3-dev tmux faketime python3 libical-dev
-          libxxhash-dev clang-format dpkg-dev radicale vdirsyncer remind
+          libxxhash-dev clang-format dpkg-dev radicale vdirsyncer remind ncurses-term
           clang libclang-rt-14-dev strace util-linux)
 tools/install-packages.sh "${packages[@]}"
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "platform/terminal/tinfo_reference.h"
 #include "support/temp_directory.h"
@@ -33,6 +34,19 @@ fixture-extended|with user capabilities,
 fixture-wide|numbers too large for two bytes,
 	colors#16777216, pairs#65536,
 	use=fixture-extended,
+fixture-printer|a hardcopy terminal the library refuses,
+	hc, os,
+	cols#132,
+	bel=^G, cr=\r,
+fixture-generic|a generic type the library refuses,
+	gn,
+	cols#80,
+	bel=^G,
+fixture+block|a building block of names the checks do not read,
+	rmxx=\E[29m, smxx=\E[9m,
+fixture-labels|a string parameter behind a width,
+	nlab#8,
+	pln=\E[%p1%d;00q%p2%:-16s, cup=\E[%i%p1%d;%p2%dH,
 )";
 
 // Compiles terminfo source with the system's compiler into `directory`.
@@ -254,10 +268,19 @@ const std::vector<std::string> kExtendedNames = {
     "kLFT2", "kRIT2", "kUP",   "kDN",   "kLFT6", "kRIT6", "kUP6", "kDN6", "E3",    "Smulx"};
 
 // Our reading of `type` against the library's, for every standard capability and the
-// extended ones above; the count of capabilities found so the caller sees both read much.
-int CrossCheck(const std::string& type, const TerminalDescription& ours) {
-    int found = 0;
-    EXPECT_TRUE(tinfo::Load(type)) << type;
+// extended ones above. The library refuses hardcopy and generic types; those are only read.
+struct Checked {
+    bool refused = false;
+    int found = 0;  // capabilities present, so the caller sees both read something
+};
+Checked CrossCheck(const std::string& type, const TerminalDescription& ours) {
+    Checked checked;
+    if (!tinfo::Load(type)) {
+        EXPECT_TRUE(ours.Flag("hc") || ours.Flag("gn")) << type << " is refused by the library";
+        checked.refused = true;
+        return checked;
+    }
+    int& found = checked.found;
     for (const std::string& name : tinfo::StandardFlags()) {
         EXPECT_EQ(ours.Flag(name), tinfo::Flag(name)) << type << " " << name;
         found += ours.Flag(name) ? 1 : 0;
@@ -281,13 +304,15 @@ int CrossCheck(const std::string& type, const TerminalDescription& ours) {
         EXPECT_EQ(ours.Number(name), tinfo::Number(name)) << type << " " << name;
         EXPECT_EQ(ours.Flag(name), tinfo::Flag(name)) << type << " " << name;
     }
-    return found;
+    return checked;
 }
 
 // Every entry installed on the machine, by name, as the library would find it.
 std::vector<std::string> InstalledTypes() {
     std::set<std::string> types;
-    for (const std::string& directory : TerminfoDirectories({})) {
+    const TerminfoEnvironment environment{std::getenv("TERMINFO"), std::getenv("HOME"),
+                                          std::getenv("TERMINFO_DIRS")};
+    for (const std::string& directory : TerminfoDirectories(environment)) {
         std::error_code error;
         for (const auto& letter : std::filesystem::directory_iterator(directory, error)) {
             if (!letter.is_directory()) {
@@ -305,25 +330,45 @@ std::vector<std::string> InstalledTypes() {
 
 TEST_F(CompiledFixtures, AgreeWithTheTerminalLibrary) {
     setenv("TERMINFO", directory_.Path().c_str(), 1);
-    for (const char* type :
-         {"fixture-plain", "fixture-derived", "fixture-extended", "fixture-wide"}) {
-        auto ours = LoadTerminalDescription(type);
+    struct Case {
+        const char* type;
+        bool refused;
+        int leastFound;
+    };
+    const Case cases[] = {
+        {"fixture-plain", false, 4},  {"fixture-derived", false, 4}, {"fixture-extended", false, 4},
+        {"fixture-wide", false, 4},   {"fixture-labels", false, 3},  {"fixture-printer", true, 0},
+        {"fixture-generic", true, 0}, {"fixture+block", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto ours = LoadTerminalDescription(c.type);
         ASSERT_TRUE(ours.Ok()) << ours.Error();
-        EXPECT_GT(CrossCheck(type, *ours), 3);
+        const Checked checked = CrossCheck(c.type, *ours);
+        EXPECT_EQ(checked.refused, c.refused);
+        EXPECT_GE(checked.found, c.leastFound);
     }
     tinfo::Unload();
     unsetenv("TERMINFO");
 }
 
+// Whatever descriptions the machine has: building blocks may hold none of the names
+// checked, and the library refuses hardcopy and generic types.
 TEST(InstalledDescriptions, EveryOneAgreesWithTheTerminalLibrary) {
     const std::vector<std::string> types = InstalledTypes();
     ASSERT_FALSE(types.empty());
+    std::size_t compared = 0;
+    int found = 0;
     for (const std::string& type : types) {
         auto ours = LoadTerminalDescription(type);
         ASSERT_TRUE(ours.Ok()) << type << ": " << ours.Error();
-        EXPECT_GT(CrossCheck(type, *ours), 0) << type;
+        const Checked checked = CrossCheck(type, *ours);
+        compared += checked.refused ? 0 : 1;
+        found += checked.found;
     }
     tinfo::Unload();
+    EXPECT_GT(compared, 0u);
+    EXPECT_GT(found, static_cast<int>(compared));
 }
 
 TEST(FormatCapability, WorksOutTheParameterLanguage) {
@@ -374,6 +419,42 @@ TEST(FormatCapability, WorksOutTheParameterLanguage) {
     }
 }
 
+// Whether a string takes a text parameter (%s or %l, with any flags and width: %:-16s), which
+// would make tiparm read a pointer from a number.
+bool TakesText(std::string_view capability) {
+    for (std::size_t at = 0; at < capability.size(); ++at) {
+        if (capability[at] != '%' || ++at == capability.size()) {
+            continue;
+        }
+        if (capability[at] == '%') {
+            continue;  // a plain percent sign
+        }
+        std::size_t end = at;
+        if (capability[end] == ':') {
+            ++end;
+        }
+        while (end < capability.size() &&
+               std::string_view("-+# .0123456789").find(capability[end]) !=
+                   std::string_view::npos) {
+            ++end;
+        }
+        if (end < capability.size() && (capability[end] == 's' || capability[end] == 'l')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(TakesText, FindsEveryTextConversion) {
+    for (const char* text :
+         {"%p1%s", "%p2%l%d", "\033[%p1%d;00q%p2%:-16s", "%p2%:-16.16s", "%10s"}) {
+        EXPECT_TRUE(TakesText(text)) << text;
+    }
+    for (const char* numbers : {"%p1%d", "100%%s", "%'s'%p1%+%c", "%p1%5d", "%"}) {
+        EXPECT_FALSE(TakesText(numbers)) << numbers;
+    }
+}
+
 // Every parameterised string of every installed entry and of the fixtures against tiparm,
 // for parameters around the edges of what the presenter sends.
 TEST_F(CompiledFixtures, FormatsAsTiparmDoesForEveryInstalledString) {
@@ -384,8 +465,9 @@ TEST_F(CompiledFixtures, FormatsAsTiparmDoesForEveryInstalledString) {
         {9999, 30000, 5, 4, 3, 2, 1, 0, 9}, {-1, -2, 0, 0, 0, 0, 0, 0, 0},
     };
     std::vector<std::string> types = InstalledTypes();
-    setenv("TERMINFO_DIRS", (":" + directory_.Path()).c_str(), 1);
-    for (const char* fixture : {"fixture-extended", "fixture-wide"}) {
+    const char* dirs = std::getenv("TERMINFO_DIRS");
+    setenv("TERMINFO_DIRS", ((dirs ? std::string(dirs) : "") + ":" + directory_.Path()).c_str(), 1);
+    for (const char* fixture : {"fixture-extended", "fixture-wide", "fixture-labels"}) {
         types.emplace_back(fixture);
     }
     std::vector<std::string> names = tinfo::StandardStrings();
@@ -394,20 +476,25 @@ TEST_F(CompiledFixtures, FormatsAsTiparmDoesForEveryInstalledString) {
     for (const std::string& type : types) {
         auto ours = LoadTerminalDescription(type);
         ASSERT_TRUE(ours.Ok()) << type << ": " << ours.Error();
-        ASSERT_TRUE(tinfo::Load(type)) << type;
+        if (!tinfo::Load(type)) {
+            continue;  // a hardcopy or generic type: checked above
+        }
         for (const std::string& name : names) {
             const auto capability = ours->String(name);
-            // Text parameters (%s, %l) would make tiparm read a pointer from a number.
             if (!capability || capability->find('%') == std::string_view::npos ||
-                capability->find("%s") != std::string_view::npos ||
-                capability->find("%l") != std::string_view::npos) {
+                TakesText(*capability)) {
                 continue;
             }
             for (const auto& p : parameterSets) {
-                const std::string mine = FormatCapability(
+                std::string mine = FormatCapability(
                     *capability, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]});
-                EXPECT_EQ(mine, tinfo::Format(std::string(*capability), p))
-                    << type << " " << name << " " << p[0] << "," << p[1];
+                const std::string theirs = tinfo::Format(std::string(*capability), p);
+                // A %c of 256 is a NUL in the library's string, which ends it; ours sends
+                // \200 there, as the library does for 0.
+                if (mine.size() > theirs.size() && mine[theirs.size()] == '\200') {
+                    mine.resize(theirs.size());
+                }
+                EXPECT_EQ(mine, theirs) << type << " " << name << " " << p[0] << "," << p[1];
                 ++compared;
             }
         }

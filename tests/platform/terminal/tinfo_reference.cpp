@@ -53,6 +53,15 @@ bool Flag(const std::string& name) {
 }
 
 std::string Format(const std::string& capability, const std::array<int, 9>& p) {
+    // The library keeps %PA ... %PZ from one call to the next; ours start each call at 0.
+    static const std::string clearStatics = [] {
+        std::string clear;
+        for (char name = 'A'; name <= 'Z'; ++name) {
+            clear += std::string("%{0}%P") + name;
+        }
+        return clear;
+    }();
+    tiparm(clearStatics.c_str());
     const char* formatted =
         tiparm(capability.c_str(), p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
     return formatted == nullptr ? std::string() : std::string(formatted);

@@ -16,6 +16,7 @@ void Unload();
 std::optional<std::string> String(const std::string& name);
 std::optional<int> Number(const std::string& name);
 bool Flag(const std::string& name);
+// tiparm's result, with the static variables cleared first; a NUL it wrote ends it.
 std::string Format(const std::string& capability, const std::array<int, 9>& parameters);
 
 // Every standard capability name the library knows, by kind.
