@@ -10,7 +10,7 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "common/options_file.h"
-#include "core/event_list.h"
+#include "core/event_reader.h"
 #include "notice/due_scan.h"
 #include "notice/notice_program.h"
 #include "platform/headless/headless_platform.h"

@@ -10,10 +10,10 @@
 
 #include "calendar/big_calendar.h"
 #include "calendar/calendar_rules.h"
-#include "core/event_list.h"
+#include "core/event_reader.h"
 #include "core/event_store.h"
 #include "editing/event_editor.h"
-#include "editing/event_list.h"
+#include "editing/event_list_window.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 
@@ -157,7 +157,7 @@ CommandOutcome ShowEventList(CalendarProgram& program) {
         Beep(ctx);
         return CommandOutcome::Restart;
     }
-    const std::string chosen = EventList(ctx, contents->records);
+    const std::string chosen = editing::EventList(ctx, contents->records);
     if (const std::optional<CivilDate> date = ParseSelectedDate(chosen)) {
         SelectDate(ctx, *date);
     }

@@ -8,7 +8,7 @@
 
 #include "common/event_file.h"
 #include "core/calendar_exchange.h"
-#include "core/event_list.h"
+#include "core/event_reader.h"
 #include "core/event_store.h"
 #include "core/icalendar.h"
 #include "core/vdir_sync.h"

@@ -12,7 +12,7 @@
 
 #include "common/dates.h"
 #include "common/event_record.h"
-#include "core/event_list.h"
+#include "core/event_reader.h"
 #include "platform/result.h"
 
 namespace tallimo::core {

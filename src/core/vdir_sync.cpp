@@ -11,7 +11,7 @@
 
 #include "common/event_file.h"
 #include "common/number_text.h"
-#include "core/event_list.h"
+#include "core/event_reader.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/message_text.h"

@@ -8,8 +8,8 @@
 
 #include "calendar/screen/screen.h"
 #include "editing/event_editor_layout.h"
-#include "editing/event_store.h"
 #include "editing/list_picker.h"
+#include "editing/panel_changes.h"
 #include "platform/message_text.h"
 #include "platform/program_exit.h"
 

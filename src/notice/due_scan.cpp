@@ -10,7 +10,7 @@
 #include "common/event_file.h"
 #include "common/number_text.h"
 #include "core/due_walk.h"
-#include "core/event_list.h"
+#include "core/event_reader.h"
 
 namespace tallimo::notice {
 namespace {

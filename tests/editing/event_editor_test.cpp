@@ -11,7 +11,7 @@
 
 #include "calendar/tables/occurrences.h"
 #include "editing/editing_test_support.h"
-#include "editing/event_store.h"
+#include "editing/panel_changes.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"

@@ -20,7 +20,7 @@
 
 #include "calendar/tables/occurrences.h"
 #include "core/event_store.h"
-#include "editing/event_store.h"
+#include "editing/panel_changes.h"
 #include "support/event_lines.h"
 #include "support/temp_directory.h"
 

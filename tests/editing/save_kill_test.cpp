@@ -27,7 +27,7 @@
 #include "common/event_file.h"
 #include "common/options_file.h"
 #include "core/event_store.h"
-#include "editing/event_store.h"
+#include "editing/panel_changes.h"
 #include "platform/files.h"
 #include "support/event_lines.h"
 #include "support/temp_directory.h"

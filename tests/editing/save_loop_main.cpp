@@ -22,7 +22,7 @@
 #include "calendar/tables/occurrences.h"
 #include "common/options_file.h"
 #include "core/event_store.h"
-#include "editing/event_store.h"
+#include "editing/panel_changes.h"
 #include "platform/files.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "common/options_file.h"
-#include "editing/event_list.h"
+#include "editing/event_list_window.h"
 #include "notice/notice_program.h"
 #include "platform/cp437.h"
 #include "platform/headless/headless_platform.h"
@@ -193,7 +193,7 @@ TEST_F(FrameBytesTest, AScrollStepInTheEventListSendsOnlyTheRowsThatMoved) {
     }
     platform.PushPause();
     platform.PushKey(Key::Down());
-    EXPECT_THROW(calendar::EventList(ctx, SomeEvents()), ScriptExhausted);
+    EXPECT_THROW(editing::EventList(ctx, SomeEvents()), ScriptExhausted);
     ExpectLastKeySentOnlyItsChange(platform);
 }
 

@@ -6,7 +6,7 @@
 
 #include "common/dates.h"
 #include "common/event_file.h"
-#include "core/event_list.h"
+#include "core/event_reader.h"
 #include "core/occurrence_rule.h"
 
 namespace tallimo::calendar {

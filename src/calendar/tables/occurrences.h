@@ -34,7 +34,7 @@
 
 #include "common/dates.h"
 #include "common/event_record.h"
-#include "core/event_list.h"
+#include "core/event_reader.h"
 
 namespace tallimo::calendar {
 

@@ -1,4 +1,4 @@
-#include "editing/event_list.h"
+#include "editing/event_list_window.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,11 @@
 #include "support/keys.h"
 #include "support/screen_text.h"
 
-namespace tallimo::calendar {
+namespace tallimo::editing {
 namespace {
 
+using calendar::InitScreen;
+using calendar::ScreenContext;
 using test::Key;
 using test::Mouse;
 
@@ -345,4 +347,4 @@ TEST_F(EventListTest, ARightClickThatLeavesEndsWithTheButtonUp) {
 }
 
 }  // namespace
-}  // namespace tallimo::calendar
+}  // namespace tallimo::editing

@@ -1,4 +1,4 @@
-#include "editing/event_list.h"
+#include "editing/event_list_window.h"
 
 #include <algorithm>
 #include <string_view>
@@ -7,8 +7,10 @@
 #include "common/dates.h"
 #include "platform/cp437.h"
 
-namespace tallimo::calendar {
+namespace tallimo::editing {
 namespace {
+
+using calendar::ScreenContext;
 
 constexpr int kPrintedWidth = 76;
 constexpr int kFirstColumn = 3;
@@ -480,4 +482,4 @@ std::string EventList(ScreenContext& ctx, const std::vector<EventRecord>& events
     }
 }
 
-}  // namespace tallimo::calendar
+}  // namespace tallimo::editing

@@ -1,4 +1,4 @@
-#include "editing/event_store.h"
+#include "editing/panel_changes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/event_list.h"
+#include "core/event_reader.h"
 
 #include <algorithm>
 #include <cerrno>

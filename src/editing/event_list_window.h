@@ -9,7 +9,7 @@
 #include "calendar/screen/screen_context.h"
 #include "common/event_record.h"
 
-namespace tallimo::calendar {
+namespace tallimo::editing {
 
 // The line shown for one event: date, title, type, notice days and notify word in their
 // columns, followed by a blank and the start day number (beyond the 76 printed columns).
@@ -18,6 +18,6 @@ std::string EventListLine(const EventRecord& record);
 // Shows the list of the given events and returns the chosen event's start date as
 // MM-DD-YYYY, or "" when the user leaves or there are no events. The screen is left showing
 // the desktop with its title bar; the caller rebuilds its own screen.
-std::string EventList(ScreenContext& ctx, const std::vector<EventRecord>& events);
+std::string EventList(calendar::ScreenContext& ctx, const std::vector<EventRecord>& events);
 
-}  // namespace tallimo::calendar
+}  // namespace tallimo::editing
