@@ -120,6 +120,12 @@ class FieldSession {
                 Backspace();
                 return false;
             default:
+                // A control key with no use here would put its byte into the text, and from
+                // there into the event file.
+                if (character < 32 || character == 127) {
+                    Beep();
+                    return false;
+                }
                 Type(character);
                 return false;
         }

@@ -344,6 +344,34 @@ TEST_F(EventEditorTest, F10SavesAllRowsAndLeaves) {
     EXPECT_EQ(Value(8), "Once");  // the default went into the grid too
 }
 
+TEST_F(EventEditorTest, NoControlKeyReachesTheEventFile) {
+    Start("");
+    LastInputEnter();
+    platform.PushText("Te");
+    // Every control key a terminal sends, as the key decoder hands it on, bar those the
+    // editor uses: Ctrl+D (leave the field as it was), Ctrl+H, Ctrl+I, Ctrl+M and Ctrl+[.
+    std::vector<KeyEvent> keys;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (std::string("CDHIM").find(letter) == std::string::npos) {
+            keys.push_back(Key::Ctrl(letter));
+        }
+    }
+    keys.push_back({28, 10, kShiftCtrl});  // Ctrl+Enter
+    keys.push_back({43, 28, kShiftCtrl});  // Ctrl+backslash
+    keys.push_back({27, 29, kShiftCtrl});  // Ctrl+]
+    keys.push_back({7, 30, kShiftCtrl});   // Ctrl+^
+    keys.push_back({12, 31, kShiftCtrl});  // Ctrl+_
+    for (const KeyEvent key : keys) {
+        Push(platform, {key});
+    }
+    const int refused = static_cast<int>(keys.size());
+    platform.PushText("a");
+    Push(platform, {Key::F(10)});
+    Edit();
+    EXPECT_EQ(EventFile(), test::EventLine({2461171, 5, 10, 2026, 1, "Tea", "None", "1", "Once"}));
+    EXPECT_EQ(Beeps(), refused);
+}
+
 TEST_F(EventEditorTest, WeeklyFromTheListKeepsItsBlanksUntilTheFieldIsLeft) {
     Start("");
     LastInputEnter();

@@ -251,7 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"BlankValueKeepsCursorOnFirstCell", "   ", {Input("x")}, "x", 0},
         EditCase{"CommaAndQuoteAreRefusedInClassFive", "", {Input("a,b\"c")}, "abc", 2},
         EditCase{"OtherExtendedKeysDoNothing", "ab", {Key::F(3), Input("c")}, "abc", 0},
-        EditCase{"ACharacterTheCodePageLacksBeeps", "ab", {Key::Unmapped(), Input("c")}, "abc", 1}),
+        EditCase{"ACharacterTheCodePageLacksBeeps", "ab", {Key::Unmapped(), Input("c")}, "abc", 1},
+        EditCase{"ControlKeysWithoutAUseBeep",
+                 "ab",
+                 {Key::Ctrl('S'), Key::Ctrl('A'), Key::Ctrl('Z'), Key::Ctrl('G'), Key::Ctrl('J'),
+                  KeyEvent{43, 28, kShiftCtrl}, KeyEvent{12, 31, kShiftCtrl}, Input("c")},
+                 "abc",
+                 7}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(FieldEditorTest, InsertModeRefusesWhenTheLastCellHoldsACharacter) {
