@@ -8,7 +8,9 @@
 #include <optional>
 #include <ostream>
 
+#include "agenda/locale_text.h"
 #include "launcher/launcher.h"
+#include "platform/message_text.h"
 #include "platform/today_override.h"
 
 namespace tallimo::command {
@@ -34,6 +36,18 @@ std::string UsageHint(const std::string& commandName) {
     return "(see " + commandName + " --help)";
 }
 
+// A word of the command line as an error line quotes it: escaped, and cut when long.
+constexpr std::size_t kQuotedWordLimit = 60;
+std::string Quoted(const std::string& word) {
+    return MessageText(word, kQuotedWordLimit);
+}
+
+// One error line, in the locale's code set; whatever it quotes was escaped where it was put
+// in, and this pass keeps any control byte left off the terminal even so.
+void WriteErrorLine(std::ostream& err, const std::string& line) {
+    err << agenda::Utf8ToCodeset(MessageText(line, 400), agenda::LocaleCodeset()) << "\n";
+}
+
 bool IsReserved(const std::string& word) {
     const auto& words = ReservedWords();
     return std::find(words.begin(), words.end(), word) != words.end();
@@ -46,19 +60,25 @@ bool IsExistingDirectory(const std::string& path) {
 
 // The one line for a line CLI11 could not take.
 std::string ParseErrorLine(const CLI::ParseError& error, const std::string& commandName) {
-    return commandName + ": " + error.what() + " " + UsageHint(commandName);
+    return commandName + ": " + MessageText(error.what(), 200) + " " + UsageHint(commandName);
 }
 
-// The first word nobody took, named as an option or an argument.
+// The first word nobody took, named as an option or an argument. The parser keeps the "--"
+// that ends the options among them; the words after it are arguments, whatever they look like.
 std::optional<std::string> LeftoverLine(const CLI::App& app, const std::string& commandName) {
-    const std::vector<std::string> left = app.remaining();
+    std::vector<std::string> left = app.remaining();
+    bool optionsEnded = false;
+    if (const auto mark = std::find(left.begin(), left.end(), "--"); mark != left.end()) {
+        optionsEnded = mark == left.begin();
+        left.erase(mark);
+    }
     if (left.empty()) {
         return std::nullopt;
     }
     const std::string& word = left.front();
-    const bool option = word.size() > 1 && word.front() == '-';
-    return commandName + ": " + (option ? "unknown option " : "unexpected argument ") + word + " " +
-           UsageHint(commandName);
+    const bool option = !optionsEnded && word.size() > 1 && word.front() == '-';
+    return commandName + ": " + (option ? "unknown option " : "unexpected argument ") +
+           Quoted(word) + " " + UsageHint(commandName);
 }
 
 struct ParsedCommand {
@@ -74,8 +94,8 @@ int PrintHelp(const CLI::App& app, const std::vector<ParsedCommand>& commands,
         return 0;
     }
     if (topics.size() > 1) {
-        err << kProgramName << " help: unexpected argument " << topics[1] << " "
-            << UsageHint(kProgramName) << "\n";
+        WriteErrorLine(err, std::string(kProgramName) + " help: unexpected argument " +
+                                Quoted(topics[1]) + " " + UsageHint(kProgramName));
         return kUsageStatus;
     }
     for (const ParsedCommand& command : commands) {
@@ -91,8 +111,8 @@ int PrintHelp(const CLI::App& app, const std::vector<ParsedCommand>& commands,
             return 0;
         }
     }
-    err << kProgramName << " help: no command " << topics.front() << " " << UsageHint(kProgramName)
-        << "\n";
+    WriteErrorLine(err, std::string(kProgramName) + " help: no command " + Quoted(topics.front()) +
+                            " " + UsageHint(kProgramName));
     return kUsageStatus;
 }
 
@@ -165,12 +185,12 @@ int RunTallimo(const std::vector<std::string>& arguments,
                 name = command.displayName;
             }
         }
-        err << ParseErrorLine(error, name) << "\n";
+        WriteErrorLine(err, ParseErrorLine(error, name));
         return kUsageStatus;
     }
 
     if (auto line = LeftoverLine(app, kProgramName)) {
-        err << *line << "\n";
+        WriteErrorLine(err, *line);
         return kUsageStatus;
     }
     for (const ParsedCommand& command : commands) {
@@ -178,20 +198,21 @@ int RunTallimo(const std::vector<std::string>& arguments,
             continue;
         }
         if (auto line = LeftoverLine(*command.app, command.displayName)) {
-            err << *line << "\n";
+            WriteErrorLine(err, *line);
             return kUsageStatus;
         }
         if (!dataDirectory.empty()) {
-            err << kProgramName
-                << ": the data directory goes after the command: " << command.displayName << " "
-                << dataDirectory << " " << UsageHint(command.displayName) << "\n";
+            WriteErrorLine(
+                err, std::string(kProgramName) +
+                         ": the data directory goes after the command: " + command.displayName +
+                         " " + Quoted(dataDirectory) + " " + UsageHint(command.displayName));
             return kUsageStatus;
         }
         return command.run(context);
     }
     if (version->parsed()) {
         if (auto line = LeftoverLine(*version, std::string(kProgramName) + " version")) {
-            err << *line << "\n";
+            WriteErrorLine(err, *line);
             return kUsageStatus;
         }
         out << VersionLine() << "\n";
@@ -200,17 +221,20 @@ int RunTallimo(const std::vector<std::string>& arguments,
 
     // What is left is the launcher, on DATADIR or on the default directory.
     if (IsReserved(dataDirectory)) {
-        err << kProgramName << ": the command " << dataDirectory
-            << " is not available in this version; a data directory of that name is written ./"
-            << dataDirectory << " " << UsageHint(kProgramName) << "\n";
+        WriteErrorLine(err,
+                       std::string(kProgramName) + ": the command " + dataDirectory +
+                           " is not available in this version; a data directory of that name is "
+                           "written ./" +
+                           dataDirectory + " " + UsageHint(kProgramName));
         return kUsageStatus;
     }
     if (!dataDirectory.empty() && dataDirectory.find('/') == std::string::npos &&
         !IsExistingDirectory(dataDirectory)) {
         // A mistyped command must not set up a new data directory of that name.
-        err << kProgramName << ": unknown command " << dataDirectory
-            << "; a new data directory is written with a slash: ./" << dataDirectory << " "
-            << UsageHint(kProgramName) << "\n";
+        WriteErrorLine(err, std::string(kProgramName) + ": unknown command " +
+                                Quoted(dataDirectory) +
+                                "; a new data directory is written with a slash: ./" +
+                                Quoted(dataDirectory) + " " + UsageHint(kProgramName));
         return kUsageStatus;
     }
     // Checked here, before a child program would find it and take the terminal to say so.
@@ -218,7 +242,7 @@ int RunTallimo(const std::vector<std::string>& arguments,
     if (auto checked = ParseTodayOverride(
             today == context.environment.end() ? nullptr : today->second.c_str());
         !checked) {
-        err << kProgramName << ": " << checked.Error() << "\n";
+        WriteErrorLine(err, std::string(kProgramName) + ": " + checked.Error());
         return kFailureStatus;
     }
     std::vector<std::string> launcherArguments;

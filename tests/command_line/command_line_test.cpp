@@ -155,7 +155,47 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "the data directory goes after the command"},
         LineCase{"BadNumber", {"probe", "--level", "loud"}, 2, "", "tallimo probe: "},
-        LineCase{"VersionWithMore", {"version", "now"}, 2, "", "unexpected argument now"}));
+        LineCase{"VersionWithMore", {"version", "now"}, 2, "", "unexpected argument now"},
+        LineCase{"OptionsEnd", {"probe", "--", "--level"}, 7, "target --level\n", ""},
+        LineCase{"OptionsEndAfterAnOption",
+                 {"probe", "--level", "2", "--", "-x"},
+                 7,
+                 "probe level 2 target -x\n",
+                 ""},
+        LineCase{"ArgumentAfterTheOptionsEnd",
+                 {"probe", "--", "a", "--b"},
+                 2,
+                 "",
+                 "tallimo probe: unexpected argument --b"},
+        LineCase{"ControlBytesOfAnOption",
+                 {"probe", "--frob\x1b]0;x\a"},
+                 2,
+                 "",
+                 "unknown option --frob\\x1B]0;x\\x07 (see"},
+        LineCase{
+            "ControlBytesOfACommand", {"fr\x1b[2Job"}, 2, "", "unknown command fr\\x1B[2Job;"}));
+
+// Whatever the user typed, an error line holds no control byte but its end, and a long word
+// is cut so that the line still says where the usage is.
+TEST_F(CommandLineTest, ErrorLinesQuoteTheLineEscapedAndCut) {
+    const std::string hostile = "\x1b]52;c;" + std::string(5000, 'A') + "\a";
+    for (const std::vector<std::string>& line : {std::vector<std::string>{hostile},
+                                                 {"probe", hostile, "more"},
+                                                 {"probe", "--" + hostile},
+                                                 {"probe", "--level", hostile},
+                                                 {"help", hostile},
+                                                 {"./a", "probe", hostile}}) {
+        const Outcome outcome = Run(line);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_LT(outcome.err.size(), 400U) << outcome.err;
+        EXPECT_THAT(outcome.err, HasSubstr("--help)\n"));
+        EXPECT_EQ(
+            std::count_if(outcome.err.begin(), outcome.err.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }),
+            1)
+            << outcome.err;
+    }
+}
 
 TEST_F(CommandLineTest, ACommandGetsItsOptionsAndArgumentAndItsStatusIsTheExitStatus) {
     const Outcome outcome = Run({"probe", "--level", "3", "disk"});
