@@ -90,6 +90,31 @@ class Endings(unittest.TestCase):
                     self.assertEqual(term.wait_for_exit(), 128 + number)
                     assert_terminal_clean(self, term)
 
+    def test_a_notice_program_that_ends_at_once_leaves_the_terminal_alone(self):
+        # Once a Day (line 18), the window already dismissed today (line 3).
+        lines = self.options.split(b"\r\n")
+        lines[2] = b"05-07-2026"
+        lines[16], lines[17] = b" 0 ", b"-1 "
+        with open(os.path.join(self.directory, "Tal_Opt.dat"), "wb") as f:
+            f.write(b"\r\n".join(lines))
+        with th.Terminal() as term:
+            term.start(th.after_enter([os.path.join(BIN_DIR, "Tal_Sys"), self.directory]),
+                       faketime=TODAY)
+            term.wait_for(th.AFTER_ENTER)
+            output = os.path.join(term.workdir, "output")
+            term.pipe_output(output)
+            term.send_keys("Enter")
+            self.assertEqual(term.wait_for_exit(), 0)
+            rows = term.wait_for("[[exit 0]]")
+            term.stop_piping()
+            with open(output, "rb") as f:
+                sent = f.read()
+            # Only the wrapper's own line: no screen set up, none given back, the cursor
+            # where the shell left it.
+            self.assertNotIn(b"\x1b", sent)
+            self.assertEqual([r.strip() for r in rows[:3]], [th.AFTER_ENTER, "", "[[exit 0]]"])
+            assert_terminal_clean(self, term)
+
     def test_a_closed_terminal_ends_both_programs(self):
         self.write_options()
         for program in ("TAL_CAL", "Tal_Sys"):

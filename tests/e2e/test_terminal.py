@@ -402,13 +402,46 @@ class TerminalTypes(unittest.TestCase):
         cases = [
             ("vt100", "mono=1"),              # no colours
             ("no-such-terminal", "mono=0"),   # falls back to xterm-256color
-            ("dumb", "mono=0"),               # cannot place the cursor: the same
             ("xterm-256color", "mono=0"),
         ]
         for term_type, expected in cases:
             with self.subTest(term=term_type), th.Terminal() as term:
                 rows = start_probe(term, "keys", env={"TERM": term_type})
                 self.assertIn(expected, rows[0])
+
+    def test_an_unknown_or_unset_type_is_said_before_the_fallback(self):
+        cases = [
+            (["env", "TERM=no-such-terminal", PROBE, "keys"],
+             "note: TERM=no-such-terminal is unknown here; "
+             "drawing for xterm-256color."),
+            (["env", "-u", "TERM", PROBE, "keys"],
+             "note: TERM is not set; drawing for xterm-256color."),
+        ]
+        for argv, note in cases:
+            with self.subTest(argv=argv[1]), th.Terminal() as term:
+                term.start(argv)
+                term.wait_for("READY")
+                term.send_keys("C-x")
+                self.assertEqual(term.wait_for_exit(), 0)
+                rows = term.wait_for("[[exit 0]]")
+                self.assertEqual(rows[0].rstrip(), note)
+                self.assertEqual(rows[1].rstrip(), "PROBE ENDED")
+
+    def test_a_type_that_cannot_place_the_cursor_stops_with_a_message(self):
+        with th.Terminal() as term:
+            term.start(th.after_enter([PROBE, "keys"]), env={"TERM": "dumb"})
+            term.wait_for(th.AFTER_ENTER)
+            output = os.path.join(term.workdir, "output")
+            term.pipe_output(output)
+            term.send_keys("Enter")
+            self.assertEqual(term.wait_for_exit(), 1)
+            rows = term.wait_for("[[exit 1]]")
+            self.assertEqual(rows[1].rstrip(),
+                             "error: the terminal (TERM=dumb) cannot place the cursor; run this "
+                             "in a full-screen terminal of at least 80 x 25"[:80])
+            term.stop_piping()
+            with open(output, "rb") as f:
+                self.assertNotIn(b"\x1b", f.read())
 
     def test_sgr_mouse_reports_where_the_terminal_type_asks_for_them(self):
         with th.Terminal() as term:
@@ -444,6 +477,17 @@ class Clipboard(unittest.TestCase):
             term.type_text("k")
             Reports(term).next()
             self.assertEqual(term.buffer(), "Tallimo über 1°")
+
+    def test_only_where_the_description_says_the_terminal_takes_it(self):
+        # screen's description has no Ms; the setting can still ask for it.
+        for env, expected in (({"TERM": "screen-256color"}, None),
+                              ({"TERM": "screen-256color", "TALLIMO_OSC52": "on"},
+                               "Tallimo über 1°")):
+            with self.subTest(env=env), th.Terminal() as term:
+                start_probe(term, "colours", env=env)
+                term.type_text("k")
+                Reports(term).next()
+                self.assertEqual(term.buffer(), expected)
 
     def test_clipboard_writes_can_be_turned_off(self):
         with th.Terminal() as term:

@@ -116,6 +116,16 @@ def run_tests(module_globals, paths, needs_faketime=False):
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
+AFTER_ENTER = "(waiting for Enter)"
+
+
+def after_enter(argv):
+    """argv that shows AFTER_ENTER and starts only once Enter is pressed (not echoed), so
+    that a test can pipe the pane's output first and see every byte the program sends."""
+    return ["sh", "-c", f'stty -echo; echo "{AFTER_ENTER}"; read x; stty echo; exec "$@"',
+            "sh", *argv]
+
+
 def process_alive(pid):
     """The process exists and is not a zombie."""
     try:

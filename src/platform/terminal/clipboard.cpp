@@ -35,8 +35,11 @@ std::string Base64(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> ClipboardSequence(std::string_view cp437, const char* setting) {
-    if (setting != nullptr && strcasecmp(setting, "off") == 0) {
+std::optional<std::string> ClipboardSequence(std::string_view cp437, const char* setting,
+                                             bool terminalTakesIt) {
+    const bool on = setting != nullptr && strcasecmp(setting, "on") == 0;
+    const bool off = setting != nullptr && strcasecmp(setting, "off") == 0;
+    if (off || !(on || terminalTakesIt)) {
         return std::nullopt;
     }
     // Base64 keeps every byte of the text, ESC and BEL among them, out of the sequence's frame.

@@ -346,6 +346,7 @@ void Presenter::PlaceCursor(std::string& out, const TextScreen& screen) {
             out +=
                 Format(strings_.setCursorShape,
                        screen.Shape() == CursorShape::Block ? kBlinkingBlock : kBlinkingUnderline);
+            shapeChanged_ = true;
         }
         shapeSent_ = screen.Shape();
     }
@@ -356,12 +357,14 @@ void Presenter::SendWithNextFrame(std::string bytes) {
 }
 
 void Presenter::ResetCursorShape() {
-    if (shapeSent_) {
+    // Not shapeSent_: a resize or a child program's return forgets it, the terminal does not.
+    if (shapeChanged_) {
         if (!strings_.resetCursorShape.empty()) {
             write_(strings_.resetCursorShape);
         }
-        shapeSent_.reset();
+        shapeChanged_ = false;
     }
+    shapeSent_.reset();
 }
 
 }  // namespace tallimo

@@ -85,7 +85,7 @@ class Presenter {
     // The next Present clears the terminal and redraws every cell (after a resize or a
     // child program).
     void Invalidate();
-    // Puts the cursor shape back to the terminal's own.
+    // Puts the cursor shape back to the terminal's own, if a frame changed it.
     void ResetCursorShape();
     // Bytes (terminal modes) to send at the start of the next frame, which then is sent even
     // when no cell changed.
@@ -148,7 +148,8 @@ class Presenter {
     int requestRows_ = 0;  // the size the enlarge request was shown for
     int requestColumns_ = 0;
     int cursorVisibility_ = -1;
-    std::optional<CursorShape> shapeSent_;
+    std::optional<CursorShape> shapeSent_;  // forgotten by Invalidate, so sent again
+    bool shapeChanged_ = false;  // the terminal's cursor shape is ours until ResetCursorShape
     std::optional<CursorState> lastCursor_;
     std::string pending_;
     std::string frame_;

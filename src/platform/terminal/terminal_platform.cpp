@@ -84,20 +84,39 @@ void WriteAll(int fd, std::string_view bytes) {
     }
 }
 
-// The terminal's description: TERM's, or xterm's when TERM is unset, unknown or names a
-// type that cannot place the cursor (dumb would show nothing at all).
+// TERM as a line of text: whatever bytes it holds, none reaches the terminal as a control.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += byte >= 0x20 && byte < 0x7F ? c : '?';
+    }
+    return out;
+}
+
+// The terminal's description: TERM's; xterm's, said in one line before the screen covers
+// it, when TERM is unset or names a type this machine does not describe. A type that cannot
+// place the cursor (dumb: an editor's shell buffer, a pipe-like pane) cannot show a screen.
 TerminalDescription FindDescription() {
     const char* type = std::getenv("TERM");
-    if (type != nullptr && *type != '\0') {
-        auto found = LoadTerminalDescription(type);
-        if (found && found->String("cup")) {
-            return std::move(*found);
+    std::string notice;
+    if (type == nullptr || *type == '\0') {
+        notice = "TERM is not set";
+    } else if (auto found = LoadTerminalDescription(type)) {
+        if (!found->String("cup")) {
+            throw std::runtime_error("the terminal (TERM=" + Printable(type) +
+                                     ") cannot place the cursor; run this in a full-screen "
+                                     "terminal of at least 80 x 25");
         }
+        return std::move(*found);
+    } else {
+        notice = "TERM=" + Printable(type) + " is unknown here";
     }
     auto fallback = LoadTerminalDescription(kFallbackType);
     if (!fallback) {
-        throw std::runtime_error("cannot start the terminal (TERM is not known)");
+        throw std::runtime_error("cannot start the terminal (" + notice + ")");
     }
+    WriteAll(STDERR_FILENO, "note: " + notice + "; drawing for xterm-256color.\n");
     return std::move(*fallback);
 }
 
@@ -133,6 +152,7 @@ struct TerminalPlatform::State {
     TextScreen screen;
     std::unique_ptr<Presenter> presenter;
     std::unique_ptr<InputDecoder> decoder;  // made at the first input: see Decoder()
+    bool screenSetUp = false;  // a frame went out since the start or the last LeaveScreen
     int rows = TextScreen::kRows;
     int columns = TextScreen::kColumns;
     ColourMode colourMode = ColourMode::Monochrome;
@@ -162,13 +182,14 @@ struct TerminalPlatform::State {
         WriteAll(outputFd, bytes);
     }
     std::string Capability(const char* name) const { return description->StringOrEmpty(name); }
-    std::string ResetBytes() const {
-        std::string bytes = kMouseOff;
-        bytes += Capability("Se");
-        bytes += Capability("sgr0");
-        bytes += Capability("cnorm");
-        bytes += leaveBytes;
-        return bytes;
+    // Each frame's bytes. The first after the start or a child program sets the screen up,
+    // and only from then on does an ending give it back.
+    void WriteFrame(std::string_view bytes) {
+        if (!screenSetUp) {
+            screenSetUp = true;
+            ArmTerminalRestore(outputFd, originalModes, ScreenResetBytes(*description));
+        }
+        Raw(bytes);
     }
     // Sent with the next frame rather than in writes of their own.
     void EnterWithNextFrame() {
@@ -184,6 +205,9 @@ struct TerminalPlatform::State {
     // Gives the screen back as a shell expects it: mouse off, plain colours, the cursor
     // shown at the bottom left, keypad mode and the alternate screen off.
     void LeaveScreen() {
+        if (!screenSetUp) {
+            return;
+        }
         if (presenter) {
             presenter->ResetCursorShape();
         }
@@ -195,6 +219,8 @@ struct TerminalPlatform::State {
         }
         bytes += leaveBytes;
         Raw(bytes);
+        screenSetUp = false;
+        ArmTerminalRestore(outputFd, originalModes, {});
     }
     void SetRawModes() {
         tcsetattr(inputFd, TCSADRAIN, &rawModes);
@@ -334,7 +360,8 @@ TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
     tcgetattr(s.inputFd, &s.originalModes);
     s.enterBytes = WithoutPadding(s.Capability("smcup") + s.Capability("smkx"));
     s.leaveBytes = WithoutPadding(s.Capability("rmkx") + s.Capability("rmcup"));
-    ArmTerminalRestore(s.outputFd, s.originalModes, s.ResetBytes());
+    // Until the first frame there is no screen to give back: only the modes.
+    ArmTerminalRestore(s.outputFd, s.originalModes, {});
     try {
         TakeOver();
     } catch (...) {
@@ -376,7 +403,7 @@ void TerminalPlatform::TakeOver() {
     s.bell = WithoutPadding(description.String("bel").value_or("\a"));
     s.presenter =
         std::make_unique<Presenter>(s.colourMode, TerminalStrings::FromDescription(description),
-                                    [&s](std::string_view bytes) { s.Raw(bytes); });
+                                    [&s](std::string_view bytes) { s.WriteFrame(bytes); });
     s.LearnSize();
 
     if (!EnvironmentSays("TALLIMO_MOUSE", "off")) {
@@ -400,8 +427,10 @@ void TerminalPlatform::Release() {
     }
     s.released = true;
     if (s.modesSet) {
+        // Keys typed ahead of a program that never showed a screen are the shell's.
+        const int when = s.screenSetUp ? TCSAFLUSH : TCSADRAIN;
         s.LeaveScreen();
-        tcsetattr(s.inputFd, TCSAFLUSH, &s.originalModes);
+        tcsetattr(s.inputFd, when, &s.originalModes);
     }
     if (s.signalsSet) {
         sigaction(SIGWINCH, &s.originalResizeAction, nullptr);
@@ -600,7 +629,8 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
 }
 
 void TerminalPlatform::SetTerminalClipboard(std::string_view text) {
-    const auto sequence = ClipboardSequence(text, std::getenv(kClipboardVariable));
+    const auto sequence = ClipboardSequence(text, std::getenv(kClipboardVariable),
+                                            state_->description->String("Ms").has_value());
     if (!sequence) {
         return;
     }

@@ -4,7 +4,8 @@
 //
 // Environment settings it reads:
 //   TALLIMO_MOUSE=off   no mouse capture (keeps the terminal's own copy and paste)
-//   TALLIMO_OSC52=off   never hand text to the terminal's clipboard
+//   TALLIMO_OSC52=off   never hand text to the terminal's clipboard (=on: also where the
+//                       description lacks Ms)
 //   NO_COLOR            (set, not empty) draw without colours; the display counts as monochrome
 //   TALLIMO_TODAY=YYYY-MM-DD   the clock's date is this day (the time of day stays)
 

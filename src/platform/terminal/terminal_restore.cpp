@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/terminal/presenter.h"
+
 namespace tallimo {
 namespace {
 
@@ -70,6 +72,14 @@ void InstallHandlers() {
 }
 
 }  // namespace
+
+std::string ScreenResetBytes(const TerminalDescription& description) {
+    std::string bytes = "\033[?1006l\033[?1003l\033[?1002l\033[?1000l";
+    for (const char* name : {"Se", "sgr0", "cnorm", "rmkx", "rmcup"}) {
+        bytes += description.StringOrEmpty(name);
+    }
+    return WithoutPadding(bytes);
+}
 
 void ArmTerminalRestore(int fd, const termios& modes, std::string_view resetBytes) {
     restoreState.armed = 0;

@@ -5,15 +5,24 @@
 // prepared in advance and written directly, the saved terminal modes set back, and the
 // signal raised again so the exit status stays right.
 
+#include <string>
 #include <string_view>
 
 #include <termios.h>
 
+#include "platform/terminal/terminfo.h"
+
 namespace tallimo {
 
+// What gives a screen the program set up back to the shell, as a signal's restore sends it:
+// mouse reporting off, the terminal's own cursor shape, colours and cursor, keypad mode and
+// the alternate screen off; without the padding marks ($<2>) of old terminal types, which
+// only the terminal library's own output routine would turn into delays.
+std::string ScreenResetBytes(const TerminalDescription& description);
+
 // Prepares the restore for the terminal on `fd`: `modes` are the modes to set back,
-// `resetBytes` what turns off mouse reporting, cursor shape, keypad mode and the alternate
-// screen. Installs the handlers on first use.
+// `resetBytes` what gives the screen back (empty while the program has not set one up).
+// Installs the handlers on first use.
 void ArmTerminalRestore(int fd, const termios& modes, std::string_view resetBytes);
 // The terminal was restored the ordinary way: nothing more to do on the way out.
 void DisarmTerminalRestore();

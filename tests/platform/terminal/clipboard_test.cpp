@@ -35,18 +35,27 @@ TEST(ClipboardSequence, CarriesTheTextAsTheTerminalsUtf8) {
         {"", ""},
     };
     for (const auto& [text, payload] : cases) {
-        EXPECT_EQ(ClipboardSequence(text, nullptr), "\033]52;c;" + payload + "\a") << text;
+        EXPECT_EQ(ClipboardSequence(text, nullptr, true), "\033]52;c;" + payload + "\a") << text;
     }
 }
 
-TEST(ClipboardSequence, OnlyOffInAnyLetterCaseTurnsItOff) {
-    const std::vector<std::pair<const char*, bool>> cases = {
-        {nullptr, true}, {"", true},     {"on", true},   {"0", true},
-        {"off ", true},  {"off", false}, {"OFF", false}, {"Off", false},
+// Sent where the description says the terminal takes it; the setting turns it off there
+// (only "off", in any letter case) and on elsewhere (only "on").
+TEST(ClipboardSequence, SentWhereTheTerminalTakesItOrTheSettingSaysSo) {
+    struct Case {
+        const char* setting;
+        bool terminalTakesIt;
+        bool sent;
     };
-    for (const auto& [setting, sent] : cases) {
-        EXPECT_EQ(ClipboardSequence("text", setting).has_value(), sent)
-            << (setting == nullptr ? "unset" : setting);
+    const std::vector<Case> cases = {
+        {nullptr, true, true},   {"", true, true},     {"on", true, true},    {"0", true, true},
+        {"off ", true, true},    {"off", true, false}, {"OFF", true, false},  {"Off", true, false},
+        {nullptr, false, false}, {"", false, false},   {"off", false, false}, {"yes", false, false},
+        {"on", false, true},     {"ON", false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClipboardSequence("text", c.setting, c.terminalTakesIt).has_value(), c.sent)
+            << (c.setting == nullptr ? "unset" : c.setting) << " " << c.terminalTakesIt;
     }
 }
 

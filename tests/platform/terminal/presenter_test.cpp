@@ -163,6 +163,30 @@ TEST_F(PresenterTest, InvalidateClearsAndRedrawsEveryCellInOneWrite) {
     ExpectModelShows(model, screen);
 }
 
+// A resize or a child program's return invalidates the frame, and the cursor may be hidden
+// then; the terminal still has the shape the program set, so the end must reset it.
+TEST_F(PresenterTest, TheCursorShapeIsResetAtTheEndAfterAnInvalidation) {
+    FillBusy(screen);
+    Frame();
+    presenter.Invalidate();
+    screen.SetCursorVisible(false);
+    Frame();
+    writes.clear();
+    presenter.ResetCursorShape();
+    EXPECT_EQ(writes, std::vector<std::string>{"\033[2 q"});
+    // Once reset, not again; and a screen that never changed the shape leaves it alone.
+    writes.clear();
+    presenter.ResetCursorShape();
+    EXPECT_TRUE(writes.empty());
+    Presenter fresh(ColourMode::Sixteen, Xterm(),
+                    [this](std::string_view b) { writes.emplace_back(b); });
+    TextScreen hidden;
+    fresh.Present(hidden);
+    writes.clear();
+    fresh.ResetCursorShape();
+    EXPECT_TRUE(writes.empty());
+}
+
 TEST_F(PresenterTest, ATooSmallTerminalShowsTheRequestOnceAndTheScreenWhenLargeAgain) {
     FillBusy(screen);
     Frame();
