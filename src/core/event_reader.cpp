@@ -231,7 +231,7 @@ class PieceMerger {
     // Takes one piece's outcome on; false when no later piece counts.
     bool Take(PieceOutcome outcome, std::size_t slot) {
         if (!outcome.status) {
-            failure_ = outcome.status;
+            outcome_ = outcome.status;
             return false;
         }
         for (SkippedLine& line : outcome.skipped) {
@@ -242,13 +242,14 @@ class PieceMerger {
         reading_.onPieceRead(slot);
         return !outcome.endedFile;
     }
-    const Status& Failed() const { return failure_; }
+    // Ok, or the failure of the piece that ended the reading.
+    const Status& Outcome() const { return outcome_; }
 
   private:
     const PieceReading& reading_;
     EventFileRead& read_;
     int linesBefore_ = 0;
-    Status failure_;
+    Status outcome_;
 };
 
 // Workers take pieces in file order while a slot is free; the calling thread hands the
@@ -400,8 +401,8 @@ Result<EventFileRead> ReadEventLinesInPieces(const std::string& dataDirectory,
         }
     }
     workers.reset();  // every thread has ended before the caller's slots are gone
-    if (!merger.Failed()) {
-        return merger.Failed().GetFailure();
+    if (!merger.Outcome()) {
+        return merger.Outcome().GetFailure();
     }
     return read;
 }
