@@ -56,6 +56,39 @@ void OnResize(int) {
     resizeSignal.pending = 1;
 }
 
+// Job control: a stop request (SIGTSTP) is carried out by the loop, which gives the
+// terminal back first; a continue (SIGCONT, after any stop) sets the screen up again.
+struct JobSignals {
+    volatile sig_atomic_t stop = 0;
+    volatile sig_atomic_t continued = 0;
+};
+JobSignals jobSignals;
+
+void OnStop(int) {
+    jobSignals.stop = 1;
+}
+
+void OnContinue(int) {
+    jobSignals.continued = 1;
+}
+
+// The signals the loop handles itself, let in only while it waits for input.
+sigset_t LoopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signalNumber : {SIGWINCH, SIGTSTP, SIGCONT}) {
+        sigaddset(&signals, signalNumber);
+    }
+    return signals;
+}
+
+// Takes what of `signals` is waiting, so that it does not act a second time.
+void SpendWaiting(const sigset_t& signals) {
+    const timespec noWait{0, 0};
+    while (sigtimedwait(&signals, nullptr, &noWait) > 0) {
+    }
+}
+
 std::int64_t SteadyMilliseconds() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -145,6 +178,10 @@ struct TerminalPlatform::State {
     sigset_t originalSignalMask{};
     sigset_t waitSignalMask{};  // the original one, which lets the resize signal in
     struct sigaction originalResizeAction {};
+    struct sigaction originalStopAction {};
+    struct sigaction originalContinueAction {};
+    bool jobControl = false;       // SIGTSTP was not ignored: the shell can stop us
+    unsigned char suspendKey = 0;  // the terminal's suspend character (Ctrl+Z), or 0
     bool signalsSet = false;
     std::optional<TerminalDescription> description;
     std::string enterBytes;  // alternate screen and keypad mode on
@@ -247,7 +284,17 @@ struct TerminalPlatform::State {
             Queue(event);
         }
     }
+    void Suspend();
+    void SetUpAgain();
     void Queue(const InputEvent& event) {
+        // Raw mode reads the suspend character as a key; it stops the program as the
+        // terminal would have.
+        if (const auto* key = std::get_if<KeyEvent>(&event); key != nullptr && suspendKey != 0 &&
+                                                             key->ascii == suspendKey &&
+                                                             (key->shift & kShiftAlt) == 0) {
+            Suspend();
+            return;
+        }
         // Reports of a mouse that was not asked for are dropped, not read as keys.
         if (!mouseEnabled && std::holds_alternative<MouseEvent>(event)) {
             return;
@@ -279,6 +326,14 @@ bool TerminalPlatform::State::ReadOne(int waitMilliseconds) {
     timespec wait{waitMilliseconds / 1000, (waitMilliseconds % 1000) * 1000000L};
     const int ready = ppoll(&input, 1, waitMilliseconds < 0 ? nullptr : &wait, &waitSignalMask);
     const int pollError = errno;
+    if (jobSignals.stop) {
+        Suspend();
+        return true;
+    }
+    if (jobSignals.continued) {
+        SetUpAgain();
+        return true;
+    }
     if (resizeSignal.pending) {
         resizeSignal.pending = 0;
         LearnSize();
@@ -309,6 +364,48 @@ bool TerminalPlatform::State::ReadOne(int waitMilliseconds) {
     Push(
         Decoder().Feed(std::string_view(bytes, static_cast<std::size_t>(n)), SteadyMilliseconds()));
     return true;
+}
+
+// Gives the terminal back as on exit and stops the whole job, as the terminal's own Ctrl+Z
+// would (a parent waiting for this program stops too, so the shell gets the terminal); on
+// continuing, sets it up again.
+void TerminalPlatform::State::Suspend() {
+    jobSignals.stop = 0;
+    if (!jobControl) {
+        return;
+    }
+    LeaveScreen();
+    tcsetattr(inputFd, TCSADRAIN, &originalModes);
+    struct sigaction stopNow {};
+    stopNow.sa_handler = SIG_DFL;
+    sigemptyset(&stopNow.sa_mask);
+    struct sigaction onStop {};
+    sigaction(SIGTSTP, &stopNow, &onStop);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    kill(0, SIGTSTP);
+    // Here again after fg (or at once, in a process group no shell controls).
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    sigaction(SIGTSTP, &onStop, nullptr);
+    SetUpAgain();
+}
+
+void TerminalPlatform::State::SetUpAgain() {
+    SpendWaiting(LoopSignals());
+    jobSignals.stop = 0;
+    jobSignals.continued = 0;
+    resizeSignal.pending = 0;
+    SetRawModes();
+    LearnSize();
+    if (decoder) {
+        decoder->ForgetMouseButtons();
+    }
+    if (!screenSetUp) {
+        EnterWithNextFrame();
+    }
+    Repaint();
 }
 
 void TerminalPlatform::State::Drain() {
@@ -374,18 +471,33 @@ TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
 void TerminalPlatform::TakeOver() {
     State& s = *state_;
     const TerminalDescription& description = *s.description;
-    sigset_t resize;
-    sigemptyset(&resize);
-    sigaddset(&resize, SIGWINCH);
-    pthread_sigmask(SIG_BLOCK, &resize, &s.originalSignalMask);
+    const sigset_t loopSignals = LoopSignals();
+    pthread_sigmask(SIG_BLOCK, &loopSignals, &s.originalSignalMask);
     s.waitSignalMask = s.originalSignalMask;
-    sigdelset(&s.waitSignalMask, SIGWINCH);
-    struct sigaction onResize {};
-    onResize.sa_handler = OnResize;
-    sigemptyset(&onResize.sa_mask);
-    sigaction(SIGWINCH, &onResize, &s.originalResizeAction);
+    for (int signalNumber : {SIGWINCH, SIGTSTP, SIGCONT}) {
+        sigdelset(&s.waitSignalMask, signalNumber);
+    }
+    const auto Handle = [](int signalNumber, void (*handler)(int), struct sigaction* original) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        sigaction(signalNumber, &action, original);
+    };
+    Handle(SIGWINCH, OnResize, &s.originalResizeAction);
+    Handle(SIGCONT, OnContinue, &s.originalContinueAction);
+    // A shell without job control starts its programs with the stop signal ignored.
+    sigaction(SIGTSTP, nullptr, &s.originalStopAction);
+    s.jobControl = s.originalStopAction.sa_handler != SIG_IGN;
+    if (s.jobControl) {
+        Handle(SIGTSTP, OnStop, nullptr);
+        const cc_t suspend = s.originalModes.c_cc[VSUSP];
+        if ((s.originalModes.c_lflag & ISIG) != 0 && suspend != _POSIX_VDISABLE) {
+            s.suspendKey = static_cast<unsigned char>(suspend);
+        }
+    }
     s.signalsSet = true;
     resizeSignal.pending = 0;
+    jobSignals = {};
 
     s.rawModes = RawTerminalModes(s.originalModes);
     s.SetRawModes();
@@ -434,6 +546,10 @@ void TerminalPlatform::Release() {
     }
     if (s.signalsSet) {
         sigaction(SIGWINCH, &s.originalResizeAction, nullptr);
+        sigaction(SIGCONT, &s.originalContinueAction, nullptr);
+        if (s.jobControl) {
+            sigaction(SIGTSTP, &s.originalStopAction, nullptr);
+        }
         pthread_sigmask(SIG_SETMASK, &s.originalSignalMask, nullptr);
     }
     DisarmTerminalRestore();
@@ -604,27 +720,31 @@ ChildResult TerminalPlatform::RunChild(const std::string& program,
     s.LeaveScreen();
     tcsetattr(s.inputFd, TCSADRAIN, &s.originalModes);
 
+    // The child owns the terminal: a stop of the job stops this program where it waits,
+    // with nothing to give back.
+    struct sigaction stopNow {};
+    stopNow.sa_handler = SIG_DFL;
+    sigemptyset(&stopNow.sa_mask);
+    struct sigaction onStop {};
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    if (s.jobControl) {
+        sigaction(SIGTSTP, &stopNow, &onStop);
+        pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    }
     const ChildResult result = RunChildProgram(program, arguments, workingDirectory);
+    if (s.jobControl) {
+        pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+        sigaction(SIGTSTP, &onStop, nullptr);
+    }
     if (result.started && result.exitStatus != 0) {
         // Whatever the child said as it failed would vanish under the repaint.
         PauseForKey(ChildEndedPrompt(program, result));
     }
 
-    s.SetRawModes();
-    // A resize while the child ran is learnt here; the signal it left waiting is spent.
-    sigset_t resize;
-    sigemptyset(&resize);
-    sigaddset(&resize, SIGWINCH);
-    const timespec noWait{0, 0};
-    while (sigtimedwait(&resize, nullptr, &noWait) == SIGWINCH) {
-    }
-    resizeSignal.pending = 0;
-    s.LearnSize();
-    if (s.decoder) {
-        s.decoder->ForgetMouseButtons();
-    }
-    s.EnterWithNextFrame();
-    s.Repaint();
+    // A resize or a stop and continue while the child ran is learnt here.
+    s.SetUpAgain();
     return result;
 }
 
