@@ -45,6 +45,18 @@ Status ClearCommandWord(const std::string& dataDirectory) {
     return SaveOptionsHead(*head);
 }
 
+Status ClearSelectedDate(const std::string& dataDirectory) {
+    auto head = ReadOptionsHead(WithSlash(dataDirectory));
+    if (!head) {
+        return head.GetFailure();
+    }
+    if (head->selectedDate.empty()) {
+        return {};
+    }
+    head->selectedDate.clear();
+    return SaveOptionsHead(*head);
+}
+
 LoopResult RunLauncherLoop(const LauncherSettings& settings) {
     LoopResult result;
     const std::string calendar = WithSlash(settings.programDirectory) + kCalendarProgram;
@@ -53,6 +65,15 @@ LoopResult RunLauncherLoop(const LauncherSettings& settings) {
         result.exitStatus = 1;
         result.messages.push_back("tallimo: the calendar program " + MessageText(calendar) +
                                   " is not installed");
+        return result;
+    }
+    // The calendar leaves its day in item 4 when it hands over to Options or Help, to come
+    // back to it; a new start opens on today instead. A damaged file is the calendar's to
+    // report.
+    if (Status cleared = ClearSelectedDate(settings.dataDirectory);
+        !cleared && ProblemOf(cleared.GetFailure()) != OptionsProblem::NotFound) {
+        result.exitStatus = 1;
+        result.messages.push_back("tallimo: " + cleared.Error());
         return result;
     }
     for (;;) {

@@ -19,6 +19,9 @@ namespace tallimo::launcher {
 // Empties item 2 of Tal_Opt.dat (the command word) when it is set.
 Status ClearCommandWord(const std::string& dataDirectory);
 
+// Empties item 4 of Tal_Opt.dat (the day the calendar opens on) when it is set.
+Status ClearSelectedDate(const std::string& dataDirectory);
+
 // Runs program (an absolute path) with its arguments in workingDirectory and waits for it:
 // RunChildProgram, or a stand-in in tests.
 using ChildRunner =

@@ -119,5 +119,41 @@ class Cycle(unittest.TestCase):
         self.assertEqual(lines[1], b"")
 
 
+class OpeningDay(unittest.TestCase):
+    """The real programs: the day the calendar was on survives a hand-over to Help, not a new
+    start."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="tallimo-launcher-day-")
+        self.data = os.path.join(self.root, "data")  # does not exist yet
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def start(self, term, today):
+        term.start([TALLIMO, self.data], env={"TALLIMO_TODAY": today})
+
+    def test_a_later_start_opens_on_its_own_today(self):
+        with th.Terminal() as term:
+            self.start(term, "2026-05-07")
+            term.wait_for("for: Thursday, May 7, 2026")
+            term.send_keys("Right", "Right")
+            term.wait_for("for: Saturday, May 9, 2026")
+            term.send_keys("M-h")
+            term.wait_for("Help: Contents")
+            term.wait_stable()
+            term.send_keys("Escape")
+            # Straight after Help, the calendar is back on the day it was on.
+            term.wait_for("for: Saturday, May 9, 2026")
+            term.wait_stable()
+            term.send_keys("M-q")
+            self.assertEqual(term.wait_for_exit(), 0)
+        with th.Terminal() as term:
+            self.start(term, "2026-05-20")
+            term.wait_for("for: Wednesday, May 20, 2026")
+            term.send_keys("M-q")
+            self.assertEqual(term.wait_for_exit(), 0)
+
+
 if __name__ == "__main__":
     th.run_tests(globals(), {"--tallimo": "TALLIMO", "--tal-cal": "TAL_CAL"})

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -65,6 +66,9 @@ class LoopTest : public ::testing::Test {
                 noticeOutcomes.pop_front();
             }
             if (program.ends_with("/TAL_CAL") && !batches.empty()) {
+                if (duringCalendar) {
+                    duringCalendar();
+                }
                 if (batches.front()) {
                     data.Write("Tal_Temp.bat", *batches.front());
                     ::chmod(data.File("Tal_Temp.bat").c_str(), 0644);
@@ -93,6 +97,7 @@ class LoopTest : public ::testing::Test {
     std::deque<ChildResult> noticeOutcomes;
     std::vector<std::string> pauses;
     std::vector<Run> runs;
+    std::function<void()> duringCalendar;
 };
 
 TEST_F(LoopTest, OptionsThenQuitRunsTheNoticeProgramBetweenTwoCalendarRuns) {
@@ -103,6 +108,27 @@ TEST_F(LoopTest, OptionsThenQuitRunsTheNoticeProgramBetweenTwoCalendarRuns) {
     EXPECT_THAT(result.messages, IsEmpty());
     EXPECT_THAT(runs, ElementsAre(Calendar(), Notice(), Calendar()));
     EXPECT_EQ(data.Read("Tal_Temp.bat"), "\r\n");
+}
+
+TEST_F(LoopTest, TheCalendarComesBackToItsDayAfterAHandOverButANewStartOpensOnToday) {
+    Install("Tal_Sys");
+    // Left by an Options or Help hand-over of an earlier run.
+    data.Write("Tal_Opt.dat", data.Prefix() + "\r\n\r\n12-21-2026\r\n7-8-2027\r\n-1 \r\n");
+    std::vector<std::string> openedOn;
+    duringCalendar = [&] {
+        const std::string options = data.Read("Tal_Opt.dat");
+        std::size_t start = 0;
+        for (int line = 1; line < 4; ++line) {
+            start = options.find("\r\n", start) + 2;
+        }
+        openedOn.push_back(options.substr(start, options.find("\r\n", start) - start));
+        // As the calendar does when it hands over to Help.
+        data.Write("Tal_Opt.dat", data.Prefix() + "\r\nHELP\r\n12-21-2026\r\n5-9-2027\r\n-1 \r\n");
+    };
+    batches = {ChainForm(), "\r\n"};
+    EXPECT_EQ(RunLoop().exitStatus, 0);
+    EXPECT_THAT(runs, ElementsAre(Calendar(), Notice(), Calendar()));
+    EXPECT_THAT(openedOn, ElementsAre("", "5-9-2027"));
 }
 
 TEST_F(LoopTest, WithoutTheNoticeProgramAChainRequestEndsCleanlyAndDropsTheWord) {
