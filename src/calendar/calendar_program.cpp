@@ -137,12 +137,17 @@ void ShowBigCalendar(CalendarProgram& program) {
             }
             break;
         }
+        const std::int16_t month = ctx.month;
+        const std::int16_t year = ctx.year;
         ctx.month = static_cast<std::int16_t>(ctx.month + result.monthStep);
         WrapMonth(ctx);
-        // As Page Up and Page Down do: no year before 1 or after 9999 (the layouts and
-        // dates end there), and the day brought into each month stepped to, so 31 January
-        // stays the 28th through February into March.
-        ctx.year = static_cast<std::int16_t>(std::clamp<int>(ctx.year, 1, kLastYear));
+        // As Page Up and Page Down do: no step before January of year 1 or past December
+        // 9999 (the layouts and dates end there), and the day brought into each month
+        // stepped to, so 31 January stays the 28th through February into March.
+        if (ctx.year < 1 || ctx.year > kLastYear) {
+            ctx.month = month;
+            ctx.year = year;
+        }
         ctx.day = static_cast<std::int16_t>(
             std::min<int>(ctx.day, DaysInMonth(ctx.year, Month{ctx.month})));
     }

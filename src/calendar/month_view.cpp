@@ -220,6 +220,9 @@ void MonthViewRun::Redraw(bool wholeMonth) {
 
 void MonthViewRun::Navigate(Step step) {
     const int days = view_.daysInMonth;
+    const std::int16_t month = ctx_.month;
+    const std::int16_t day = ctx_.day;
+    const std::int16_t year = ctx_.year;
     bool wholeMonth = false;
     switch (step) {
         case Step::NextDay:
@@ -272,6 +275,13 @@ void MonthViewRun::Navigate(Step step) {
             break;
     }
     WrapMonth(ctx_);
+    if (ctx_.year < 1 || ctx_.year > kLastYear) {
+        // The dates end there: a step past 31 December 9999 or before 1 January of year 1
+        // stays where it was, as a year step already did.
+        ctx_.month = month;
+        ctx_.day = day;
+        ctx_.year = year;
+    }
     view_.panelFlag = true;
     Redraw(wholeMonth);
 }

@@ -489,17 +489,16 @@ TEST_F(CalendarProgramTest, BigCalendarStepsBringTheDayIntoEachMonthShown) {
     EXPECT_EQ(Text(4, 31, 9), "March    ");
     EXPECT_EQ(Text(19, 10, 28), "for: Sunday, March 28, 2027 ");
 
-    // Page Up from January of year 1 keeps year 1, as in the month view.
+    // The big calendar's Page Up and Page Down stay in the first and the last month, as in
+    // the month view.
     platform = HeadlessPlatform();
     platform.SetNow({2026, 12, 22, 9, 0, 0});
     WriteOptions("1-15-1");
     platform.PushKey(Key::Alt('b'));
     platform.PushKey(Key::PageUp());
     EXPECT_FALSE(Run().has_value());
-    EXPECT_NE(Text(25, 1, 80).find("   December 1   "), std::string::npos) << Text(25, 1, 80);
+    EXPECT_NE(Text(25, 1, 80).find("   January 1   "), std::string::npos) << Text(25, 1, 80);
 
-    // Page Down from December 9999 keeps the year 9999, as in the month view; a day chosen
-    // there is a day of that year.
     platform = HeadlessPlatform();
     platform.SetNow({2026, 12, 22, 9, 0, 0});
     WriteOptions("12-15-9999");
@@ -509,9 +508,10 @@ TEST_F(CalendarProgramTest, BigCalendarStepsBringTheDayIntoEachMonthShown) {
     platform.PushAction([&] { title = Text(25, 1, 80); });
     platform.PushKey(Key::Esc());
     EXPECT_FALSE(Run().has_value());
-    EXPECT_NE(title.find("   January 9999   "), std::string::npos) << title;
+    EXPECT_NE(title.find("   December 9999   "), std::string::npos) << title;
+    EXPECT_EQ(Text(4, 31, 9), "December ");
     EXPECT_EQ(Text(4, 45, 4), "9999");
-    EXPECT_EQ(Text(19, 10, 30), "for: Friday, January 15, 9999 ");
+    EXPECT_EQ(Text(19, 10, 33), "for: Wednesday, December 15, 9999");
 }
 
 }  // namespace
