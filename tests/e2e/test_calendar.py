@@ -43,7 +43,9 @@ class MonthView(unittest.TestCase):
     def test_browse_by_keys_and_mouse_then_quit(self):
         with th.Terminal() as term:
             term.start([TALLIMO, self.directory], faketime=TODAY)
-            rows = term.wait_for("Tallimo System 2.0")
+            term.wait_for("Tallimo System 2.0")
+            # The first frame can reach the pane in more than one read.
+            rows = term.wait_stable()
             self.assertIn("May           2026", rows[3])
             self.assertIn("for: Thursday, May 7, 2026", rows[18])
 
@@ -108,7 +110,9 @@ class MonthView(unittest.TestCase):
         with th.Terminal() as term:
             term.start([TALLIMO, self.directory], faketime=TODAY,
                        env={"NO_COLOR": "1", "TALLIMO_MOUSE": "off"})
-            rows = term.wait_for("Tallimo System 2.0")
+            term.wait_for("Tallimo System 2.0")
+            # The first frame can reach the pane in more than one read.
+            rows = term.wait_stable()
             self.assertNotIn("Month", rows[14])
             self.assertIn("╚══════════════════════╝", rows[13])
             cells = term.cells()
