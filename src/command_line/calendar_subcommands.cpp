@@ -102,17 +102,29 @@ int Sync(const std::string& dataDirectory, const CalendarPlace& place, std::ostr
 }  // namespace
 
 Subcommand ExportSubcommand() {
-    return Exchange("export", "Write the events as iCalendar: one file, or a vdir", true, Export);
+    return Exchange("export", kExportSummary, true, Export);
 }
 
 Subcommand ImportSubcommand() {
-    return Exchange("import",
-                    "Add the events of an iCalendar file or a vdir that are not there yet", true,
-                    RunImport);
+    return Exchange("import", kImportSummary, true, RunImport);
 }
 
 Subcommand SyncSubcommand() {
-    return Exchange("sync", "Keep the events and a vdir in step, both ways", false, Sync);
+    return Exchange("sync", kSyncSummary, false, Sync);
+}
+
+std::vector<Subcommand> ICalendarProgramSubcommands() {
+    std::vector<Subcommand> subcommands = TallimoSubcommands();
+    for (Subcommand& subcommand : subcommands) {
+        if (subcommand.name == "export") {
+            subcommand = ExportSubcommand();
+        } else if (subcommand.name == "import") {
+            subcommand = ImportSubcommand();
+        } else if (subcommand.name == "sync") {
+            subcommand = SyncSubcommand();
+        }
+    }
+    return subcommands;
 }
 
 }  // namespace tallimo::command

@@ -5,6 +5,11 @@
 
 namespace tallimo::command {
 
+inline constexpr const char* kExportSummary = "Write the events as iCalendar: one file, or a vdir";
+inline constexpr const char* kImportSummary =
+    "Add the events of an iCalendar file or a vdir that are not there yet";
+inline constexpr const char* kSyncSummary = "Keep the events and a vdir in step, both ways";
+
 // tallimo export FILE.ics [DATADIR] | tallimo export --vdir DIR [DATADIR]
 Subcommand ExportSubcommand();
 // tallimo import FILE.ics [DATADIR] | tallimo import --vdir DIR [DATADIR]

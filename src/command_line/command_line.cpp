@@ -116,6 +116,23 @@ int PrintHelp(const CLI::App& app, const std::vector<ParsedCommand>& commands,
     return kUsageStatus;
 }
 
+// The command named by the line that another program runs, if any: the first word, or the
+// word after "help".
+const Subcommand* RunElsewhere(const std::vector<std::string>& arguments,
+                               const std::vector<Subcommand>& subcommands) {
+    if (arguments.empty()) {
+        return nullptr;
+    }
+    const std::string& word =
+        arguments.front() == "help" && arguments.size() > 1 ? arguments[1] : arguments.front();
+    for (const Subcommand& subcommand : subcommands) {
+        if (subcommand.name == word && !subcommand.program.empty()) {
+            return &subcommand;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const std::vector<std::string>& ReservedWords() {
@@ -142,6 +159,15 @@ int RunTallimo(const std::vector<std::string>& arguments,
                const std::vector<Subcommand>& subcommands, const CommandContext& context) {
     std::ostream& out = *context.out;
     std::ostream& err = *context.err;
+
+    if (const Subcommand* elsewhere = RunElsewhere(arguments, subcommands)) {
+        if (!context.runProgram) {
+            WriteErrorLine(err, std::string(kProgramName) + " " + elsewhere->name +
+                                    ": this build cannot run " + elsewhere->program);
+            return kFailureStatus;
+        }
+        return context.runProgram(elsewhere->program, arguments);
+    }
 
     CLI::App app(kDescription, kProgramName);
     app.footer(kFooter);

@@ -30,6 +30,10 @@ struct CommandContext {
     std::string sourceDataDirectory;  // the source tree's data/, for a run from the build tree
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
+    // Runs the program `name` installed beside this one on `arguments`, in place of this
+    // process; returns only when it cannot, with the status to end with.
+    std::function<int(const std::string& name, const std::vector<std::string>& arguments)>
+        runProgram;
 };
 
 // Runs a command after a successful parse; returns the exit status.
@@ -41,10 +45,18 @@ struct Subcommand {
     // Adds the command's options and arguments to `command` (already named and described)
     // and returns what runs it.
     std::function<CommandRunner(CLI::App& command)> define;
+    // Not empty: the program beside this one that runs the command (its --help too), given
+    // the whole command line; `define` then only names the command for the usage.
+    std::string program;
 };
 
-// The commands of this build, in the order --help lists them.
+// The commands of the tallimo program, in the order --help lists them. Those that read or
+// write iCalendar run in kICalendarProgram, so that only they load libical and what it
+// loads (ICU, the shared C++ library): a start of the agenda is not kept waiting for them.
 std::vector<Subcommand> TallimoSubcommands();
+inline constexpr const char* kICalendarProgram = "tallimo-ical";
+// The same commands with the iCalendar ones run in this process: kICalendarProgram's list.
+std::vector<Subcommand> ICalendarProgramSubcommands();
 
 // Words a bare DATADIR can never be: the commands, and those kept for commands to come.
 const std::vector<std::string>& ReservedWords();

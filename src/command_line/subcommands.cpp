@@ -1,13 +1,33 @@
 // The commands of the tallimo command line; a new command is one more entry here.
 
+#include <CLI/CLI.hpp>
+
 #include "command_line/agenda_command.h"
 #include "command_line/calendar_subcommands.h"
 #include "command_line/command_line.h"
 
 namespace tallimo::command {
+namespace {
+
+// A command run by kICalendarProgram: here it is only named, with its line left whole.
+Subcommand RunsInICalendarProgram(const char* name, const char* summary) {
+    Subcommand subcommand;
+    subcommand.name = name;
+    subcommand.summary = summary;
+    subcommand.program = kICalendarProgram;
+    subcommand.define = [](CLI::App& app) -> CommandRunner {
+        app.prefix_command();
+        return [](const CommandContext&) { return kFailureStatus; };
+    };
+    return subcommand;
+}
+
+}  // namespace
 
 std::vector<Subcommand> TallimoSubcommands() {
-    return {agenda::AgendaSubcommand(), ExportSubcommand(), ImportSubcommand(), SyncSubcommand()};
+    return {agenda::AgendaSubcommand(), RunsInICalendarProgram("export", kExportSummary),
+            RunsInICalendarProgram("import", kImportSummary),
+            RunsInICalendarProgram("sync", kSyncSummary)};
 }
 
 }  // namespace tallimo::command

@@ -1,8 +1,12 @@
 // tallimo [DATADIR] runs the calendar and hands over to the notice program when the
 // calendar asks for it; tallimo COMMAND runs one of the commands (see tallimo --help).
+// Built twice: as tallimo, and as the program that runs the commands that read or write
+// iCalendar (TALLIMO_ICALENDAR_PROGRAM), which tallimo hands those command lines to.
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -37,6 +41,24 @@ std::string ExecutableDirectory(const char* argv0) {
     return self.parent_path().string();
 }
 
+#ifndef TALLIMO_ICALENDAR_PROGRAM
+// The program beside this one in place of this process, on the same environment.
+int ExecuteBeside(const std::string& directory, const std::string& name,
+                  const std::vector<std::string>& arguments) {
+    const std::string path = directory + "/" + name;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::cout.flush();
+    ::execv(path.c_str(), argv.data());
+    std::cerr << "tallimo: cannot run " << path << ": " << std::strerror(errno) << "\n";
+    return tallimo::command::kFailureStatus;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,5 +69,15 @@ int main(int argc, char** argv) {
     context.sourceDataDirectory = TALLIMO_SOURCE_DATA_DIR;
     context.out = &std::cout;
     context.err = &std::cerr;
-    return tallimo::command::RunTallimo(arguments, tallimo::command::TallimoSubcommands(), context);
+#ifdef TALLIMO_ICALENDAR_PROGRAM
+    const std::vector<tallimo::command::Subcommand> subcommands =
+        tallimo::command::ICalendarProgramSubcommands();
+#else
+    const std::vector<tallimo::command::Subcommand> subcommands =
+        tallimo::command::TallimoSubcommands();
+    context.runProgram = [&context](const std::string& name, const std::vector<std::string>& line) {
+        return ExecuteBeside(context.executableDirectory, name, line);
+    };
+#endif
+    return tallimo::command::RunTallimo(arguments, subcommands, context);
 }

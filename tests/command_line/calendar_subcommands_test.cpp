@@ -51,9 +51,14 @@ TEST(CalendarSubcommands, ArgumentsAndDefaults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         std::ostringstream out, err;
-        CommandContext context{
-            {{"XDG_DATA_HOME", home.Path() + "/xdg"}, {"HOME", home.Path()}}, "", "", &out, &err};
-        EXPECT_EQ(RunTallimo(c.arguments, TallimoSubcommands(), context), c.status) << err.str();
+        CommandContext context{{{"XDG_DATA_HOME", home.Path() + "/xdg"}, {"HOME", home.Path()}},
+                               "",
+                               "",
+                               &out,
+                               &err,
+                               {}};
+        EXPECT_EQ(RunTallimo(c.arguments, ICalendarProgramSubcommands(), context), c.status)
+            << err.str();
         EXPECT_THAT(out.str(), HasSubstr(c.out));
         EXPECT_THAT(err.str(), HasSubstr(c.err));
     }

@@ -76,7 +76,7 @@ class CommandLineTest : public ::testing::Test {
         std::ostringstream out;
         std::ostringstream err;
         environment.emplace("HOME", work_.Path() + "/home");
-        CommandContext context{environment, bin_.Path() + "/bin", ShippedData(), &out, &err};
+        CommandContext context{environment, bin_.Path() + "/bin", ShippedData(), &out, &err, {}};
         Outcome outcome;
         outcome.status = RunTallimo(arguments, subcommands, context);
         outcome.out = out.str();
@@ -289,6 +289,41 @@ TEST_F(CommandLineTest, TheAgendaCommandAndADirectoryNamedAgenda) {
     // The launcher on the directory named agenda: it starts the calendar there.
     EXPECT_EQ(Run({"./agenda"}, {}, real).status, 0);
     EXPECT_TRUE(CalendarRanIn("agenda"));
+}
+
+// The iCalendar commands run in the program beside tallimo: their whole line, the usage too,
+// goes there, and tallimo's own usage still lists them.
+TEST(ICalendarCommands, GoWholeToTheProgramThatRunsThem) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> handed;
+    std::ostringstream out;
+    std::ostringstream err;
+    CommandContext context{{}, "", "", &out, &err, {}};
+    context.runProgram = [&handed](const std::string& name, const std::vector<std::string>& line) {
+        handed.emplace_back(name, line);
+        return 5;
+    };
+    const std::vector<Subcommand> subcommands = TallimoSubcommands();
+    for (const std::vector<std::string>& line :
+         {std::vector<std::string>{"export", "--vdir", "x", "./data"},
+          {"import", "--help"},
+          {"help", "sync"},
+          {"sync", "--", "-odd"}}) {
+        handed.clear();
+        EXPECT_EQ(RunTallimo(line, subcommands, context), 5);
+        ASSERT_EQ(handed.size(), 1U);
+        EXPECT_EQ(handed[0].first, "tallimo-ical");
+        EXPECT_EQ(handed[0].second, line);
+    }
+    handed.clear();
+    EXPECT_EQ(RunTallimo({"--help"}, subcommands, context), 0);
+    EXPECT_TRUE(handed.empty());
+    for (const char* name : {"export", "import", "sync", "agenda"}) {
+        EXPECT_THAT(out.str(), HasSubstr(std::string("  ") + name + " ")) << name;
+    }
+    // The program that runs them runs them itself.
+    EXPECT_EQ(RunTallimo({"export", "--frob"}, ICalendarProgramSubcommands(), context), 2);
+    EXPECT_TRUE(handed.empty());
+    EXPECT_THAT(err.str(), HasSubstr("tallimo export: unknown option --frob"));
 }
 
 TEST(ReservedWordsTest, HoldTheCommandsAndThoseToCome) {

@@ -70,12 +70,37 @@ class InstallTest(unittest.TestCase):
             after = snapshot(self.data)
             self.assertEqual(after, before)
             self.assertEqual(snapshot(self.defaults)["Tal_Opt.dat"], self.shipped_options)
-            for program in ("tallimo", "TAL_CAL", "Tal_Sys"):
+            for program in ("tallimo", "tallimo-ical", "TAL_CAL", "Tal_Sys"):
                 self.assertTrue(os.access(os.path.join(self.prefix, "bin", program), os.X_OK))
 
         # Its first start on the directory is no first run either.
         self.run_launcher()
         self.assertEqual(snapshot(self.data), after)
+
+    def test_only_the_icalendar_program_loads_libical_and_tallimo_hands_it_export(self):
+        self.install()
+        tallimo = os.path.join(self.prefix, "bin", "tallimo")
+        for program, wants in (("tallimo", False), ("tallimo-ical", True)):
+            done = subprocess.run(["objdump", "-p", os.path.join(self.prefix, "bin", program)],
+                                  stdout=subprocess.PIPE, text=True, check=True, timeout=30)
+            needed = " ".join(line for line in done.stdout.splitlines() if "NEEDED" in line)
+            self.assertEqual("libical" in needed, wants, f"{program}: {needed}")
+        os.makedirs(self.data)
+        with open(os.path.join(self.data, "Tal_Evnt.dat"), "wb") as handle:
+            handle.write(b"2449719,1,1,1995,1,\"New Year\",\"Holiday\xad1\xadYearly\xad\"\r\n")
+        calendar = os.path.join(self.scratch, "out.ics")
+        environment = {"PATH": "/usr/bin:/bin", "HOME": self.home}
+        done = subprocess.run([tallimo, "export", calendar, self.data + "/"],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment,
+                              timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(calendar, "rb") as handle:
+            self.assertIn(b"SUMMARY:New Year", handle.read())
+        # Its usage comes from the program that runs it, options and all.
+        done = subprocess.run([tallimo, "help", "export"], stdout=subprocess.PIPE, env=environment,
+                              text=True, timeout=30)
+        self.assertEqual(done.returncode, 0)
+        self.assertIn("--vdir", done.stdout)
 
     def test_first_run_copies_the_installed_defaults_into_a_new_directory(self):
         self.install()
