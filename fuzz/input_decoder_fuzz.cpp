@@ -1,8 +1,8 @@
 // Any bytes as reads from the terminal, each read a header byte (its length in the low four
-// bits, the time since the previous read in the high four) and its bytes: the decoder never
-// crashes or hangs, settles whatever waits by its deadline, gives the same events however
-// the bytes were split into reads that came in time, and the virtual pointer never leaves
-// its limits.
+// bits, the time since the previous read in the high four) and its bytes: the decoder, with
+// and without eight-bit meta, never crashes or hangs, settles whatever waits by its
+// deadline, gives the same events however the bytes were split into reads that came in time,
+// and the virtual pointer never leaves its limits.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +15,14 @@
 
 using fuzz_support::Check;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+void Decode(std::string_view bytes, const tallimo::InputSettings& settings) {
     using namespace tallimo;
     static const std::vector<KeySequence> sequences = FallbackKeySequences();
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const int delay = settings.escapeDelayMilliseconds;
 
-    InputDecoder split(sequences);
+    InputDecoder split(sequences, settings);
     VirtualPointer pointer;
     std::vector<InputEvent> events;
     std::string all;
@@ -32,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view read = bytes.substr(at, header & 15);
         at += read.size();
         const int gap = header >> 4;  // 0..15 ms, or a long pause for 15
-        now += gap == 15 ? 1000 : gap;
-        inTime = inTime && now - lastData < InputDecoder::kEscapeTimeoutMilliseconds;
+        now += gap == 15 ? 2000 : gap;
+        inTime = inTime && now - lastData < delay;
         if (!read.empty()) {
             lastData = now;
         }
@@ -55,12 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(!split.Deadline());
     }
     if (inTime) {
-        InputDecoder whole(sequences);
+        InputDecoder whole(sequences, settings);
         std::vector<InputEvent> wholeEvents = whole.Feed(all, 0);
-        for (const InputEvent& event : whole.Expire(InputDecoder::kEscapeTimeoutMilliseconds)) {
+        for (const InputEvent& event : whole.Expire(delay)) {
             wholeEvents.push_back(event);
         }
         Check(wholeEvents == events);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    Decode(bytes, {});
+    Decode(bytes, {.escapeDelayMilliseconds = 20, .eightBitMeta = true});
     return 0;
 }

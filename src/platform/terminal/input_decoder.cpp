@@ -18,8 +18,20 @@ constexpr KeyEvent kEscKey = Key(scan::kEsc, kEscByte);
 constexpr KeyEvent kAltBracketKey = Key(26, 0, kShiftAlt);
 constexpr KeyEvent kUnmappedKey = Key(scan::kUnmappedCharacter, 0);
 constexpr KeyEvent kKeypadCentre = Key(76);
-// Longer parameter runs are no sequence of any terminal; dropping them bounds what waits.
-constexpr std::size_t kLongestControlSequence = 64;
+constexpr KeyEvent kSpaceKey = Key(scan::kSpace, ' ');
+constexpr KeyEvent kKeypadEnter = Key(scan::kEnter, 13);
+// The keypad's operators as the characters they type.
+constexpr KeyEvent kKeypadPlus = Key(13, '+', kShiftLeft);
+constexpr KeyEvent kKeypadMinus = Key(12, '-');
+constexpr KeyEvent kKeypadTimes = Key(9, '*', kShiftLeft);
+constexpr KeyEvent kKeypadDivide = Key(53, '/');
+constexpr KeyEvent kKeypadPoint = Key(52, '.');
+constexpr KeyEvent kKeypadComma = Key(51, ',');
+constexpr KeyEvent kKeypadEquals = Key(13, '=');
+constexpr std::size_t kLongestControlSequence = InputDecoder::kLongestControlSequence;
+constexpr std::string_view kPasteEnd = "\033[201~";
+// A cell number past this is no terminal's: the report is dropped rather than counted on.
+constexpr int kLargestMouseNumber = 65535;
 
 // xterm numbering: F13-F24 are Shift+F1-F12, F25-F36 Ctrl+F1-F12, F49-F60 Alt+F1-F12.
 constexpr KeyEvent FunctionKey(int n, int firstScan, int f11Scan, std::uint8_t shift) {
@@ -61,7 +73,7 @@ constexpr CapabilityKey kCapabilityKeys[] = {
     {"kich1", Key(scan::kInsert)},
     {"kdch1", Key(scan::kDelete)},
     {"kbs", Key(scan::kBackspace, 8)},
-    {"kent", Key(scan::kEnter, 13)},
+    {"kent", kKeypadEnter},
     {"kcbt", Shifted(scan::kTab)},
     {"kri", Shifted(scan::kUp)},
     {"kind", Shifted(scan::kDown)},
@@ -83,12 +95,12 @@ constexpr CapabilityKey kCapabilityKeys[] = {
     {"kc2", Key(scan::kDown)},
     {"kbeg", kKeypadCentre},
     {"kp5", kKeypadCentre},
-    {"kpADD", Key(13, '+', kShiftLeft)},
-    {"kpSUB", Key(12, '-')},
-    {"kpMUL", Key(9, '*', kShiftLeft)},
-    {"kpDIV", Key(53, '/')},
-    {"kpDOT", Key(52, '.')},
-    {"kpCMA", Key(51, ',')},
+    {"kpADD", kKeypadPlus},
+    {"kpSUB", kKeypadMinus},
+    {"kpMUL", kKeypadTimes},
+    {"kpDIV", kKeypadDivide},
+    {"kpDOT", kKeypadPoint},
+    {"kpCMA", kKeypadComma},
     {"kpZRO", Key(11, '0')},
     {"kf1", F(1)},
     {"kf2", F(2)},
@@ -163,6 +175,60 @@ constexpr Fallback kFallbacks[] = {
     {"\033[3;2~", Shifted(scan::kDelete)},
     {"\033[5;2~", Shifted(scan::kPageUp)},
     {"\033[6;2~", Shifted(scan::kPageDown)},
+    // The VT100 application keypad, for descriptions that lack it (tmux's, and xterm's
+    // read by urxvt or st): with NumLock off its digits are the cursor keys printed on them.
+    {"\033Op", Key(scan::kInsert)},
+    {"\033Oq", Key(scan::kEnd)},
+    {"\033Or", Key(scan::kDown)},
+    {"\033Os", Key(scan::kPageDown)},
+    {"\033Ot", Key(scan::kLeft)},
+    {"\033Ou", kKeypadCentre},
+    {"\033Ov", Key(scan::kRight)},
+    {"\033Ow", Key(scan::kHome)},
+    {"\033Ox", Key(scan::kUp)},
+    {"\033Oy", Key(scan::kPageUp)},
+    {"\033On", Key(scan::kDelete)},
+    {"\033OE", kKeypadCentre},
+    {"\033Oj", kKeypadTimes},
+    {"\033Ok", kKeypadPlus},
+    {"\033Ol", kKeypadComma},
+    {"\033Om", kKeypadMinus},
+    {"\033Oo", kKeypadDivide},
+    {"\033OX", kKeypadEquals},
+    // rxvt's modified cursor and editing keys: Ctrl as SS3 and a small letter or as ^,
+    // Shift as CSI and a small letter or as $.
+    {"\033Oa", Key(141, 0, kShiftCtrl)},
+    {"\033Ob", Key(145, 0, kShiftCtrl)},
+    {"\033Oc", Key(scan::kCtrlRight, 0, kShiftCtrl)},
+    {"\033Od", Key(scan::kCtrlLeft, 0, kShiftCtrl)},
+    {"\033[a", Shifted(scan::kUp)},
+    {"\033[b", Shifted(scan::kDown)},
+    {"\033[c", Shifted(scan::kRight)},
+    {"\033[d", Shifted(scan::kLeft)},
+    {"\033[2^", Key(146, 0, kShiftCtrl)},
+    {"\033[3^", Key(147, 0, kShiftCtrl)},
+    {"\033[5^", Key(scan::kCtrlPageUp, 0, kShiftCtrl)},
+    {"\033[6^", Key(scan::kCtrlPageDown, 0, kShiftCtrl)},
+    {"\033[7^", Key(119, 0, kShiftCtrl)},
+    {"\033[8^", Key(scan::kCtrlEnd, 0, kShiftCtrl)},
+    {"\033[2$", Shifted(scan::kInsert)},
+    {"\033[3$", Shifted(scan::kDelete)},
+    {"\033[5$", Shifted(scan::kPageUp)},
+    {"\033[6$", Shifted(scan::kPageDown)},
+    {"\033[7$", Shifted(scan::kHome)},
+    {"\033[8$", Shifted(scan::kEnd)},
+    {"\033[11^", CtrlF(1)},
+    {"\033[12^", CtrlF(2)},
+    {"\033[13^", CtrlF(3)},
+    {"\033[14^", CtrlF(4)},
+    {"\033[15^", CtrlF(5)},
+    {"\033[17^", CtrlF(6)},
+    {"\033[18^", CtrlF(7)},
+    {"\033[19^", CtrlF(8)},
+    {"\033[20^", CtrlF(9)},
+    {"\033[21^", CtrlF(10)},
+    {"\033[23^", CtrlF(11)},
+    {"\033[24^", CtrlF(12)},
     // F1-F4 as SS3 (xterm), as the Linux console's (F5 too) and as older xterms' numbers.
     {"\033OP", F(1)},
     {"\033OQ", F(2)},
@@ -263,7 +329,8 @@ Utf8Item ReadUtf8(std::string_view bytes) {
     return {Utf8Item::Kind::Character, length, value};
 }
 
-// The three numbers of an SGR mouse report's parameters ("0;12;5"), or nothing.
+// The three numbers of an SGR mouse report's parameters ("0;12;5"), or nothing: a sign, a
+// missing field or a number past any terminal's size drops the report.
 std::optional<MouseReport> ParseSgrMouse(std::string_view parameters, bool released) {
     int numbers[3] = {};
     for (int i = 0; i < 3; ++i) {
@@ -272,9 +339,13 @@ std::optional<MouseReport> ParseSgrMouse(std::string_view parameters, bool relea
             return std::nullopt;
         }
         const std::string_view field = parameters.substr(0, end);
+        if (field[0] < '0' || field[0] > '9') {
+            return std::nullopt;
+        }
         const auto [ptr, error] =
             std::from_chars(field.data(), field.data() + field.size(), numbers[i]);
-        if (error != std::errc() || ptr != field.data() + field.size()) {
+        if (error != std::errc() || ptr != field.data() + field.size() ||
+            numbers[i] > kLargestMouseNumber) {
             return std::nullopt;
         }
         parameters.remove_prefix(i < 2 ? end + 1 : end);
@@ -282,6 +353,36 @@ std::optional<MouseReport> ParseSgrMouse(std::string_view parameters, bool relea
     // Terminal cells count from 1.
     return MouseReport{numbers[0], std::max(0, numbers[2] - 1), std::max(0, numbers[1] - 1),
                        released};
+}
+
+// The shape of a control sequence from `start` (after ESC [ or ESC O): parameter and
+// intermediate bytes, then one final byte.
+struct Shape {
+    enum class Kind : std::uint8_t {
+        Complete,    // `length` takes it all, its final byte last
+        Unfinished,  // every byte so far fits: more may come
+        Broken,      // a byte no sequence holds ends it: `length` takes what came before
+        Overlong,    // past any terminal's: `length` takes what came, the rest is dropped
+    } kind;
+    std::size_t length;
+};
+
+Shape ScanSequence(std::string_view bytes, std::size_t start) {
+    std::size_t at = start;
+    while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x3F) {
+        if (at >= kLongestControlSequence) {
+            return {Shape::Kind::Overlong, at};
+        }
+        ++at;
+    }
+    if (at == bytes.size()) {
+        return {Shape::Kind::Unfinished, at};
+    }
+    const auto final = static_cast<unsigned char>(bytes[at]);
+    if (final >= 0x40 && final <= 0x7E) {
+        return {Shape::Kind::Complete, at + 1};
+    }
+    return {Shape::Kind::Broken, at};
 }
 
 }  // namespace
@@ -314,8 +415,21 @@ const std::vector<KeySequence>& FallbackKeySequences() {
     return sequences;
 }
 
+int EscapeDelayMilliseconds(const char* escdelay, bool remote) {
+    constexpr int kLongest = 10000;
+    const std::string_view text = escdelay != nullptr ? escdelay : "";
+    int value = 0;
+    const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!text.empty() && text[0] != '-' && error == std::errc() &&
+        ptr == text.data() + text.size() && value <= kLongest) {
+        return value;
+    }
+    return remote ? kRemoteEscapeDelayMilliseconds : kLocalEscapeDelayMilliseconds;
+}
+
 // Only stored: the sequences are sorted when the first bytes come, after the first screen.
-InputDecoder::InputDecoder(std::vector<KeySequence> sequences) : sequences_(std::move(sequences)) {}
+InputDecoder::InputDecoder(std::vector<KeySequence> sequences, InputSettings settings)
+    : settings_(settings), sequences_(std::move(sequences)) {}
 
 void InputDecoder::SortSequences() {
     std::erase_if(sequences_, [](const KeySequence& s) { return s.bytes.empty(); });
@@ -357,14 +471,13 @@ InputDecoder::Match InputDecoder::Longest(std::string_view bytes) const {
     return match;
 }
 
-std::size_t InputDecoder::DecodeOne(std::string_view bytes, bool settle,
-                                    std::vector<InputEvent>& out) {
+std::size_t InputDecoder::DecodeOne(std::string_view bytes, bool settle, Output& out) {
     const Match match = Longest(bytes);
     if (match.couldGrow && !settle) {
         return 0;
     }
     if (match.length > 0) {
-        out.emplace_back(match.key);
+        Emit(out, match.key);
         return match.length;
     }
     const auto lead = static_cast<unsigned char>(bytes[0]);
@@ -373,40 +486,66 @@ std::size_t InputDecoder::DecodeOne(std::string_view bytes, bool settle,
     }
     if (lead < 0x80) {
         if (const auto key = PlainKey(lead)) {
-            out.emplace_back(*key);
+            Emit(out, *key);
         }
         return 1;
     }
+    return DecodeHighByte(bytes, settle, out);
+}
+
+std::size_t InputDecoder::DecodeHighByte(std::string_view bytes, bool settle, Output& out) {
     const Utf8Item item = ReadUtf8(bytes);
-    switch (item.kind) {
-        case Utf8Item::Kind::Unfinished:
-            if (!settle) {
-                return 0;
-            }
-            out.emplace_back(kUnmappedKey);
-            break;
-        case Utf8Item::Kind::Invalid:
-            out.emplace_back(kUnmappedKey);
-            break;
-        case Utf8Item::Kind::Character:
-            out.emplace_back(*PlainKey(item.value));
-            break;
+    if (item.kind == Utf8Item::Kind::Character) {
+        Emit(out, *PlainKey(item.value));
+        return item.length;
     }
+    if (item.kind == Utf8Item::Kind::Unfinished && !settle) {
+        return 0;
+    }
+    if (settings_.eightBitMeta && !pasting_) {
+        const auto meta = static_cast<char32_t>(static_cast<unsigned char>(bytes[0]) - 0x80);
+        Emit(out, AltKey(meta).value_or(kUnmappedKey));
+        return 1;
+    }
+    Emit(out, kUnmappedKey);
     return item.length;
 }
 
-std::size_t InputDecoder::DecodeEscape(std::string_view bytes, bool settle,
-                                       std::vector<InputEvent>& out) {
+std::size_t InputDecoder::DecodeEscape(std::string_view bytes, bool settle, Output& out) {
     if (bytes.size() == 1) {
         if (!settle) {
             return 0;
         }
-        out.emplace_back(kEscKey);
+        Emit(out, kEscKey);
         return 1;
     }
     const auto next = static_cast<unsigned char>(bytes[1]);
     if (next == '[') {
         return DecodeControlSequence(bytes, settle, out);
+    }
+    if (next == 'O') {
+        // SS3: the keypad's and the function keys' sequences. One no table knows is
+        // dropped whole; alone, once its time is up, Esc O is Alt+Shift+O.
+        const Shape shape = ScanSequence(bytes, 2);
+        switch (shape.kind) {
+            case Shape::Kind::Unfinished:
+                if (!settle) {
+                    return 0;
+                }
+                break;
+            case Shape::Kind::Overlong:
+                dropping_ = true;
+                return shape.length;
+            case Shape::Kind::Broken:
+                break;
+            case Shape::Kind::Complete:
+                return shape.length;
+        }
+        if (shape.length > 2) {
+            return shape.length;
+        }
+        Emit(out, *AltKey(next));
+        return 2;
     }
     if (next == kEscByte) {
         const Match rest = Longest(bytes.substr(1));
@@ -415,27 +554,26 @@ std::size_t InputDecoder::DecodeEscape(std::string_view bytes, bool settle,
         }
         if (rest.length > 0) {
             if (const auto alt = AltFunctionKey(rest.key)) {
-                out.emplace_back(*alt);
+                Emit(out, *alt);
                 return 1 + rest.length;
             }
         }
     } else if (next < 0x80) {
         if (const auto alt = AltKey(next)) {
-            out.emplace_back(*alt);
+            Emit(out, *alt);
             return 2;
         }
     }
-    out.emplace_back(kEscKey);
+    Emit(out, kEscKey);
     return 1;
 }
 
-std::size_t InputDecoder::DecodeControlSequence(std::string_view bytes, bool settle,
-                                                std::vector<InputEvent>& out) {
+std::size_t InputDecoder::DecodeControlSequence(std::string_view bytes, bool settle, Output& out) {
     if (bytes.size() == 2) {
         if (!settle) {
             return 0;
         }
-        out.emplace_back(kAltBracketKey);
+        Emit(out, kAltBracketKey);
         return 2;
     }
     if (bytes[2] == 'M') {
@@ -450,58 +588,163 @@ std::size_t InputDecoder::DecodeControlSequence(std::string_view bytes, bool set
         // A cell past what the encoding can count comes as a byte below the offset.
         if (code >= 0 && column >= 0 && row >= 0) {
             for (const MouseEvent& event : mouse_.Translate(MouseReport{code, row, column})) {
-                out.emplace_back(event);
+                Emit(out, event);
             }
         }
         return kLength;
     }
-    // Parameter and intermediate bytes, then a final byte.
-    std::size_t at = 2;
-    while (at < bytes.size() && at < kLongestControlSequence && bytes[at] >= 0x20 &&
-           bytes[at] <= 0x3F) {
-        ++at;
+    if (bytes[2] == '[') {
+        // The Linux console's function keys, Esc [ [ and a letter.
+        if (bytes.size() == 3) {
+            return settle ? 3 : 0;
+        }
+        const auto final = static_cast<unsigned char>(bytes[3]);
+        return final >= 0x40 && final <= 0x7E ? 4 : 3;
     }
-    if (at == bytes.size()) {
-        // Cut off by its time: a control sequence no table knew, dropped.
-        return settle ? bytes.size() : 0;
+    const Shape shape = ScanSequence(bytes, 2);
+    switch (shape.kind) {
+        case Shape::Kind::Unfinished:
+            // Cut off by its time: a control sequence no table knew, dropped.
+            return settle ? shape.length : 0;
+        case Shape::Kind::Overlong:
+            dropping_ = true;
+            return shape.length;
+        case Shape::Kind::Broken:
+            // What came is dropped, the byte that broke it read anew.
+            return shape.length;
+        case Shape::Kind::Complete:
+            break;
     }
-    const auto final = static_cast<unsigned char>(bytes[at]);
-    if (final < 0x40 || final > 0x7E) {
-        // Cut short by a byte no sequence holds: what came is dropped, that byte read anew.
-        return at;
-    }
-    if (bytes[2] == '<' && (final == 'M' || final == 'm')) {
-        if (const auto report = ParseSgrMouse(bytes.substr(3, at - 3), final == 'm')) {
+    const char final = bytes[shape.length - 1];
+    const std::string_view parameters = bytes.substr(2, shape.length - 3);
+    if (parameters.starts_with('<') && (final == 'M' || final == 'm')) {
+        if (const auto report = ParseSgrMouse(parameters.substr(1), final == 'm')) {
             for (const MouseEvent& event : mouse_.Translate(*report)) {
-                out.emplace_back(event);
+                Emit(out, event);
             }
         }
+    } else if (parameters == "200" && final == '~') {
+        pasting_ = true;
+        pastedLineEnd_ = false;
     }
     // Any other is a key of another terminal type or a report we did not ask for: it is
     // dropped whole rather than typed as text.
-    return at + 1;
+    return shape.length;
 }
 
-void InputDecoder::Process(bool settle, std::vector<InputEvent>& out) {
+// Inside a paste every byte is text: line ends and tabs become blanks (a run of line ends
+// one blank), so that a pasted text stays in the field it was pasted into; other control
+// characters and sequences are no text and are dropped.
+std::size_t InputDecoder::DecodePasted(std::string_view bytes, bool settle, Output& out) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead == kEscByte) {
+        if (bytes.starts_with(kPasteEnd)) {
+            pasting_ = false;
+            return kPasteEnd.size();
+        }
+        if (kPasteEnd.starts_with(bytes)) {
+            return settle ? bytes.size() : 0;
+        }
+        if (bytes.size() == 1) {
+            return settle ? 1 : 0;
+        }
+        if (bytes[1] != '[' && bytes[1] != 'O') {
+            return 1;
+        }
+        const Shape shape = ScanSequence(bytes, 2);
+        if (shape.kind == Shape::Kind::Unfinished && !settle) {
+            return 0;
+        }
+        dropping_ = shape.kind == Shape::Kind::Overlong;
+        return shape.length;
+    }
+    if (lead == '\r' || lead == '\n') {
+        if (!pastedLineEnd_) {
+            Emit(out, kSpaceKey);
+            pastedLineEnd_ = true;
+        }
+        return 1;
+    }
+    pastedLineEnd_ = false;
+    if (lead == '\t') {
+        Emit(out, kSpaceKey);
+        return 1;
+    }
+    if (lead < 0x20 || lead == 0x7F) {
+        return 1;
+    }
+    if (lead < 0x80) {
+        Emit(out, *PlainKey(lead));
+        return 1;
+    }
+    return DecodeHighByte(bytes, settle, out);
+}
+
+// Inside an overlong control sequence: its parameter and intermediate bytes and its final
+// byte are dropped; any other byte ends it and is read anew.
+std::size_t InputDecoder::DropOverlong(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte >= 0x20 && byte <= 0x3F) {
+            ++at;
+            continue;
+        }
+        dropping_ = false;
+        return byte >= 0x40 && byte <= 0x7E ? at + 1 : at;
+    }
+    return at;
+}
+
+void InputDecoder::Process(bool settle, Output& out) {
     const std::string_view bytes = pending_;
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const std::size_t taken = DecodeOne(bytes.substr(at), settle, out);
+        if (dropping_) {
+            at += DropOverlong(bytes.substr(at));
+            continue;
+        }
+        const std::size_t taken = pasting_ ? DecodePasted(bytes.substr(at), settle, out)
+                                           : DecodeOne(bytes.substr(at), settle, out);
         if (taken == 0) {
             break;
         }
         at += taken;
     }
     pending_.erase(0, at);
+    if (settle) {
+        dropping_ = false;
+    }
+}
+
+std::vector<InputEvent> InputDecoder::Plain(const Output& marked) {
+    std::vector<InputEvent> events;
+    events.reserve(marked.size());
+    for (const DecodedInput& input : marked) {
+        events.push_back(input.event);
+    }
+    return events;
 }
 
 std::vector<InputEvent> InputDecoder::Feed(std::string_view bytes, std::int64_t nowMilliseconds) {
-    std::vector<InputEvent> events = Expire(nowMilliseconds);
+    return Plain(FeedMarked(bytes, nowMilliseconds));
+}
+
+std::vector<InputEvent> InputDecoder::Expire(std::int64_t nowMilliseconds) {
+    return Plain(ExpireMarked(nowMilliseconds));
+}
+
+std::vector<DecodedInput> InputDecoder::FeedMarked(std::string_view bytes,
+                                                   std::int64_t nowMilliseconds) {
+    Output events = ExpireMarked(nowMilliseconds);
     if (bytes.empty()) {
         return events;
     }
     if (!sorted_) {
         SortSequences();
+    }
+    if (pasting_ && nowMilliseconds - since_ > kPasteIdleMilliseconds) {
+        pasting_ = false;
     }
     pending_.append(bytes);
     since_ = nowMilliseconds;
@@ -509,8 +752,8 @@ std::vector<InputEvent> InputDecoder::Feed(std::string_view bytes, std::int64_t 
     return events;
 }
 
-std::vector<InputEvent> InputDecoder::Expire(std::int64_t nowMilliseconds) {
-    std::vector<InputEvent> events;
+std::vector<DecodedInput> InputDecoder::ExpireMarked(std::int64_t nowMilliseconds) {
+    Output events;
     if (const auto deadline = Deadline(); deadline && nowMilliseconds >= *deadline) {
         Process(true, events);
     }
@@ -518,10 +761,10 @@ std::vector<InputEvent> InputDecoder::Expire(std::int64_t nowMilliseconds) {
 }
 
 std::optional<std::int64_t> InputDecoder::Deadline() const {
-    if (pending_.empty()) {
+    if (pending_.empty() && !dropping_) {
         return std::nullopt;
     }
-    return since_ + kEscapeTimeoutMilliseconds;
+    return since_ + settings_.escapeDelayMilliseconds;
 }
 
 }  // namespace tallimo

@@ -28,8 +28,26 @@ constexpr KeyEvent Key(std::uint8_t scanCode, std::uint8_t ascii = 0, std::uint8
 }  // namespace
 
 std::optional<KeyEvent> AltFunctionKey(KeyEvent key) {
-    if (key.shift == 0 && key.scan >= scan::kF1 && key.scan <= scan::kF10) {
+    if (key.shift != 0) {
+        return std::nullopt;
+    }
+    if (key.scan >= scan::kF1 && key.scan <= scan::kF10) {
         return Key(static_cast<std::uint8_t>(104 + key.scan - scan::kF1), 0, kShiftAlt);
+    }
+    // The cursor and editing keys' Alt forms, as xterm's modified keys give them.
+    struct Pair {
+        std::uint8_t plain;
+        std::uint8_t alt;
+    };
+    constexpr Pair kAltForms[] = {
+        {scan::kUp, 152},     {scan::kDown, 160},   {scan::kLeft, 155},   {scan::kRight, 157},
+        {scan::kHome, 151},   {scan::kEnd, 159},    {scan::kPageUp, 153}, {scan::kPageDown, 161},
+        {scan::kInsert, 162}, {scan::kDelete, 163},
+    };
+    for (const Pair& pair : kAltForms) {
+        if (key.scan == pair.plain && key.ascii == 0) {
+            return Key(pair.alt, 0, kShiftAlt);
+        }
     }
     return std::nullopt;
 }

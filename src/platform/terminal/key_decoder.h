@@ -16,8 +16,8 @@ std::optional<KeyEvent> PlainKey(char32_t c);
 // The key a character typed right after Esc gives (Alt+letter, Alt+digit ...); nothing when
 // it has no Alt form, and then Esc and the character are two keys.
 std::optional<KeyEvent> AltKey(char32_t c);
-// Terminals without modifier encodings send Alt+F1..F10 as Esc and the F-key: the Alt form of
-// a decoded key, nothing for other keys.
+// Terminals without modifier encodings send Alt+F1..F10 and Alt with a cursor or editing key
+// (rxvt) as Esc and the key: the Alt form of a decoded key, nothing for other keys.
 std::optional<KeyEvent> AltFunctionKey(KeyEvent key);
 
 // Modified keys and keys outside keypad mode: looked up by their terminfo name, or, when the

@@ -1,6 +1,8 @@
 #include "platform/terminal/mouse_tracker.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace tallimo {
 namespace {
@@ -80,8 +82,13 @@ void VirtualPointer::Apply(const MouseEvent& event) {
         // The terminal reports the wheel where the pointer is; it does not move it.
         state_.wheel = event.action == MouseAction::WheelUp ? -1 : 1;
     } else if (event.action == MouseAction::Move) {
-        state_.row += event.row - lastReportRow_;
-        state_.column += event.column - lastReportColumn_;
+        // Wide, so that no step of any size overflows; the limits clamp it below.
+        const auto step = [](int at, int to, int from) {
+            const std::int64_t moved = std::int64_t{at} + to - from;
+            return static_cast<int>(std::clamp<std::int64_t>(moved, INT_MIN, INT_MAX));
+        };
+        state_.row = step(state_.row, event.row, lastReportRow_);
+        state_.column = step(state_.column, event.column, lastReportColumn_);
     } else {
         state_.row = event.row;
         state_.column = event.column;

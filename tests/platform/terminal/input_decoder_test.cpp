@@ -10,7 +10,7 @@ namespace tallimo {
 namespace {
 
 constexpr std::uint8_t kNone = 0, kShift = kShiftLeft, kCtrl = kShiftCtrl, kAlt = kShiftAlt;
-constexpr int kTimeout = InputDecoder::kEscapeTimeoutMilliseconds;
+constexpr int kTimeout = kLocalEscapeDelayMilliseconds;
 
 // Bytes that reach the decoder in one read, some milliseconds after the previous read.
 struct Read {
@@ -22,7 +22,8 @@ struct Case {
     std::string name;
     std::vector<Read> reads;
     std::vector<InputEvent> expected;
-    int quietAfter = 1000;  // how long after the last read Expire is asked
+    int quietAfter = 5000;  // how long after the last read Expire is asked
+    InputSettings settings{};
 };
 
 // A terminal description of the kind the platform reads: the Linux console's F1 and
@@ -59,7 +60,7 @@ std::vector<InputEvent> Decode(InputDecoder& decoder, const std::vector<Read>& r
 void RunCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        InputDecoder decoder(TerminalSequences());
+        InputDecoder decoder(TerminalSequences(), c.settings);
         EXPECT_EQ(Decode(decoder, c.reads, c.quietAfter), c.expected);
     }
 }
@@ -199,10 +200,168 @@ TEST(InputDecoder, DropsControlSequencesNoTableKnows) {
         {"a sequence that ends after its time is still dropped, byte by byte in time",
          {{"\033["}, {"1", 20}, {";", 20}, {"9", 20}, {"D", 20}},
          {}},
-        {"a run of parameters too long for any terminal stops waiting",
-         {{"\033[" + std::string(100, '1')}},
-         std::vector<InputEvent>(100 - 62, KeyEvent{2, '1', kNone})},
     });
+}
+
+constexpr KeyEvent kUp{72, 0, kNone}, kDown{80, 0, kNone}, kLeft{75, 0, kNone},
+    kRight{77, 0, kNone}, kX{45, 'x', kNone};
+
+// Control sequences by their structure: introducer, parameter and intermediate bytes, one
+// final byte. A known one is its key, any other is dropped whole, and one too long for any
+// terminal is dropped to its end however it arrives.
+TEST(InputDecoder, ReadsSequencesByTheirStructure) {
+    const std::string longRun = std::string(100, '1');
+    RunCases({
+        // urxvt's and st's keypad with NumLock off, tmux's keypad: the VT100 application
+        // keypad, which xterm-256color and tmux-256color do not list.
+        {"keypad 8 is Up", {{"\033Ox"}}, {kUp}},
+        {"keypad 2 is Down", {{"\033Or"}}, {kDown}},
+        {"keypad 4 is Left", {{"\033Ot"}}, {kLeft}},
+        {"keypad 6 is Right", {{"\033Ov"}}, {kRight}},
+        {"keypad 7 is Home", {{"\033Ow"}}, {KeyEvent{71, 0, kNone}}},
+        {"keypad 1 is End", {{"\033Oq"}}, {KeyEvent{79, 0, kNone}}},
+        {"keypad 9 is PgUp", {{"\033Oy"}}, {KeyEvent{73, 0, kNone}}},
+        {"keypad 3 is PgDn", {{"\033Os"}}, {KeyEvent{81, 0, kNone}}},
+        {"keypad 5 is the centre", {{"\033Ou"}}, {KeyEvent{76, 0, kNone}}},
+        {"keypad 0 is Ins", {{"\033Op"}}, {KeyEvent{82, 0, kNone}}},
+        {"keypad point is Del", {{"\033On"}}, {KeyEvent{83, 0, kNone}}},
+        {"keypad plus", {{"\033Ok"}}, {KeyEvent{13, '+', kShift}}},
+        {"keypad minus", {{"\033Om"}}, {KeyEvent{12, '-', kNone}}},
+        {"keypad times", {{"\033Oj"}}, {KeyEvent{9, '*', kShift}}},
+        {"keypad divide", {{"\033Oo"}}, {KeyEvent{53, '/', kNone}}},
+        {"keypad comma", {{"\033Ol"}}, {KeyEvent{51, ',', kNone}}},
+        {"keypad equals", {{"\033OX"}}, {KeyEvent{13, '=', kNone}}},
+        {"keypad arrows in a burst", {{"\033Ox\033Ox\033Or"}}, {kUp, kUp, kDown}},
+        // urxvt under TERM=xterm-256color.
+        {"rxvt Ctrl+Up", {{"\033Oa"}}, {KeyEvent{141, 0, kCtrl}}},
+        {"rxvt Ctrl+Right", {{"\033Oc"}}, {KeyEvent{116, 0, kCtrl}}},
+        {"rxvt Ctrl+Left", {{"\033Od"}}, {KeyEvent{115, 0, kCtrl}}},
+        {"rxvt Shift+Up", {{"\033[a"}}, {KeyEvent{72, 0, kShift}}},
+        {"rxvt Ctrl+PgUp", {{"\033[5^"}}, {KeyEvent{132, 0, kCtrl}}},
+        {"rxvt Shift+Home", {{"\033[7$"}}, {KeyEvent{71, 0, kShift}}},
+        {"rxvt Ctrl+F1", {{"\033[11^"}}, {KeyEvent{94, 0, kCtrl}}},
+        {"rxvt Alt+Up, Esc before the key", {{"\033\033[A"}}, {KeyEvent{152, 0, kAlt}}},
+        {"rxvt Alt+Del", {{"\033\033[3~"}}, {KeyEvent{163, 0, kAlt}}},
+        // Unknown ones give no key, and nothing of them is typed.
+        {"an unknown SS3 is dropped whole", {{"\033OZx"}}, {kX}},
+        {"an SS3 with a parameter", {{"\033O5Gx"}}, {kX}},
+        {"Esc O then Esc",
+         {{"\033O\033"}},
+         {KeyEvent{24, 0, kAlt | kShift}, KeyEvent{1, 27, kNone}}},
+        {"Esc O then Enter",
+         {{"\033O\r"}},
+         {KeyEvent{24, 0, kAlt | kShift}, KeyEvent{28, 13, kNone}}},
+        {"a CSI with an intermediate byte", {{"\033[2 qx"}}, {kX}},
+        {"a mode report", {{"\033[?1036;2$yx"}}, {kX}},
+        {"an unknown Linux console key", {{"\033[[Zx"}}, {kX}},
+        {"a window size report", {{"\033[8;25;80tx"}}, {kX}},
+        // Long runs: dropped to their end, however they are split.
+        {"a long run of parameters", {{"\033[" + longRun + "mx"}}, {kX}},
+        {"a long run split across reads",
+         {{"\033[" + longRun.substr(0, 70)}, {longRun.substr(70)}, {"m"}, {"x"}},
+         {kX}},
+        {"a long run ended by a key", {{"\033[" + longRun}, {"\033Ox"}}, {kUp}},
+        {"a long run ended by its time",
+         {{"\033[" + longRun}, {"12", kTimeout + 1}},
+         {KeyEvent{2, '1', kNone}, KeyEvent{3, '2', kNone}}},
+        {"a long SS3", {{"\033O" + longRun + "Ax"}}, {kX}},
+        {"a long run of intermediates", {{"\033[" + std::string(80, ' ') + "qx"}}, {kX}},
+        // The bytes of one key some tens of milliseconds apart (ssh, a loaded machine).
+        {"an arrow whose bytes come 30 ms apart", {{"\033"}, {"[", 30}, {"A", 30}}, {kUp}},
+        {"ESCDELAY gives a slow link its time",
+         {{"\033"}, {"[A", 250}},
+         {kUp},
+         5000,
+         {.escapeDelayMilliseconds = 300}},
+        {"a short ESCDELAY",
+         {{"\033"}, {"[A", 15}},
+         {KeyEvent{1, 27, kNone}, KeyEvent{26, '[', kNone}, KeyEvent{30, 'A', kShift}},
+         5000,
+         {.escapeDelayMilliseconds = 10}},
+    });
+}
+
+constexpr InputSettings kMeta{.eightBitMeta = true};
+
+// Meta as the eighth bit (a stock xterm outside UTF-8), only where asked.
+TEST(InputDecoder, ReadsEightBitMetaWhereAsked) {
+    constexpr KeyEvent kUnmapped{scan::kUnmappedCharacter, 0, kNone};
+    RunCases({
+        {"Alt+L", {{"\xec"}}, {KeyEvent{38, 0, kAlt}}, 5000, kMeta},
+        {"Alt+Q", {{"\xf1"}}, {KeyEvent{16, 0, kAlt}}, 5000, kMeta},
+        {"Alt+Shift+E", {{"\xc5"}}, {KeyEvent{18, 0, kAlt | kShift}}, 5000, kMeta},
+        {"Alt+A, Alt+B",
+         {{"\xe1\xe2"}},
+         {KeyEvent{30, 0, kAlt}, KeyEvent{48, 0, kAlt}},
+         5000,
+         kMeta},
+        {"Alt+L then a letter", {{"\xecx"}}, {KeyEvent{38, 0, kAlt}, kX}, 5000, kMeta},
+        {"a UTF-8 character stays one", {{"\xc3\xa9"}}, {KeyEvent{86, 130, kNone}}, 5000, kMeta},
+        {"Alt+Backspace", {{"\xff"}}, {KeyEvent{14, 0, kAlt}}, 5000, kMeta},
+        {"a byte with no Alt form", {{"\x9c"}}, {kUnmapped}, 5000, kMeta},
+        {"not asked: no Alt", {{"\xec"}}, {kUnmapped}},
+        {"pasted bytes are text, never Alt",
+         {{"\033[200~\xec\033[201~"}},
+         {kUnmapped},
+         5000,
+         kMeta},
+    });
+}
+
+// A bracketed paste is text for the field it was pasted into: no line end, tab or control
+// key of it moves the cursor elsewhere, and nothing after its end is pasted.
+TEST(InputDecoder, ReadsABracketedPasteAsText) {
+    constexpr KeyEvent kSpace{57, ' ', kNone}, kA{30, 'a', kNone}, kB{48, 'b', kNone};
+    constexpr KeyEvent kEnter{28, 13, kNone};
+    RunCases({
+        {"lines joined by one blank",
+         {{"\033[200~a\r\nb\rb\n\n\na\033[201~"}},
+         {kA, kSpace, kB, kSpace, kB, kSpace, kA}},
+        {"a tab is a blank", {{"\033[200~a\tb\033[201~"}}, {kA, kSpace, kB}},
+        {"control characters and Esc are dropped",
+         {{"\033[200~a\032\003\033\bb\177\033[201~"}},
+         {kA, kB}},
+        {"a sequence inside is dropped whole", {{"\033[200~a\033[1;5Ab\033OA\033[201~"}}, {kA, kB}},
+        {"keys after the end are keys again", {{"\033[200~a\033[201~\r"}}, {kA, kEnter}},
+        {"the end split across reads", {{"\033[200~a\033[20"}, {"1~"}, {"\r"}}, {kA, kEnter}},
+        {"a paste whose end never comes ends after a pause",
+         {{"\033[200~a\r"}, {"\r", InputDecoder::kPasteIdleMilliseconds + 1}},
+         {kA, kSpace, kEnter}},
+        {"UTF-8 inside", {{"\033[200~\xc3\xa9\033[201~"}}, {KeyEvent{86, 130, kNone}}},
+    });
+}
+
+TEST(InputDecoder, MarksPastedEvents) {
+    InputDecoder decoder(FallbackKeySequences());
+    std::vector<DecodedInput> got = decoder.FeedMarked("x\033[200~ab", 0);
+    for (const DecodedInput& input : decoder.FeedMarked("\033[201~y", 1)) {
+        got.push_back(input);
+    }
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].event, InputEvent(kX));
+    EXPECT_FALSE(got[0].pasted);
+    EXPECT_TRUE(got[1].pasted);
+    EXPECT_TRUE(got[2].pasted);
+    EXPECT_EQ(got[3].event, InputEvent(KeyEvent{21, 'y', kNone}));
+    EXPECT_FALSE(got[3].pasted);
+}
+
+TEST(EscapeDelay, FollowsEscdelayAsTheLibraryDoes) {
+    struct Setting {
+        const char* escdelay;
+        bool remote;
+        int expected;
+    };
+    const Setting cases[] = {
+        {nullptr, false, 100},   {nullptr, true, 250},  {"", false, 100},
+        {"0", false, 0},         {"40", true, 40},      {"1000", false, 1000},
+        {"10000", false, 10000}, {"10001", false, 100}, {"-5", false, 100},
+        {"50ms", true, 250},     {"abc", false, 100},   {"99999999999999999999", false, 100},
+    };
+    for (const Setting& c : cases) {
+        EXPECT_EQ(EscapeDelayMilliseconds(c.escdelay, c.remote), c.expected)
+            << (c.escdelay ? c.escdelay : "unset") << " " << c.remote;
+    }
 }
 
 TEST(InputDecoder, TimesEscOnce) {
@@ -345,6 +504,20 @@ TEST(InputDecoder, ParsesMouseReports) {
          {MouseEvent{kPress, kButtonLeft, kButtonLeft, 3, 10, 0}}},
         {"SGR report missing a field is dropped", {{"\033[<0;1Mx"}}, {KeyEvent{45, 'x', kNone}}},
         {"SGR report with a bad field is dropped", {{"\033[<0;;1M\033[<a"}}, {}},
+        // Numbers past any terminal's, or signed, give nothing and overflow nothing.
+        {"SGR report with the smallest int",
+         {{"\033[<0;-2147483648;1Mx"}},
+         {KeyEvent{45, 'x', kNone}}},
+        {"SGR report with a negative button", {{"\033[<-1;1;1M"}}, {}},
+        {"SGR report past int", {{"\033[<0;1;99999999999M\033[<0;2147483648;1M"}}, {}},
+        {"SGR report past any screen", {{"\033[<0;65536;1M"}}, {}},
+        {"SGR report at the largest cell",
+         {{"\033[<0;65535;65535M"}},
+         {MouseEvent{kPress, kButtonLeft, kButtonLeft, 65534, 65534, 0}}},
+        {"SGR report of huge motion",
+         {{"\033[<35;1;1M\033[<35;65535;65535M\033[<35;1;1M"}},
+         {MouseEvent{kMove, 0, 0, 0, 0, 0}, MouseEvent{kMove, 0, 0, 65534, 65534, 0},
+          MouseEvent{kMove, 0, 0, 0, 0, 0}}},
         {"mouse and keys keep their order",
          {{"a\033[<0;1;1Mb"}},
          {KeyEvent{30, 'a', kNone}, MouseEvent{kPress, kButtonLeft, kButtonLeft, 0, 0, 0},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,10 @@ TEST(VirtualPointer, FollowsClicksMotionDeltasMovesAndLimits) {
          {Bound(5, 5, 6, 6), On(kPress, 0, 0, 1)},
          {1, 5, 5}},
         {"pointer stays on the screen", {On(kMove, 100, 200)}, {0, 24, 79}},
+        {"steps of any size never overflow",
+         {On(kPress, INT_MIN, INT_MIN), On(kMove, INT_MAX, INT_MAX), On(kMove, INT_MIN, 0),
+          On(kMove, INT_MAX, INT_MIN)},
+         {0, 24, 0}},
         // A wheel turn is reported where the pointer is; it does not move the pointer, and
         // later motion counts from its report.
         {"a wheel turn is seen once, where the pointer stays",
