@@ -63,9 +63,9 @@ command::Subcommand AgendaSubcommand() {
         app.footer(
             "Without --days, prints what the notice program would show today: each due event\n"
             "with its sentence, in the letter case and date format of the Options window.\n"
-            "Reads the data directory and writes nothing to it. Exit status 0 when it ran (also\n"
-            "when nothing is due), 1 when the data directory or its files cannot be used, 2 for\n"
-            "a command line it cannot take. See tallimo(1).");
+            "Reads the data directory and writes nothing to it. Exit status 0 when it ran\n"
+            "(also when nothing is due), 1 when the data directory or its files cannot be\n"
+            "used, 2 for a command line it cannot take. See tallimo(1).");
         app.add_option("--date", *dateText,
                        "Take this date as today (default: TALLIMO_TODAY, "
                        "else the clock)")

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "agenda/locale_text.h"
 #include "launcher/launcher.h"
@@ -24,9 +25,9 @@ const char* const kDescription =
     "usually ~/.local/share/tallimo), setting the directory up on its first run.";
 
 const char* const kFooter =
-    "A data directory named like a command, or one that does not exist yet, is written with a\n"
-    "slash: tallimo ./agenda. TALLIMO_TODAY=YYYY-MM-DD makes every program take that date\n"
-    "as today. See tallimo(1).";
+    "A data directory named like a command, or one that does not exist yet, is\n"
+    "written with a slash: tallimo ./agenda. TALLIMO_TODAY=YYYY-MM-DD makes every\n"
+    "program take that date as today. See tallimo(1).";
 
 // Kept for commands to come, so that no data directory of that name gets used bare now
 // and taken from its user later.
@@ -80,6 +81,66 @@ std::optional<std::string> LeftoverLine(const CLI::App& app, const std::string& 
     return commandName + ": " + (option ? "unknown option " : "unexpected argument ") +
            Quoted(word) + " " + UsageHint(commandName);
 }
+
+// Every usage fits an 80-column terminal: the descriptions are wrapped to the right column,
+// and the first usage line says how the words go, the data directory last.
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kNameColumn = 24;
+
+std::string Wrapped(const std::string& text, std::size_t width) {
+    std::string wrapped;
+    std::size_t lineLength = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        if (text[start] == '\n') {
+            wrapped += '\n';
+            lineLength = 0;
+            ++start;
+            continue;
+        }
+        if (text[start] == ' ') {
+            ++start;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        const std::size_t length = end - start;
+        if (lineLength > 0 && lineLength + 1 + length > width) {
+            wrapped += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            wrapped += ' ';
+            ++lineLength;
+        }
+        wrapped.append(text, start, length);
+        lineLength += length;
+        start = end;
+    }
+    return wrapped;
+}
+
+class UsageFormatter : public CLI::Formatter {
+  public:
+    UsageFormatter() { column_width(kNameColumn); }
+
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        if (app->get_parent() != nullptr) {
+            return CLI::Formatter::make_usage(app, std::move(name));
+        }
+        return "Usage: tallimo [DATADIR]\n"
+               "       tallimo COMMAND [OPTIONS] [ARGUMENTS] [DATADIR]\n"
+               "       tallimo --help | --version\n";
+    }
+    std::string make_option_desc(const CLI::Option* option) const override {
+        return Wrapped(CLI::Formatter::make_option_desc(option), kHelpWidth - kNameColumn);
+    }
+    std::string make_subcommand(const CLI::App* command) const override {
+        std::stringstream out;
+        CLI::detail::format_help(out, command->get_display_name(true),
+                                 Wrapped(command->get_description(), kHelpWidth - kNameColumn),
+                                 kNameColumn);
+        return out.str();
+    }
+};
 
 struct ParsedCommand {
     CLI::App* app = nullptr;
@@ -170,6 +231,8 @@ int RunTallimo(const std::vector<std::string>& arguments,
     }
 
     CLI::App app(kDescription, kProgramName);
+    // Before the commands are added: each takes its parent's formatter.
+    app.formatter(std::make_shared<UsageFormatter>());
     app.footer(kFooter);
     app.allow_extras();
     app.set_version_flag("--version", VersionLine(), "Print the version and exit");

@@ -11,6 +11,10 @@ constexpr int kBlack = 0;
 
 const std::vector<UsageLine>& UsageLines() {
     static const std::vector<UsageLine> lines = {
+        // What works here comes first; the lines after it name commands of the DOS
+        // installation.
+        {{"*  Run tallimo once to set up the default data directory, then Tal_Sys [DIR]."}},
+        {},
         {{"*  To run the Calendar program, change to the Tallimo sub-directory,"}},
         {{"   then type "}, {"TALLIMO", true}, {"."}},
         {},
@@ -20,8 +24,6 @@ const std::vector<UsageLine>& UsageLines() {
          {"      {Path}=directory where Tallimo resides"}},
         {},
         {{"   Example: "}, {"C:\\TAL_DOS\\SETUP C:\\TAL_DOS\\", true}},
-        // The lines above name commands of the DOS installation; this one says what works here.
-        {{"*  Run tallimo once to set up the default data directory, then Tal_Sys [DIR]."}},
     };
     return lines;
 }

@@ -16,7 +16,7 @@ struct UsagePiece {
 };
 using UsageLine = std::vector<UsagePiece>;
 
-// Lines 15 to 22 of the screen.
+// Lines 15 to 23 of the screen.
 const std::vector<UsageLine>& UsageLines();
 
 // Clears the screen and prints the usage text from line 15, leaving light grey on black.

@@ -58,6 +58,34 @@ std::string DefaultDataDirectory() {
     return directory ? *directory : std::string();
 }
 
+constexpr const char* kUsage =
+    "Usage: Tal_Sys [DATADIR]\n"
+    "       Tal_Sys --help | --version\n"
+    "\n"
+    "The notice program of Tallimo: shows the events due today or within their notice\n"
+    "days, one at a time, and hosts the Options window and the help viewer; its\n"
+    "Calendar button starts the calendar. Meant to be run at login.\n"
+    "DATADIR is the data directory; without it the current directory, then the\n"
+    "default data directory of tallimo ($XDG_DATA_HOME/tallimo, usually\n"
+    "~/.local/share/tallimo) and then / are tried. A data directory named like an\n"
+    "option is written with a slash: Tal_Sys ./--help. See tallimo(1).\n";
+
+// --help and --version, alone, are answered without the terminal; anything else is the data
+// directory.
+std::optional<std::string> OwnAnswer(int argc, char** argv) {
+    if (argc != 2) {
+        return std::nullopt;
+    }
+    const std::string_view argument = argv[1];
+    if (argument == "--help" || argument == "-h") {
+        return kUsage;
+    }
+    if (argument == "--version") {
+        return std::string("Tal_Sys ") + TALLIMO_VERSION + "\n";
+    }
+    return std::nullopt;
+}
+
 bool ColourTerminal() {
     const char* noColour = std::getenv("NO_COLOR");
     return ::isatty(STDOUT_FILENO) == 1 && (noColour == nullptr || *noColour == '\0');
@@ -66,6 +94,10 @@ bool ColourTerminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<std::string> answer = OwnAnswer(argc, argv)) {
+        std::fwrite(answer->data(), 1, answer->size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const tallimo::notice::NoticeSettings settings{
         CommandTail(argc, argv),
         tallimo::notice::LazyPath([argv0 = argv[0]] { return CalendarProgram(argv0); }),

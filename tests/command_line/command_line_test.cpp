@@ -130,9 +130,9 @@ TEST_P(CommandLineTable, AnswersWithTheRightStatusAndText) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineTable,
     ::testing::Values(
-        LineCase{"Help", {"--help"}, 0, "Usage: tallimo [OPTIONS] [DATADIR] [SUBCOMMAND]", ""},
+        LineCase{"Help", {"--help"}, 0, "Usage: tallimo [DATADIR]\n       tallimo COMMAND", ""},
         LineCase{"ShortHelp", {"-h"}, 0, "probe", ""},
-        LineCase{"HelpWord", {"help"}, 0, "Usage: tallimo [OPTIONS] [DATADIR]", ""},
+        LineCase{"HelpWord", {"help"}, 0, "Usage: tallimo [DATADIR]\n", ""},
         LineCase{"HelpOfACommand", {"help", "probe"}, 0, "Usage: tallimo probe", ""},
         LineCase{"CommandHelp", {"probe", "--help"}, 0, "--level", ""},
         LineCase{"Version", {"--version"}, 0, "tallimo 2.0\n", ""},

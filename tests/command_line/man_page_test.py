@@ -34,6 +34,21 @@ def usage(*arguments):
     return done.stdout
 
 
+def own_answer(program, *arguments):
+    """What program prints for arguments, run in an empty folder without a terminal: it must
+    end with 0 and leave the folder empty."""
+    scratch = tempfile.mkdtemp(prefix="tallimo-usage-")
+    try:
+        done = subprocess.run([program, *arguments], cwd=scratch, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              env={"PATH": "/usr/bin:/bin", "HOME": scratch}, timeout=30)
+        assert (done.returncode, done.stderr) == (0, ""), (program, arguments, done.stderr)
+        assert os.listdir(scratch) == [], os.listdir(scratch)
+        return done.stdout
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 class ManPageTest(unittest.TestCase):
     def setUp(self):
         with open(ARGS.man_page, encoding="utf-8") as handle:
@@ -65,6 +80,28 @@ class ManPageTest(unittest.TestCase):
         for command in re.findall(r"^  (\w+) ", usage("--help").split("Subcommands:")[1], re.M):
             self.assertRegex(synopsis, r"\.B tallimo " + command + r"\b")
 
+    def test_every_usage_fits_in_80_columns_and_tallimo_puts_the_data_directory_last(self):
+        main = usage("--help")
+        self.assertIn("\nUsage: tallimo [DATADIR]\n"
+                      "       tallimo COMMAND [OPTIONS] [ARGUMENTS] [DATADIR]\n"
+                      "       tallimo --help | --version\n", main)
+        texts = {"tallimo --help": main}
+        for command in re.findall(r"^  (\w+) ", main.split("Subcommands:")[1], re.M):
+            texts[f"tallimo {command} --help"] = usage(command, "--help")
+        for program in (ARGS.tal_sys, ARGS.tal_cal):
+            texts[program] = own_answer(program, "--help")
+        for name, text in texts.items():
+            for line in text.splitlines():
+                self.assertLessEqual(len(line), 80, f"{name}: {line}")
+
+    def test_the_two_programs_answer_help_and_version_without_a_terminal(self):
+        for program, name, usage_line in ((ARGS.tal_sys, "Tal_Sys", "Tal_Sys [DATADIR]"),
+                                          (ARGS.tal_cal, "TAL_CAL", "TAL_CAL [WHAT]")):
+            for word in ("--help", "-h"):
+                self.assertTrue(own_answer(program, word).startswith(
+                    f"Usage: {usage_line}\n       {name} --help | --version\n"), word)
+            self.assertRegex(own_answer(program, "--version"), "^" + name + r" \d+\.\d+\n$")
+
     def test_cmake_install_puts_it_in_share_man_man1(self):
         prefix = tempfile.mkdtemp(prefix="tallimo-man-")
         try:
@@ -82,6 +119,8 @@ class ManPageTest(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--tallimo", required=True)
+    parser.add_argument("--tal-sys", required=True)
+    parser.add_argument("--tal-cal", required=True)
     parser.add_argument("--man-page", required=True)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--build-dir", required=True)

@@ -215,8 +215,10 @@ class NoticeProgram(unittest.TestCase):
             self.assertIn("*  To run the Calendar program, change to the Tallimo sub-directory,",
                           text)
             self.assertIn("   Example: C:\\TAL_DOS\\SETUP C:\\TAL_DOS\\", text)
-            self.assertIn("*  Run tallimo once to set up the default data directory, then "
-                          "Tal_Sys [DIR].", text)
+            # The line for this system first, before the long-standing text.
+            self.assertLess(text.index("*  Run tallimo once to set up the default data "
+                                       "directory, then Tal_Sys [DIR]."),
+                            text.index("*  To run the Calendar program"))
             row = next(i for i, r in enumerate(rows) if "then type TALLIMO." in r)
             self.assertTrue(cells[row][13].bold)
             self.assertFalse(cells[row][3].bold)

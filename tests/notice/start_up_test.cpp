@@ -107,7 +107,8 @@ TEST_F(StartUp, AMissingOptionsFileEndsWithTheUsageText) {
     Build(Prefix());
     ASSERT_EQ(Start(), Ending::Usage);
     EXPECT_EQ(platform_.Tones(), (std::vector<HeadlessPlatform::ToneRecord>{{1200, 1, false}}));
-    EXPECT_NE(Row(14).find("*  To run the Calendar program"), std::string::npos) << Dump();
+    EXPECT_NE(Row(14).find("*  Run tallimo once to set up"), std::string::npos) << Dump();
+    EXPECT_NE(Row(16).find("*  To run the Calendar program"), std::string::npos) << Dump();
     EXPECT_NE(exit_.message.find("{Path}SETUP {Path}"), std::string::npos);
     EXPECT_FALSE(Exists("HldEvent.Dat"));
     EXPECT_FALSE(Exists("Tal_Opt.dat"));

@@ -12,11 +12,14 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-TEST(UsageText, LinesFifteenToTwentyTwo) {
+TEST(UsageText, LinesFifteenToTwentyThree) {
     TextScreen screen;
     screen.Print("something left over");
     DrawUsageText(screen);
     const std::vector<std::string> expected = {
+        "",
+        // What to do on this system, before the long-standing text.
+        "*  Run tallimo once to set up the default data directory, then Tal_Sys [DIR].",
         "",
         "*  To run the Calendar program, change to the Tallimo sub-directory,",
         "   then type TALLIMO.",
@@ -25,8 +28,6 @@ TEST(UsageText, LinesFifteenToTwentyTwo) {
         "   Syntax:  {Path}SETUP {Path}      {Path}=directory where Tallimo resides",
         "",
         "   Example: C:\\TAL_DOS\\SETUP C:\\TAL_DOS\\",
-        // What to do on this system, after the long-standing text.
-        "*  Run tallimo once to set up the default data directory, then Tal_Sys [DIR].",
     };
     for (int row = 0; row < TextScreen::kRows; ++row) {
         const std::size_t index = static_cast<std::size_t>(row - 13);
@@ -46,22 +47,23 @@ TEST(UsageText, BrightPiecesAreBrightWhiteOnBlack) {
         int firstBright;
         int lastBright;
     };
-    for (const Case& c : std::vector<Case>{{15, 13, 19}, {18, 12, 29}, {20, 12, 39}}) {
+    for (const Case& c : std::vector<Case>{{17, 13, 19}, {20, 12, 29}, {22, 12, 39}}) {
         EXPECT_EQ(test::AttributeAt(screen, c.row, c.firstBright - 1), grey) << c.row;
         EXPECT_EQ(test::AttributeAt(screen, c.row, c.firstBright), bright) << c.row;
         EXPECT_EQ(test::AttributeAt(screen, c.row, c.lastBright), bright) << c.row;
     }
     // The piece after a bright one is light grey again.
-    EXPECT_EQ(test::AttributeAt(screen, 15, 20), grey);
-    EXPECT_EQ(test::AttributeAt(screen, 18, 30), grey);
+    EXPECT_EQ(test::AttributeAt(screen, 17, 20), grey);
+    EXPECT_EQ(test::AttributeAt(screen, 20, 30), grey);
 }
 
 TEST(UsageText, ForTheTerminalWithAndWithoutColour) {
     const std::string plain = UsageTextForTerminal(false);
     EXPECT_TRUE(
-        plain.ends_with("C:\\TAL_DOS\\\n*  Run tallimo once to set up the default data "
-                        "directory, then Tal_Sys [DIR].\n"))
+        plain.starts_with("\n*  Run tallimo once to set up the default data directory, then "
+                          "Tal_Sys [DIR].\n\n*  To run the Calendar program"))
         << plain;
+    EXPECT_TRUE(plain.ends_with("\n   Example: C:\\TAL_DOS\\SETUP C:\\TAL_DOS\\\n")) << plain;
     EXPECT_NE(plain.find("\n   then type TALLIMO.\n"), std::string::npos) << plain;
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);
     const std::string coloured = UsageTextForTerminal(true);
