@@ -1,6 +1,7 @@
 """The programs as a shell user meets them, in tmux: stopped with Ctrl+Z or kill -TSTP, the
 shell's own screen comes back and takes commands; after fg the calendar is back and reads
-keys at once."""
+keys at once. Started in an 80 x 24 terminal (tmux does not take the resize request), they
+say how large it is and how to quit, and Esc, Ctrl+C and Alt+Q quit."""
 
 import os
 import shutil
@@ -126,6 +127,39 @@ class JobControl(unittest.TestCase):
             term.send_keys("Escape")
             term.wait_until(lambda r: sum(PROMPT.rstrip() in line for line in r) >= 3,
                             what="the prompt after the launcher ended")
+
+
+class EightyByTwentyFour(JobControl):
+    def test_the_request_shows_the_size_and_the_keys_that_quit(self):
+        for program in ("TAL_CAL", "Tal_Sys"):
+            for key in ("Escape", "C-c", "M-q"):
+                with self.subTest(program=program, key=key), th.Terminal(height=24) as term:
+                    argv = [os.path.join(BIN_DIR, program)]
+                    if program == "Tal_Sys":
+                        argv.append(self.directory)
+                    term.start(th.after_enter(argv), cwd=self.directory, faketime=TODAY)
+                    term.wait_for(th.AFTER_ENTER)
+                    output = os.path.join(term.workdir, "output")
+                    term.pipe_output(output)
+                    term.send_keys("Enter")
+                    rows = term.wait_for("Please enlarge")
+                    self.assertEqual(
+                        [r.rstrip() for r in rows[:3]],
+                        ["Please enlarge the terminal to at least 80 x 25 (it is 80 x 24 now).",
+                         "Esc, Ctrl+C or Alt+Q quits.", ""])
+                    term.send_keys(key)
+                    self.assertEqual(term.wait_for_exit(), 0)
+                    term.stop_piping()
+                    with open(output, "rb") as f:
+                        sent = f.read()
+                    # Asked for one more row; tmux keeps its size, so none is given back.
+                    self.assertIn(b"\x1b[8;25;80t", sent)
+                    self.assertNotIn(b"\x1b[8;24;80t", sent)
+                    self.assertEqual(term.flags()["pane_height"], "24")
+                    self.assertEqual(term.flags()["alternate_on"], "0")
+
+    test_stopped_the_shell_has_its_screen_and_fg_brings_the_calendar_back = None
+    test_the_calendar_under_the_launcher_stops_the_whole_job = None
 
 
 if __name__ == "__main__":

@@ -347,7 +347,7 @@ class Drawing(unittest.TestCase):
             term.resize(60, 20)
             term.wait_for("Please enlarge the terminal")
             # Keys and clicks on the hidden screen go nowhere.
-            term.send_keys("Right", "x", "Escape", "Enter")
+            term.send_keys("Right", "x", "Enter")
             term.click(5, 5)
             time.sleep(0.3)
             term.resize(80, 25)
@@ -355,12 +355,18 @@ class Drawing(unittest.TestCase):
             self.assertIsNone(reports.none_within(0.3))
             term.type_text("b")
             self.assertIn("ascii=98", reports.next())
-            # Alt+Q still reaches the program.
+            # The ways out reach the program, all as Esc.
             term.resize(60, 20)
             term.wait_for("Please enlarge the terminal")
-            term.send_keys("M-q")
+            for key in ("M-q", "Escape", "C-c"):
+                term.send_keys(key)
+                time.sleep(0.05)  # apart, so that Esc is not read as Alt with what follows
             term.resize(80, 25)
-            self.assertEqual(reports.next(), "KEY scan=16 ascii=0 shift=8")
+            want = reports.count + 3
+            rows = term.wait_until(lambda r: last_report(r)[1] >= want, what=f"report #{want}")
+            self.assertEqual(last_report(rows)[1], want)
+            for number in range(want - 2, want + 1):
+                self.assertIn(f"KEY scan=1 ascii=27 shift=0 #{number}", [r.rstrip() for r in rows])
 
 
 class Sound(unittest.TestCase):
@@ -606,6 +612,58 @@ class ChildProgram(unittest.TestCase):
                 # The report row holds 80 characters.
                 self.assertIn(f"CHILD started=0 status=0 {error}"[:80], rows[24])
                 self.assertEqual(rows[:12], before[:12])
+
+
+class ResizeRequest(unittest.TestCase):
+    def test_a_terminal_that_takes_the_request_grows_and_gets_its_size_back(self):
+        # A pseudo-terminal of 80 x 24 whose "terminal" does what xterm does with the
+        # request: it sets the size, and the program hears of it as from any resize.
+        import fcntl
+        import pty
+        import select
+        import struct
+        import termios
+
+        def set_size(fd, rows, columns):
+            fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+        pid, master = pty.fork()
+        if pid == 0:
+            os.environ["TERM"] = "xterm-256color"
+            os.execv(PROBE, [PROBE, "keys"])
+        set_size(master, 24, 80)
+        sent = b""
+        deadline = time.monotonic() + 10
+        status = None
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 0.1)
+            if ready:
+                try:
+                    data = os.read(master, 65536)
+                except OSError:
+                    break
+                if not data:
+                    break
+                before = sent
+                sent += data
+                if b"\x1b[8;25;80t" in sent and b"\x1b[8;25;80t" not in before:
+                    set_size(master, 25, 80)
+                if b"READY" in data:
+                    os.write(master, b"\x18")  # Ctrl+X ends the probe
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                break
+        else:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            self.fail("the probe did not end: " + repr(sent[-300:]))
+        os.close(master)
+        self.assertIn(b"\x1b[8;25;80t", sent)
+        # The screen itself, not the enlarge request, once the terminal had grown.
+        self.assertIn(b"READY", sent)
+        # Given back as the screen is left, before the end's message.
+        self.assertTrue(sent.endswith(b"\x1b[?1049l\x1b[23;0;0t\x1b[8;24;80tPROBE ENDED\r\n"),
+                        repr(sent[-200:]))
 
 
 class NoTerminal(unittest.TestCase):

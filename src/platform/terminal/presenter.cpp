@@ -105,8 +105,37 @@ CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode, bool blink
     return style;
 }
 
-std::string_view EnlargeRequest() {
-    return "Please enlarge the terminal to at least 80 x 25.";
+std::vector<std::string> EnlargeRequest(int rows, int columns) {
+    const std::string paragraphs[] = {
+        "Please enlarge the terminal to at least 80 x 25 (it is " + std::to_string(columns) +
+            " x " + std::to_string(rows) + " now).",
+        "Esc, Ctrl+C or Alt+Q quits.",
+    };
+    const std::size_t width = static_cast<std::size_t>(std::max(1, columns));
+    std::vector<std::string> lines;
+    for (const std::string& paragraph : paragraphs) {
+        std::string line;
+        std::size_t at = 0;
+        while (at < paragraph.size()) {
+            const std::size_t end = std::min(paragraph.find(' ', at), paragraph.size());
+            std::string word = paragraph.substr(at, end - at);
+            at = end + 1;
+            if (!line.empty() && line.size() + 1 + word.size() > width) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + word;
+            while (line.size() > width) {
+                lines.push_back(line.substr(0, width));
+                line.erase(0, width);
+            }
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::max(1, rows))));
+    return lines;
 }
 
 TerminalStrings TerminalStrings::FromDescription(const TerminalDescription& description) {
@@ -246,17 +275,31 @@ const Presenter::KnownStyle& Presenter::Style(unsigned char attribute, bool blin
     return known;
 }
 
-bool ReachesHiddenScreen(const InputEvent& event) {
+std::optional<InputEvent> ReachingHiddenScreen(const InputEvent& event) {
     const auto* key = std::get_if<KeyEvent>(&event);
-    return key != nullptr && key->scan == 16 && key->ascii == 0 && (key->shift & kShiftAlt) != 0;
+    if (key == nullptr) {
+        return std::nullopt;
+    }
+    const bool altQ = key->scan == 16 && key->ascii == 0 && (key->shift & kShiftAlt) != 0;
+    const bool esc = key->scan == 1 && key->ascii == 27 && key->shift == 0;
+    const bool ctrlBreak = key->scan == 70;
+    if (altQ || esc || ctrlBreak) {
+        return InputEvent{KeyEvent{1, 27, 0}};
+    }
+    return std::nullopt;
 }
 
 void Presenter::ShowEnlargeRequest() {
     std::string out = std::move(pending_);
     pending_.clear();
     out += strings_.resetAttributes + strings_.clearScreen;
-    const std::string_view text = EnlargeRequest();
-    out += text.substr(0, static_cast<std::size_t>(std::max(0, terminalColumns_)));
+    const auto lines = EnlargeRequest(terminalRows_, terminalColumns_);
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        if (row > 0) {
+            out += Format(strings_.cursorAddress, static_cast<int>(row), 0);
+        }
+        out += lines[row];
+    }
     out += strings_.hideCursor;
     write_(out);
     Invalidate();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/terminal/terminfo.h"
@@ -44,8 +45,9 @@ CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode, bool blink
 // (PC order blue, green, cyan, red ...).
 int AnsiColour(int pcColour);
 
-// The text shown instead of the screen while the terminal is too small for it.
-std::string_view EnlargeRequest();
+// The lines shown instead of the screen while the terminal, `rows` x `columns`, is too small
+// for it: the request with the size it has, and the keys that quit, wrapped to its width.
+std::vector<std::string> EnlargeRequest(int rows, int columns);
 
 // A control string without the padding marks ($<5>) of old terminal types: no terminal
 // these programs run on needs the delay.
@@ -72,8 +74,10 @@ struct TerminalStrings {
 };
 
 // While the screen is hidden behind the enlarge request, input would act on what the user
-// cannot see: only Alt+Q, the way out, reaches the program.
-bool ReachesHiddenScreen(const InputEvent& event);
+// cannot see: only the way out reaches the program, as Esc (which quits the calendar's
+// month and the notice program's first window, and leaves any other window), given by Esc,
+// Ctrl+C (Ctrl+Break) and Alt+Q alike. Nothing for any other input.
+std::optional<InputEvent> ReachingHiddenScreen(const InputEvent& event);
 
 class Presenter {
   public:

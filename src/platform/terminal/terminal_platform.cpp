@@ -190,6 +190,11 @@ struct TerminalPlatform::State {
     std::unique_ptr<Presenter> presenter;
     std::unique_ptr<InputDecoder> decoder;  // made at the first input: see Decoder()
     bool screenSetUp = false;  // a frame went out since the start or the last LeaveScreen
+    // The size the terminal was asked to grow to, and the size it had then: given back at
+    // the end if the terminal took the request.
+    bool askedForRoom = false;
+    int roomRows = 0, roomColumns = 0;
+    int formerRows = 0, formerColumns = 0;
     int rows = TextScreen::kRows;
     int columns = TextScreen::kColumns;
     ColourMode colourMode = ColourMode::Monochrome;
@@ -255,9 +260,36 @@ struct TerminalPlatform::State {
             bytes += WithoutPadding(FormatCapability(cup, {std::max(0, rows - 1), 0}));
         }
         bytes += leaveBytes;
+        if (askedForRoom) {
+            askedForRoom = false;
+            LearnSize();
+            if (rows == roomRows && columns == roomColumns) {
+                bytes += ResizeRequest(formerRows, formerColumns);
+            }
+        }
         Raw(bytes);
         screenSetUp = false;
         ArmTerminalRestore(outputFd, originalModes, {});
+    }
+    static std::string ResizeRequest(int rowCount, int columnCount) {
+        return "\033[8;" + std::to_string(rowCount) + ';' + std::to_string(columnCount) + 't';
+    }
+    // Where the screen does not fit (most terminals open at 80 x 24), asks the terminal for
+    // the room with xterm's window operation; one that does not take it keeps its size, and
+    // the enlarge request shows. Only ECMA-48 terminals are asked: they pass over a control
+    // sequence they do not know.
+    void AskForRoom() {
+        const bool ecma48 = WithoutPadding(Capability("cup")) == "\033[%i%p1%d;%p2%dH";
+        if (askedForRoom || !ecma48 ||
+            (rows >= TextScreen::kRows && columns >= TextScreen::kColumns)) {
+            return;
+        }
+        askedForRoom = true;
+        formerRows = rows;
+        formerColumns = columns;
+        roomRows = std::max(rows, TextScreen::kRows);
+        roomColumns = std::max(columns, TextScreen::kColumns);
+        presenter->SendWithNextFrame(ResizeRequest(roomRows, roomColumns));
     }
     void SetRawModes() {
         tcsetattr(inputFd, TCSADRAIN, &rawModes);
@@ -299,7 +331,10 @@ struct TerminalPlatform::State {
         if (!mouseEnabled && std::holds_alternative<MouseEvent>(event)) {
             return;
         }
-        if (presenter->TerminalTooSmall() && !ReachesHiddenScreen(event)) {
+        if (presenter->TerminalTooSmall()) {
+            if (const auto reaching = ReachingHiddenScreen(event)) {
+                queue.push_back(*reaching);
+            }
             return;
         }
         queue.push_back(event);
@@ -404,6 +439,7 @@ void TerminalPlatform::State::SetUpAgain() {
     }
     if (!screenSetUp) {
         EnterWithNextFrame();
+        AskForRoom();
     }
     Repaint();
 }
@@ -524,6 +560,7 @@ void TerminalPlatform::TakeOver() {
         s.sgrMouse = mouse == std::string_view(kSgrMouseCapability);
     }
     s.EnterWithNextFrame();
+    s.AskForRoom();
     // The first frame is the program's own, every cell of it.
     s.presenter->Invalidate();
 }

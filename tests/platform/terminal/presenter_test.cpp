@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -187,15 +188,34 @@ TEST_F(PresenterTest, TheCursorShapeIsResetAtTheEndAfterAnInvalidation) {
     EXPECT_TRUE(writes.empty());
 }
 
+std::string ModelRow(const TerminalModel& model, int row) {
+    std::string text;
+    for (int column = 0; column < TextScreen::kColumns; ++column) {
+        AppendUtf8(text, model.At(row, column).glyph);
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 TEST_F(PresenterTest, ATooSmallTerminalShowsTheRequestOnceAndTheScreenWhenLargeAgain) {
     FillBusy(screen);
     Frame();
-    presenter.SetTerminalSize(20, 60);
-    const std::string request = Frame();
-    EXPECT_NE(request.find(EnlargeRequest()), std::string::npos);
+    presenter.SetTerminalSize(24, 80);
+    Frame();
+    EXPECT_EQ(ModelRow(model, 0),
+              "Please enlarge the terminal to at least 80 x 25 (it is 80 x 24 now).");
+    EXPECT_EQ(ModelRow(model, 1), "Esc, Ctrl+C or Alt+Q quits.");
+    EXPECT_EQ(ModelRow(model, 2), "");
+    EXPECT_FALSE(model.CursorVisible());
     EXPECT_EQ(Frame(), "");
+    // Narrower: wrapped to the width it has.
     presenter.SetTerminalSize(20, 30);
-    EXPECT_NE(Frame().find(EnlargeRequest().substr(0, 30)), std::string::npos);
+    Frame();
+    const std::vector<std::string> narrow = {"Please enlarge the terminal to",
+                                             "at least 80 x 25 (it is 30 x", "20 now).",
+                                             "Esc, Ctrl+C or Alt+Q quits.", ""};
+    for (int row = 0; row < static_cast<int>(narrow.size()); ++row) {
+        EXPECT_EQ(ModelRow(model, row), narrow[static_cast<std::size_t>(row)]) << row;
+    }
     presenter.SetTerminalSize(25, 80);
     Frame();
     EXPECT_EQ(model.Written().size(),
@@ -203,23 +223,40 @@ TEST_F(PresenterTest, ATooSmallTerminalShowsTheRequestOnceAndTheScreenWhenLargeA
     ExpectModelShows(model, screen);
 }
 
-TEST(HiddenScreen, OnlyAltQReachesTheProgram) {
+TEST(EnlargeRequest, KeepsToTheRowsAndColumnsThereAre) {
+    EXPECT_EQ(EnlargeRequest(1, 80),
+              std::vector<std::string>{"Please enlarge the terminal to at least 80 x 25 (it "
+                                       "is 80 x 1 now)."});
+    EXPECT_EQ(EnlargeRequest(3, 8), (std::vector<std::string>{"Please", "enlarge", "the"}));
+    EXPECT_EQ(EnlargeRequest(2, 4), (std::vector<std::string>{"Plea", "se"}));
+}
+
+TEST(HiddenScreen, OnlyTheWayOutReachesTheProgramAsEsc) {
     struct Case {
         const char* name;
         InputEvent event;
-        bool reaches;
+        bool reaches;  // as Esc
     };
     const std::vector<Case> cases = {
         {"Alt+Q", Key::Alt('q'), true},
+        {"Esc", Key::Esc(), true},
+        {"Ctrl+C", Key::CtrlBreak(), true},
         {"q", Key::Char('q'), false},
         {"Ctrl+Q", Key::Ctrl('q'), false},
         {"Alt+W", Key::Alt('w'), false},
-        {"Esc", Key::Esc(), false},
+        {"Enter", Key::Enter(), false},
         {"a click", Mouse::Press(3, 3), false},
         {"the wheel", MouseEvent{MouseAction::WheelDown, 0, 0, 3, 3, 0}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ReachesHiddenScreen(c.event), c.reaches) << c.name;
+        const auto reaching = ReachingHiddenScreen(c.event);
+        ASSERT_EQ(reaching.has_value(), c.reaches) << c.name;
+        if (reaching) {
+            const auto* key = std::get_if<KeyEvent>(&*reaching);
+            ASSERT_NE(key, nullptr) << c.name;
+            EXPECT_EQ((std::tuple{key->scan, key->ascii, key->shift}), (std::tuple{1, 27, 0}))
+                << c.name;
+        }
     }
 }
 
