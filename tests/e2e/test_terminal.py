@@ -360,7 +360,8 @@ class Drawing(unittest.TestCase):
             term.wait_for("Please enlarge the terminal")
             for key in ("M-q", "Escape", "C-c"):
                 term.send_keys(key)
-                time.sleep(0.05)  # apart, so that Esc is not read as Alt with what follows
+                time.sleep(0.15)  # apart, so that Esc is not read as Alt with what follows
+            time.sleep(0.3)  # read while the screen is still hidden
             term.resize(80, 25)
             want = reports.count + 3
             rows = term.wait_until(lambda r: last_report(r)[1] >= want, what=f"report #{want}")
