@@ -25,21 +25,6 @@ std::int16_t ClampToInt16(long long value) {
     return static_cast<std::int16_t>(value);
 }
 
-HeldEvent HeldFrom(std::string_view title, std::string_view eventType, double noticeDays,
-                   std::string_view notifyWord, const core::DueOccurrence& due) {
-    HeldEvent held;
-    held.dateText = NumberText(due.serial);
-    held.month = ClampToInt16(due.date.month);
-    held.day = ClampToInt16(due.date.day);
-    held.year = ClampToInt16(due.date.year);
-    held.daysUntil = ClampToInt16(due.daysUntil);
-    held.title = title.substr(0, 100);
-    held.eventType = eventType.substr(0, 11);
-    held.noticeDays = RoundNoticeDays(noticeDays);
-    held.notifyWord = ApplyLetterCase(std::string(notifyWord.substr(0, 8)), LetterCase::Upper);
-    return held;
-}
-
 // Threads for the scan (no more than the machine has cores). On 15 cores, 8 read 200,000
 // events in 9.6 ms against 12.1 for 4, and 12 took 17 ms: past 8 they wait on each other's
 // page faults.
@@ -55,11 +40,18 @@ std::int16_t RoundNoticeDays(double value) {
     return RoundHalfToEven16(value);
 }
 
-void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
-                          std::vector<HeldEvent>& out) {
-    for (const core::DueOccurrence& due : core::DueCheck(today).Of(event)) {
-        out.push_back(
-            HeldFrom(event.title, event.eventType, event.noticeDays, event.notifyWord, due));
+void AppendDueRecords(const core::DueCheck& check, const EventLineView& event, std::string& out) {
+    for (const core::DueOccurrence& due :
+         check.Of(event.notifyKind, event.year, event.month, event.day, event.noticeDays)) {
+        // Short texts only: the date and the word fit in a string's own room.
+        const std::string dateText = NumberText(due.serial);
+        const std::string notifyWord =
+            ApplyLetterCase(std::string(event.notifyWord.substr(0, 8)), LetterCase::Upper);
+        const HeldEventBytes bytes = EncodeHeldEvent(HeldEventView{
+            dateText, ClampToInt16(due.date.month), ClampToInt16(due.date.day),
+            ClampToInt16(due.date.year), ClampToInt16(due.daysUntil), event.title.substr(0, 100),
+            event.eventType.substr(0, 11), RoundNoticeDays(event.noticeDays), notifyWord});
+        out.append(bytes.data(), bytes.size());
     }
 }
 
@@ -82,19 +74,7 @@ Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t 
     reading.threads = threads;
     reading.slots = slots.size();
     reading.onEvent = [&](std::size_t slot, const EventLineView& view) {
-        for (const core::DueOccurrence& due :
-             check.Of(view.notifyKind, view.year, view.month, view.day, view.noticeDays)) {
-            // Short texts only (no allocation on the reading threads): the date and the
-            // word fit in a string's own room.
-            const std::string dateText = NumberText(due.serial);
-            const std::string notifyWord =
-                ApplyLetterCase(std::string(view.notifyWord.substr(0, 8)), LetterCase::Upper);
-            const HeldEventBytes bytes = EncodeHeldEvent(HeldEventView{
-                dateText, ClampToInt16(due.date.month), ClampToInt16(due.date.day),
-                ClampToInt16(due.date.year), ClampToInt16(due.daysUntil), view.title.substr(0, 100),
-                view.eventType.substr(0, 11), RoundNoticeDays(view.noticeDays), notifyWord});
-            slots[slot].append(bytes.data(), bytes.size());
-        }
+        AppendDueRecords(check, view, slots[slot]);
     };
     reading.onPieceRead = [&](std::size_t slot) {
         if (held) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/event_file.h"
 #include "common/event_record.h"
+#include "core/due_walk.h"
 #include "notice/hold_file.h"
 #include "platform/platform.h"
 
@@ -16,12 +18,11 @@ namespace tallimo::notice {
 // The date serial of the clock's date; nothing when it lies outside the serial range.
 std::optional<std::int32_t> TodaySerial(const LocalDateTime& now);
 
-// Appends the due occurrences of one event in record order: the start date when it is due,
-// then the first due step of its walk. The walk goes on while its steps lie before today
-// (at most one day after it when not due), however far back the event started. An event
-// whose start is not a date, or whose walk leaves the serial range, stops there.
-void AppendDueOccurrences(const EventRecord& event, std::int32_t today,
-                          std::vector<HeldEvent>& out);
+// Appends the hold records of one event's due occurrences (none, one or two, in the order
+// check gives them), encoded: the title and type cut to the record's widths, the notify word
+// upper-cased, the notice days rounded and every number kept within 16 bits. The scan calls
+// it on its reading threads, so it allocates nothing but what `out` grows by.
+void AppendDueRecords(const core::DueCheck& check, const EventLineView& event, std::string& out);
 
 // `value` rounded to the nearest integer, a half to the even neighbour, kept within 16 bits.
 std::int16_t RoundNoticeDays(double value);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,6 +48,38 @@ EventRecord Event(int year, int month, int day, double noticeDays, NotifyKind ki
     return event;
 }
 
+// The date text as a hold record holds it: the number text, blank-padded to 6 bytes.
+std::string HeldDateText(std::int32_t serial) {
+    std::string text = NumberText(serial);
+    text.resize(6, ' ');
+    return text;
+}
+
+// The hold records the scan makes of one event, read back.
+std::vector<HeldEvent> HeldRecords(const EventRecord& event, std::int32_t today) {
+    EventLineView view;
+    view.month = event.month;
+    view.day = event.day;
+    view.year = event.year;
+    view.number = event.number;
+    view.title = event.title;
+    view.eventType = event.eventType;
+    view.notifyWord = event.notifyWord;
+    view.noticeDays = event.noticeDays;
+    view.notifyKind = event.notifyKind;
+    std::string bytes;
+    AppendDueRecords(core::DueCheck(today), view, bytes);
+    EXPECT_EQ(bytes.size() % kHeldEventSize, 0u);
+    std::vector<HeldEvent> out;
+    for (std::size_t at = 0; at + kHeldEventSize <= bytes.size(); at += kHeldEventSize) {
+        HeldEventBytes record;
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kHeldEventSize,
+                    record.begin());
+        out.push_back(DecodeHeldEvent(record));
+    }
+    return out;
+}
+
 // What a test expects of one held record: the occurrence as the walk left it and its serial.
 struct Held {
     int daysUntil;
@@ -71,8 +104,8 @@ class DueOccurrences : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(DueOccurrences, HoldsTheExpectedRecords) {
     const ScanCase& c = GetParam();
-    std::vector<HeldEvent> out;
-    AppendDueOccurrences(c.event, Serial(c.today.year, c.today.month, c.today.day), out);
+    const std::vector<HeldEvent> out =
+        HeldRecords(c.event, Serial(c.today.year, c.today.month, c.today.day));
     ASSERT_EQ(out.size(), c.expected.size()) << testing::PrintToString(out);
     for (std::size_t i = 0; i < out.size(); ++i) {
         SCOPED_TRACE(i);
@@ -80,7 +113,7 @@ TEST_P(DueOccurrences, HoldsTheExpectedRecords) {
         EXPECT_EQ(out[i].month, c.expected[i].month);
         EXPECT_EQ(out[i].day, c.expected[i].day);
         EXPECT_EQ(out[i].year, c.expected[i].year);
-        EXPECT_EQ(out[i].dateText, NumberText(c.expected[i].serial));
+        EXPECT_EQ(out[i].dateText, HeldDateText(c.expected[i].serial));
     }
 }
 
@@ -215,13 +248,28 @@ TEST(DueOccurrences, RecordCarriesTheEventsTextsAndRoundedNoticeDays) {
     EventRecord event = Event(2026, 12, 22, 2.5, NotifyKind::Weekly, "weekly");
     event.title = std::string(120, 'x');
     event.eventType = "Anniversary and more";
-    std::vector<HeldEvent> out;
-    AppendDueOccurrences(event, Serial(2026, 12, 22), out);
+    const std::vector<HeldEvent> out = HeldRecords(event, Serial(2026, 12, 22));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].title, std::string(100, 'x'));
     EXPECT_EQ(out[0].eventType, "Anniversary");
     EXPECT_EQ(out[0].noticeDays, 2);
-    EXPECT_EQ(out[0].notifyWord, "WEEKLY");
+    EXPECT_EQ(out[0].notifyWord, "WEEKLY  ");
+}
+
+// The record holds the notice days rounded to the nearest whole day, a half to the even
+// neighbour, and kept within 16 bits.
+TEST(DueOccurrences, RecordsNoticeDaysRoundedHalfToEven) {
+    const struct {
+        double noticeDays;
+        int held;
+    } cases[] = {{1.4, 1}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {3.7, 4}, {40000, 32767}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.noticeDays);
+        const std::vector<HeldEvent> out =
+            HeldRecords(Event(2026, 12, 22, c.noticeDays, NotifyKind::Once), Serial(2026, 12, 22));
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].noticeDays, c.held);
+    }
 }
 
 TEST(RoundNoticeDays, HalvesGoToTheEvenNeighbour) {
@@ -256,7 +304,7 @@ std::vector<HeldEvent> ReferenceWalk(const EventRecord& event, std::int32_t toda
         const double diff = *serial - today;
         if (diff >= 0 && diff <= event.noticeDays - 1) {
             HeldEvent held;
-            held.dateText = NumberText(*serial);
+            held.dateText = HeldDateText(*serial);
             held.month = static_cast<std::int16_t>(m);
             held.day = static_cast<std::int16_t>(d);
             held.year = static_cast<std::int16_t>(y);
@@ -325,8 +373,7 @@ TEST(DueOccurrences, AgreesWithTheStepByStepWalkOnRandomEvents) {
         }
         const EventRecord event =
             Event(year, monthOf(random), dayOf(random), noticeOf(random), kinds[kindOf(random)]);
-        std::vector<HeldEvent> out;
-        AppendDueOccurrences(event, *today, out);
+        const std::vector<HeldEvent> out = HeldRecords(event, *today);
         const std::vector<HeldEvent> expected = ReferenceWalk(event, *today);
         ASSERT_EQ(out.size(), expected.size()) << event << " today " << *today;
         for (std::size_t k = 0; k < out.size(); ++k) {

@@ -101,14 +101,10 @@ TEST_F(ScanFile, ALargeFileHoldsWhatOnePassHolds) {
     }
     Write("Tal_Evnt.dat", bytes);
     std::string expected;
-    for (const EventRecord& event : ParseEventFile(bytes).records) {
-        std::vector<HeldEvent> held;
-        AppendDueOccurrences(event, today_, held);
-        for (const HeldEvent& record : held) {
-            const HeldEventBytes encoded = EncodeHeldEvent(record);
-            expected.append(encoded.data(), encoded.size());
-        }
-    }
+    const core::DueCheck check(today_);
+    ForEachEventLine(
+        bytes, [&](const EventLineView& view) { AppendDueRecords(check, view, expected); },
+        [](const SkippedLine&) {});
     ScanResult result = Scanned(Prefix(), today_);
     EXPECT_EQ(result.skippedLines, 4);
     EXPECT_NE(result.skippedNotice.find("line 5001:"), std::string::npos) << result.skippedNotice;
