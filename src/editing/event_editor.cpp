@@ -357,6 +357,12 @@ class Editor {
     // --- Saving and deleting.
 
     Next Save() {
+        if (const int row = RowWithoutANotifyWord(panel_.values); row != 0) {
+            // Saved, it would act as Once without saying so: the cursor goes to it.
+            field_ = 4 * row;
+            Refuse(6, kNotifyWordRefusal);
+            return Next::Continue;
+        }
         ClearKeyLine(ctx_);
         PrintAt(ctx_, kKeyLineRow, 25,
                 "   " + Line('\xC4', 5) + " Saving Events " + Line('\xC4', 5) + "   ", 14, 4);

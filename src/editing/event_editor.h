@@ -18,6 +18,9 @@ inline constexpr const char* kPlaceCursorRefusal =
     "  Please place the cursor on the event you wish to delete. ";
 inline constexpr const char* kSaveFirstRefusal =
     "  Events must be saved first, before they are deleted ";
+// Told instead of saving a row whose Notify field holds no notify word.
+inline constexpr const char* kNotifyWordRefusal =
+    "  Notify takes Once, Yearly, Monthly or Weekly (F2 lists them). ";
 // Told instead of overwriting an event file that another calendar changed meanwhile.
 inline constexpr const char* kFileChangedNotice =
     "  Events were changed elsewhere and are read again; check, then save. ";

@@ -61,6 +61,42 @@ std::array<StoredEvent, 4> StoredEventsOfDay(const calendar::OccurrenceTables& t
     return stored;
 }
 
+std::optional<std::string> NotifyWordOf(std::string_view typed) {
+    const auto first = typed.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return "Once";
+    }
+    typed = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+    for (const std::string_view word : {"Once", "Yearly", "Monthly", "Weekly"}) {
+        const bool letter = typed.size() == 1;
+        if (!letter && typed.size() != word.size()) {
+            continue;
+        }
+        bool same = true;
+        for (std::size_t i = 0; i < typed.size() && same; ++i) {
+            const char c = typed[i];
+            const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            const char w = word[i];
+            same = upper == (w >= 'a' && w <= 'z' ? static_cast<char>(w - 'a' + 'A') : w);
+        }
+        if (same) {
+            return std::string(word);
+        }
+    }
+    return std::nullopt;
+}
+
+int RowWithoutANotifyWord(const std::vector<std::string>& values) {
+    for (int row = 1; row <= kRows; ++row) {
+        const auto first = static_cast<std::size_t>(4 * row - 4);
+        if (values[first].find_first_not_of(' ') != std::string::npos &&
+            !NotifyWordOf(values[first + 3])) {
+            return row;
+        }
+    }
+    return 0;
+}
+
 std::vector<PendingEntry> BuildPendingEntries(std::vector<std::string>& values,
                                               const std::array<StoredEvent, 4>& stored, int month,
                                               int day, int year) {
@@ -80,9 +116,8 @@ std::vector<PendingEntry> BuildPendingEntries(std::vector<std::string>& values,
         if (noticeDays.empty()) {
             noticeDays = "1";
         }
-        if (notifyWord.empty()) {
-            notifyWord = "Once";
-        }
+        // Refused before a save (RowWithoutANotifyWord); a word that is none stays as typed.
+        notifyWord = NotifyWordOf(notifyWord).value_or(notifyWord);
 
         PendingEntry entry;
         entry.month = static_cast<std::int16_t>(month);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,14 @@ struct PendingEntry {
     std::string noticeDays;
     std::string notifyWord;
 };
+
+// The notify word a row's Notify field stands for: Once, Yearly, Monthly or Weekly in any
+// letter case, or its first letter alone, as that word; blank as Once. Anything else is no
+// word (the save refuses it, since it would act as Once unseen).
+std::optional<std::string> NotifyWordOf(std::string_view typed);
+
+// The first row (1 to 4) with a title whose Notify field is no word, or 0.
+int RowWithoutANotifyWord(const std::vector<std::string>& values);
 
 // The pending entries of the 16 grid values (row r: title 4r-3, type, days, notify 4r), in
 // row order, for the rows whose title is not blank. Fills the defaults "None", "1" and

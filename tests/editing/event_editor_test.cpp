@@ -372,6 +372,53 @@ TEST_F(EventEditorTest, NoControlKeyReachesTheEventFile) {
     EXPECT_EQ(Beeps(), refused);
 }
 
+TEST_F(EventEditorTest, TheNotifyFieldTakesTheFourWordsOrTheirLettersAndRefusesTheRest) {
+    struct Case {
+        const char* typed;
+        const char* saved;  // nullptr: refused
+    };
+    for (const Case& c : std::vector<Case>{{"Y", "Yearly"},
+                                           {"W", "Weekly"},
+                                           {"m", "Monthly"},
+                                           {"yearly", "Yearly"},
+                                           {"WEEKLY", "Weekly"},
+                                           {"", "Once"},
+                                           {"Daily", nullptr},
+                                           {"Yes", nullptr},
+                                           {"D", nullptr}}) {
+        SCOPED_TRACE(c.typed);
+        platform = HeadlessPlatform();
+        ctx = testing_support::MakeContext(platform);
+        ctx.baseYear = 2026;
+        SelectDay(5, 10);
+        fs::remove(directory / "Tal_Evnt.dat");
+        Start("");
+        LastInputEnter();
+        platform.PushText("Gym");
+        Push(platform, {Key::Tab(), Key::Tab(), Key::Tab()});
+        platform.PushText(c.typed);
+        Push(platform, {Key::F(10)});
+        if (c.saved != nullptr) {
+            Edit();
+            EXPECT_EQ(EventFile(),
+                      test::EventLine({2461171, 5, 10, 2026, 1, "Gym", "None", "1", c.saved}));
+            continue;
+        }
+        std::string keyLine;
+        platform.PushAction([&] { keyLine = RowBytes(platform.Screen(), 25, 1, 80); });
+        // Once the refusal is read, the cursor is on the word to mend.
+        Push(platform, {Key::Enter(), Key::End()});
+        EditUntilDry();
+        EXPECT_FALSE(EventFileExists());
+        EXPECT_EQ(keyLine,
+                  "\xB1\xB1\xB1\xB1\xB1  Notify takes Once, Yearly, Monthly or Weekly (F2 lists "
+                  "them).  <Ok>  \xB1\xB1\xB1\xB1");
+        const FieldPosition notify = WindowOf(4);
+        EXPECT_EQ(CursorRow(), notify.row);
+        EXPECT_EQ(CursorColumn(), notify.column + static_cast<int>(std::strlen(c.typed)));
+    }
+}
+
 TEST_F(EventEditorTest, WeeklyFromTheListKeepsItsBlanksUntilTheFieldIsLeft) {
     Start("");
     LastInputEnter();
