@@ -13,6 +13,7 @@
 #include "common/event_file.h"
 #include "common/number_text.h"
 #include "core/due_walk.h"
+#include "core/event_reader.h"
 #include "core/occurrence_rule.h"
 #include "launcher/data_directory.h"
 #include "platform/files.h"
@@ -59,7 +60,7 @@ std::string TitleAndType(const AgendaEntry& entry, LetterCase letterCase) {
 constexpr std::size_t kTitleWidth = 100;
 constexpr std::size_t kTypeWidth = 11;
 
-AgendaEntry EntryOf(const EventRecord& event, std::int32_t serial, std::int32_t today) {
+AgendaEntry EntryOf(const EventLineView& event, std::int32_t serial, std::int32_t today) {
     AgendaEntry entry;
     entry.serial = serial;
     entry.daysUntil = serial - today;
@@ -69,6 +70,28 @@ AgendaEntry EntryOf(const EventRecord& event, std::int32_t serial, std::int32_t 
     entry.notifyKind = event.notifyKind;
     return entry;
 }
+
+EventLineView ViewOf(const EventRecord& event) {
+    return EventLineView{event.startDayNumber, event.month,          event.day,
+                         event.year,           event.number,         event.title,
+                         event.eventType,      event.noticeDaysText, event.notifyWord,
+                         event.noticeDays,     event.notifyKind};
+}
+
+void AppendDue(const core::DueCheck& check, const EventLineView& event, std::int32_t today,
+               std::vector<AgendaEntry>& out) {
+    for (const core::DueOccurrence& due :
+         check.Of(event.notifyKind, event.year, event.month, event.day, event.noticeDays)) {
+        out.push_back(EntryOf(event, due.serial, today));
+    }
+}
+
+std::int32_t LastListedDay(std::int32_t first, int days) {
+    return first + std::min(days, *DateSerial(kLastSerialYear, 12, 31) - first + 1) - 1;
+}
+
+// Threads for a large file, as the notice program's scan takes them.
+constexpr int kReadingThreads = 8;
 
 // Whatever a message quotes from outside has been escaped where it was built; this pass
 // makes sure no control byte reaches the user's terminal even so.
@@ -88,35 +111,61 @@ std::ostream& operator<<(std::ostream& os, const AgendaEntry& entry) {
 }
 
 std::vector<AgendaEntry> DueEntries(const std::vector<EventRecord>& events, std::int32_t today) {
+    const core::DueCheck check(today);
     std::vector<AgendaEntry> entries;
-    for (const core::DueEvent& due : core::DueEvents(events, today)) {
-        entries.push_back(EntryOf(events[due.recordIndex], due.occurrence.serial, today));
+    for (const EventRecord& event : events) {
+        AppendDue(check, ViewOf(event), today, entries);
     }
     return entries;
 }
 
-std::vector<AgendaEntry> UpcomingEntries(const std::vector<EventRecord>& events, std::int32_t today,
-                                         int days) {
-    const std::int32_t last =
-        today + std::min(days, *DateSerial(kLastSerialYear, 12, 31) - today + 1) - 1;
-    // Per day, the events in file order: collected per event, then put in date order.
-    std::vector<std::pair<std::int32_t, std::size_t>> found;
-    for (std::size_t index = 0; index < events.size(); ++index) {
-        core::OccurrenceWalk walk(events[index]);
-        walk.SkipBefore(today);
-        for (; !walk.AtEnd() && walk.Serial() <= last; walk.Next()) {
-            if (walk.Serial() >= today) {
-                found.emplace_back(walk.Serial(), index);
-            }
+void AppendOccurrencesBetween(const EventLineView& event, std::int32_t first, std::int32_t last,
+                              std::int32_t today, std::vector<AgendaEntry>& out) {
+    core::OccurrenceWalk walk(event.Dates());
+    walk.SkipBefore(first);
+    for (; !walk.AtEnd() && walk.Serial() <= last; walk.Next()) {
+        if (walk.Serial() >= first) {
+            out.push_back(EntryOf(event, walk.Serial(), today));
         }
     }
-    std::stable_sort(found.begin(), found.end());
+}
+
+std::vector<AgendaEntry> UpcomingEntries(const std::vector<EventRecord>& events, std::int32_t today,
+                                         int days) {
+    const std::int32_t last = LastListedDay(today, days);
     std::vector<AgendaEntry> entries;
-    entries.reserve(found.size());
-    for (const auto& [serial, index] : found) {
-        entries.push_back(EntryOf(events[index], serial, today));
+    for (const EventRecord& event : events) {
+        AppendOccurrencesBetween(ViewOf(event), today, last, today, entries);
     }
+    // Per day, the events in file order.
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const AgendaEntry& a, const AgendaEntry& b) { return a.serial < b.serial; });
     return entries;
+}
+
+Result<EventsRead> CollectEntries(
+    const std::string& prefix,
+    const std::function<void(const EventLineView&, std::vector<AgendaEntry>&)>& collect,
+    std::vector<AgendaEntry>& entries) {
+    std::vector<std::vector<AgendaEntry>> slots(static_cast<std::size_t>(kReadingThreads) + 2);
+    core::PieceReading reading;
+    reading.threads = kReadingThreads;
+    reading.slots = slots.size();
+    reading.onEvent = [&](std::size_t slot, const EventLineView& view) {
+        collect(view, slots[slot]);
+    };
+    reading.onPieceRead = [&](std::size_t slot) {
+        std::vector<AgendaEntry>& piece = slots[slot];
+        entries.insert(entries.end(), std::make_move_iterator(piece.begin()),
+                       std::make_move_iterator(piece.end()));
+        piece.clear();
+    };
+    Result<core::EventFileRead> file = core::ReadEventLinesInPieces(prefix, reading);
+    if (!file) {
+        return file.GetFailure();
+    }
+    return EventsRead{file->path, std::move(file->skippedLines)};
 }
 
 LetterCase LetterCaseOf(const OptionSettings& settings) {
@@ -180,90 +229,158 @@ std::string AgendaJson(const std::vector<AgendaEntry>& entries) {
     return array.dump(2) + "\n";
 }
 
-AgendaOutput RunAgenda(const AgendaRequest& request,
-                       const std::map<std::string, std::string>& environment,
-                       const LocalDateTime& now, const std::string& codeset) {
-    AgendaOutput output;
-    auto Fail = [&](const std::string& message) {
-        output.status = 1;
-        output.err +=
-            Utf8ToCodeset(SafeLine(std::string(kCommandName) + ": " + message), codeset) + "\n";
-        return output;
-    };
-
-    LocalDateTime today = now;
-    if (request.date) {
-        today.year = request.date->year;
-        today.month = request.date->month;
-        today.day = request.date->day;
+Result<CommandSetting> OpenDataDirectory(const std::string& dataDirectory,
+                                         const std::optional<DayOfYear>& date,
+                                         const std::map<std::string, std::string>& environment,
+                                         const LocalDateTime& now) {
+    CommandSetting setting;
+    setting.today = now;
+    if (date) {
+        setting.today.year = date->year;
+        setting.today.month = date->month;
+        setting.today.day = date->day;
     } else {
         const auto variable = environment.find(kTodayVariable);
         auto override =
             ParseTodayOverride(variable == environment.end() ? nullptr : variable->second.c_str());
         if (!override) {
-            return Fail(override.Error());
+            return override.GetFailure();
         }
         if (*override) {
-            today.year = (*override)->year;
-            today.month = (*override)->month;
-            today.day = (*override)->day;
+            setting.today.year = (*override)->year;
+            setting.today.month = (*override)->month;
+            setting.today.day = (*override)->day;
         }
     }
-    const std::optional<std::int32_t> todaySerial = DateSerial(today.year, today.month, today.day);
+    const std::optional<std::int32_t> todaySerial =
+        DateSerial(setting.today.year, setting.today.month, setting.today.day);
     if (!todaySerial) {
-        return Fail("today's date " + std::to_string(today.year) +
-                    " lies outside the years 1753 to 2078");
+        return Failure{"today's date " + std::to_string(setting.today.year) +
+                       " lies outside the years 1753 to 2078"};
     }
+    setting.todaySerial = *todaySerial;
 
-    std::string directory = request.dataDirectory;
+    std::string directory = dataDirectory;
     if (directory.empty()) {
         auto fallback = launcher::DefaultDataDirectory(environment);
         if (!fallback) {
-            return Fail(fallback.Error());
+            return fallback.GetFailure();
         }
         directory = *fallback;
     }
     struct stat facts {};
     if (::stat(directory.c_str(), &facts) != 0) {
-        return Fail(MessageText(directory) + ": " + std::strerror(errno));
+        return Failure{MessageText(directory) + ": " + std::strerror(errno), errno};
     }
     if (!S_ISDIR(facts.st_mode)) {
-        return Fail(MessageText(directory) + ": not a directory");
+        return Failure{MessageText(directory) + ": not a directory"};
     }
-    const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
+    setting.prefix = directory.ends_with('/') ? directory : directory + "/";
 
-    auto options = LoadOptions(prefix);
+    auto options = LoadOptions(setting.prefix);
     if (!options) {
         if (ProblemOf(options.GetFailure()) == OptionsProblem::NotFound) {
-            return Fail(MessageText(prefix + kOptionsFileName) +
-                        ": no options file; running tallimo on the directory sets it up");
+            return Failure{MessageText(setting.prefix + kOptionsFileName) +
+                           ": no options file; running tallimo on the directory sets it up"};
         }
-        return Fail(options.Error());
+        return options.GetFailure();
     }
-    const std::string eventPath = FindDataFile(prefix, kEventFileName);
-    auto contents = ReadEventFile(eventPath);
-    if (!contents) {
-        return Fail(contents.Error());
+    setting.settings = options->settings;
+    return setting;
+}
+
+std::string SkippedLinesText(const std::string& commandName, const EventsRead& read,
+                             const std::string& codeset) {
+    std::string text;
+    for (const SkippedLine& skipped : read.skippedLines) {
+        text += Utf8ToCodeset(SafeLine(commandName + ": " + read.path + ":" +
+                                       std::to_string(skipped.lineNumber) +
+                                       ": line skipped: " + skipped.reason),
+                              codeset) +
+                "\n";
     }
-    for (const SkippedLine& skipped : contents->skippedLines) {
-        output.err += Utf8ToCodeset(SafeLine(std::string(kCommandName) + ": " + eventPath + ":" +
-                                             std::to_string(skipped.lineNumber) +
-                                             ": line skipped: " + skipped.reason),
-                                    codeset) +
-                      "\n";
+    return text;
+}
+
+std::string ErrorLine(const std::string& commandName, const std::string& message,
+                      const std::string& codeset) {
+    return Utf8ToCodeset(SafeLine(commandName + ": " + message), codeset) + "\n";
+}
+
+AgendaOutput RunAgenda(const AgendaRequest& request,
+                       const std::map<std::string, std::string>& environment,
+                       const LocalDateTime& now, const std::string& codeset) {
+    AgendaOutput output;
+    auto Fail = [&](const std::string& message, int status = 1) {
+        output.status = status;
+        output.err += ErrorLine(kCommandName, message, codeset);
+        return output;
+    };
+
+    // A line that cannot be taken is told before anything is read.
+    if (request.to && request.days) {
+        return Fail("--to and --days say the same thing; give one of them (see " +
+                        std::string(kCommandName) + " --help)",
+                    2);
+    }
+    auto opened = OpenDataDirectory(request.dataDirectory, request.date, environment, now);
+    if (!opened) {
+        return Fail(opened.Error());
+    }
+    const CommandSetting& setting = *opened;
+    const std::int32_t today = setting.todaySerial;
+
+    const bool listing = request.days || request.from || request.to;
+    std::int32_t first = today;
+    std::int32_t last = today;
+    if (listing) {
+        if (request.from) {
+            first = *DateSerial(request.from->year, request.from->month, request.from->day);
+        }
+        last = first;
+        if (request.to) {
+            last = *DateSerial(request.to->year, request.to->month, request.to->day);
+            if (last < first) {
+                return Fail("--to lies before the first day listed (see " +
+                                std::string(kCommandName) + " --help)",
+                            2);
+            }
+        } else if (request.days) {
+            last = LastListedDay(first, *request.days);
+        }
     }
 
-    const std::vector<AgendaEntry> entries =
-        request.days ? UpcomingEntries(contents->records, *todaySerial, *request.days)
-                     : DueEntries(contents->records, *todaySerial);
+    std::vector<AgendaEntry> entries;
+    const core::DueCheck check(today);
+    auto read = CollectEntries(
+        setting.prefix,
+        [&](const EventLineView& event, std::vector<AgendaEntry>& out) {
+            if (listing) {
+                AppendOccurrencesBetween(event, first, last, today, out);
+            } else {
+                AppendDue(check, event, today, out);
+            }
+        },
+        entries);
+    if (!read) {
+        return Fail(read.Error());
+    }
+    output.err += SkippedLinesText(kCommandName, *read, codeset);
+    if (listing) {
+        // Per day, the events in file order.
+        std::stable_sort(
+            entries.begin(), entries.end(),
+            [](const AgendaEntry& a, const AgendaEntry& b) { return a.serial < b.serial; });
+    }
+
     if (request.json) {
         output.out = AgendaJson(entries);
-    } else if (request.days) {
+    } else if (listing) {
         output.out = Utf8ToCodeset(
-            Cp437LinesToUtf8(UpcomingText(entries, LetterCaseOf(options->settings))), codeset);
+            Cp437LinesToUtf8(UpcomingText(entries, LetterCaseOf(setting.settings))), codeset);
     } else {
-        output.out =
-            Utf8ToCodeset(Cp437LinesToUtf8(NoticeText(entries, options->settings, today)), codeset);
+        output.out = Utf8ToCodeset(
+            Cp437LinesToUtf8(NoticeText(entries, setting.settings, setting.today)), codeset);
     }
     return output;
 }

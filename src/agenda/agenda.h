@@ -11,6 +11,7 @@
 // - As JSON: the same occurrences as one array of objects.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "common/due_texts.h"
+#include "common/event_file.h"
 #include "common/event_record.h"
 #include "common/options_file.h"
 #include "platform/platform.h"
@@ -47,6 +49,27 @@ std::vector<AgendaEntry> DueEntries(const std::vector<EventRecord>& events, std:
 std::vector<AgendaEntry> UpcomingEntries(const std::vector<EventRecord>& events, std::int32_t today,
                                          int days);
 
+// One event's occurrences from the day `first` to the day `last` (date serials), in date
+// order, appended to `out` with their days counted from `today`.
+void AppendOccurrencesBetween(const EventLineView& event, std::int32_t first, std::int32_t last,
+                              std::int32_t today, std::vector<AgendaEntry>& out);
+
+// What reading the event file of a data directory left: the path read and the lines that
+// could not be read.
+struct EventsRead {
+    std::string path;
+    std::vector<SkippedLine> skippedLines;
+};
+
+// Reads the event file of the data directory `prefix` (ending with its separator) with the
+// core's reader, a large file in pieces on several threads, and hands every event line to
+// `collect` with the entries of its piece; the entries come back in file order in `entries`.
+// Fails when the file exists and cannot be read.
+Result<EventsRead> CollectEntries(
+    const std::string& prefix,
+    const std::function<void(const EventLineView&, std::vector<AgendaEntry>&)>& collect,
+    std::vector<AgendaEntry>& entries);
+
 // The notice view as CP437 text, one line per entry ("Title (Type): sentence"), "\n" line
 // ends; preceded by "Today is: " and the date line when the settings show the date; the
 // banner when there are no entries and the settings ask for it.
@@ -63,9 +86,35 @@ std::string AgendaJson(const std::vector<AgendaEntry>& entries);
 // The letter case the settings choose.
 LetterCase LetterCaseOf(const OptionSettings& settings);
 
+// What every command of the data directory starts from: the directory (ending with its
+// separator), its options, and today.
+struct CommandSetting {
+    std::string prefix;
+    OptionSettings settings;
+    LocalDateTime today;
+    std::int32_t todaySerial = 0;
+};
+
+// The data directory given (else the default of `environment`), its options read, and today:
+// `date`, else TALLIMO_TODAY, else `now`. Fails with the message for the user when the
+// directory or its options file cannot be used or today lies outside the date serials.
+Result<CommandSetting> OpenDataDirectory(const std::string& dataDirectory,
+                                         const std::optional<DayOfYear>& date,
+                                         const std::map<std::string, std::string>& environment,
+                                         const LocalDateTime& now);
+
+// "COMMAND: PATH:N: line skipped: REASON" for each line the reading skipped, in `codeset`.
+std::string SkippedLinesText(const std::string& commandName, const EventsRead& read,
+                             const std::string& codeset);
+// "COMMAND: MESSAGE" and its line end, escaped, in `codeset`.
+std::string ErrorLine(const std::string& commandName, const std::string& message,
+                      const std::string& codeset);
+
 struct AgendaRequest {
     std::optional<DayOfYear> date;  // --date; else TALLIMO_TODAY; else the clock
     std::optional<int> days;        // --days
+    std::optional<DayOfYear> from;  // --from: the first day listed (default today)
+    std::optional<DayOfYear> to;    // --to: the last day listed
     bool json = false;
     std::string dataDirectory;  // as given; empty for the default one
 };
@@ -78,8 +127,10 @@ struct AgendaOutput {
 
 // Runs the agenda: reads the options and the event file of the data directory (the given one,
 // else the default of `environment`) and builds the output for `now` (its date replaced by
-// the request's or TALLIMO_TODAY's). Text goes out in `codeset` (the locale's code set
-// name). Status 0 when it ran, 1 when the directory or a file of it cannot be used.
+// the request's or TALLIMO_TODAY's). With days, from or to it lists every occurrence from
+// `from` (else today) to `to` (else the days' last, else that one day). Text goes out in
+// `codeset` (the locale's code set name). Status 0 when it ran, 1 when the directory or a
+// file of it cannot be used, 2 for a to before from or a to beside days.
 AgendaOutput RunAgenda(const AgendaRequest& request,
                        const std::map<std::string, std::string>& environment,
                        const LocalDateTime& now, const std::string& codeset);

@@ -22,15 +22,16 @@ LocalDateTime ClockNow() {
                          local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-// CLI11 runs a validator on the text; the parsed date is kept for the run.
-CLI::Validator IsoDateValidator(std::shared_ptr<AgendaRequest> request) {
+// CLI11 runs a validator on the text; the parsed date is kept for the run, in `field`.
+CLI::Validator IsoDateValidator(std::shared_ptr<AgendaRequest> request,
+                                std::optional<DayOfYear> AgendaRequest::*field) {
     return CLI::Validator(
-        [request](std::string& text) -> std::string {
+        [request, field](std::string& text) -> std::string {
             auto date = ParseIsoDate(text, "");
             if (!date) {
                 return date.Error();
             }
-            request->date = *date;
+            (*request).*field = *date;
             return "";
         },
         "");
@@ -61,8 +62,9 @@ command::Subcommand AgendaSubcommand() {
         auto dateText = std::make_shared<std::string>();
         auto days = std::make_shared<int>(0);
         app.footer(
-            "Without --days, prints what the notice program would show today: each due event\n"
-            "with its sentence, in the letter case and date format of the Options window.\n"
+            "Without --days, --from or --to, prints what the notice program would show\n"
+            "today: each due event with its sentence, in the letter case and date format of\n"
+            "the Options window. With them, one line per occurrence of the days asked for.\n"
             "Reads the data directory and writes nothing to it. Exit status 0 when it ran\n"
             "(also when nothing is due), 1 when the data directory or its files cannot be\n"
             "used, 2 for a command line it cannot take. See tallimo(1).");
@@ -70,19 +72,30 @@ command::Subcommand AgendaSubcommand() {
                        "Take this date as today (default: TALLIMO_TODAY, "
                        "else the clock)")
             ->type_name("YYYY-MM-DD")
-            ->check(IsoDateValidator(request));
+            ->check(IsoDateValidator(request, &AgendaRequest::date));
         CLI::Option* daysOption =
             app.add_option("--days", *days,
                            "List every occurrence of today and the N-1 days after it, one a "
                            "line, date first")
                 ->type_name("N")
                 ->check(DaysValidator());
+        auto fromText = std::make_shared<std::string>();
+        auto toText = std::make_shared<std::string>();
+        app.add_option("--from", *fromText,
+                       "List every occurrence from this day on (default today), to --to or "
+                       "for --days")
+            ->type_name("YYYY-MM-DD")
+            ->check(IsoDateValidator(request, &AgendaRequest::from));
+        app.add_option("--to", *toText, "List every occurrence up to this day, inclusive")
+            ->type_name("YYYY-MM-DD")
+            ->check(IsoDateValidator(request, &AgendaRequest::to));
         app.add_flag("--json", request->json, "Print the occurrences as a JSON array");
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
         // CLI11 writes into dateText and days while it parses, after this returns: the runner
         // owns them.
-        return [request, dateText, days, daysOption](const command::CommandContext& context) {
+        return [request, dateText, days, daysOption, fromText,
+                toText](const command::CommandContext& context) {
             if (daysOption->count() > 0) {
                 request->days = *days;
             }

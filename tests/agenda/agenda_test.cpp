@@ -282,6 +282,100 @@ TEST(AgendaDays, TodayIsDayOneAndTheListStopsAtTheLastDate) {
     EXPECT_EQ(late[0].serial, Serial(2078, 12, 30));
 }
 
+struct RangeCase {
+    const char* name;
+    std::optional<CivilDate> date;
+    std::optional<int> days;
+    std::optional<CivilDate> from;
+    std::optional<CivilDate> to;
+    int status;
+    const char* out;
+    const char* errPart;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AgendaRange : public ::testing::TestWithParam<RangeCase> {};
+
+std::optional<DayOfYear> Day(const std::optional<CivilDate>& date) {
+    if (!date) {
+        return std::nullopt;
+    }
+    return DayOfYear{date->year, date->month, date->day};
+}
+
+// --from and --to beside --days: the days listed, one line per occurrence, file order within
+// a day; a range that cannot be is a usage error.
+TEST_P(AgendaRange, ListsTheDaysAskedFor) {
+    const RangeCase& c = GetParam();
+    const AgendaDirectory agenda({}, {Event("Rent", 2019, 1, 31, "Monthly", "2"),
+                                      Event("Gym", 2025, 12, 29, "Weekly", "1", "Personal"),
+                                      Event("Dentist", 2026, 3, 2, "Once", "7", "Personal")});
+    AgendaRequest request;
+    request.date = Day(c.date);
+    request.days = c.days;
+    request.from = Day(c.from);
+    request.to = Day(c.to);
+    request.dataDirectory = agenda.Path();
+    const AgendaOutput output = RunAgenda(request, {}, kClock, "UTF-8");
+    EXPECT_EQ(output.status, c.status) << output.err;
+    EXPECT_EQ(output.out, c.out);
+    if (*c.errPart == '\0') {
+        EXPECT_EQ(output.err, "");
+    } else {
+        EXPECT_THAT(output.err, HasSubstr(c.errPart));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AgendaRange,
+    ::testing::Values(
+        RangeCase{"FromTo", std::nullopt, std::nullopt, CivilDate{2026, 3, 1},
+                  CivilDate{2026, 3, 9}, 0,
+                  // 31 February falls on 3 March.
+                  "2026-03-02 Mon Gym (Personal)\n2026-03-02 Mon Dentist (Personal)\n"
+                  "2026-03-03 Tue Rent (Misc.)\n2026-03-09 Mon Gym (Personal)\n",
+                  ""},
+        RangeCase{"FromAloneIsThatDay", std::nullopt, std::nullopt, CivilDate{2026, 3, 31},
+                  std::nullopt, 0, "2026-03-31 Tue Rent (Misc.)\n", ""},
+        RangeCase{"ToFromToday", CivilDate{2026, 3, 1}, std::nullopt, std::nullopt,
+                  CivilDate{2026, 3, 2}, 0,
+                  "2026-03-02 Mon Gym (Personal)\n2026-03-02 Mon Dentist (Personal)\n", ""},
+        RangeCase{"FromWithDays", std::nullopt, 8, CivilDate{2026, 3, 3}, std::nullopt, 0,
+                  "2026-03-03 Tue Rent (Misc.)\n2026-03-09 Mon Gym (Personal)\n", ""},
+        RangeCase{"OneDayRange", std::nullopt, std::nullopt, CivilDate{2026, 3, 2},
+                  CivilDate{2026, 3, 2}, 0,
+                  "2026-03-02 Mon Gym (Personal)\n2026-03-02 Mon Dentist (Personal)\n", ""},
+        RangeCase{"ToBeforeFrom", std::nullopt, std::nullopt, CivilDate{2026, 3, 9},
+                  CivilDate{2026, 3, 8}, 2, "",
+                  "tallimo agenda: --to lies before the first day listed"},
+        RangeCase{"ToBeforeToday", CivilDate{2026, 3, 9}, std::nullopt, std::nullopt,
+                  CivilDate{2026, 3, 8}, 2, "", "--to lies before"},
+        RangeCase{"ToAndDays", std::nullopt, 3, std::nullopt, CivilDate{2026, 3, 8}, 2, "",
+                  "--to and --days"}));
+
+// A file large enough to be read in pieces on several threads gives what the records give,
+// in the same order.
+TEST(AgendaLargeFile, ThePiecesComeBackInFileOrder) {
+    std::vector<EventRecord> events;
+    const char* words[] = {"Once", "Yearly", "Monthly", "Weekly"};
+    for (int i = 0; i < 24000; ++i) {
+        events.push_back(Event("Event " + std::to_string(i), 2020 + i % 7, 1 + i % 12,
+                               1 + (i * 7) % 31, words[i % 4], std::to_string(i % 9)));
+    }
+    const AgendaDirectory agenda({}, events);
+    ASSERT_GT(fs::file_size(agenda.Path() + "/" + kEventFileName), 1024U * 1024);
+    const std::vector<EventRecord> records = ParseEventFile(FormatEventFile(events)).records;
+    const CivilDate today{2026, 6, 30};
+    const std::int32_t serial = Serial(today.year, today.month, today.day);
+    EXPECT_EQ(Agenda(agenda.Path(), today, {}, true).out, AgendaJson(DueEntries(records, serial)));
+    EXPECT_EQ(Agenda(agenda.Path(), today, 40, true).out,
+              AgendaJson(UpcomingEntries(records, serial, 40)));
+    EXPECT_GT(DueEntries(records, serial).size(), 1000U);
+}
+
 struct NoticeTextCase {
     const char* name;
     OptionSettings settings;

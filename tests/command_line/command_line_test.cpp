@@ -268,6 +268,11 @@ TEST_F(CommandLineTest, TheAgendaCommandAndADirectoryNamedAgenda) {
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_THAT(json.out, HasSubstr("\"date\": \"2026-12-24\""));
 
+    const Outcome range =
+        Run({"agenda", "--from", "2026-12-24", "--to", "2026-12-24", "./agenda"}, {}, real);
+    EXPECT_EQ(range.status, 0) << range.err;
+    EXPECT_EQ(range.out, "2026-12-24 Thu Eve (Holiday)\n");
+
     // The bare word is the command, run on the default directory, which is not there.
     const Outcome bare = Run({"agenda"}, {}, real);
     EXPECT_EQ(bare.status, 1);
@@ -279,6 +284,9 @@ TEST_F(CommandLineTest, TheAgendaCommandAndADirectoryNamedAgenda) {
                                                   {"agenda", "--days", "two"},
                                                   {"agenda", "--date", "2026-02-30"},
                                                   {"agenda", "--date"},
+                                                  {"agenda", "--from", "2026-02-30"},
+                                                  {"agenda", "--to", "soon"},
+                                                  {"agenda", "--to", "2026-01-01", "--days", "2"},
                                                   {"agenda", "--frob"},
                                                   {"agenda", "./agenda", "more"}}) {
         const Outcome outcome = Run(wrong, {}, real);
