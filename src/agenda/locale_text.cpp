@@ -31,12 +31,21 @@ struct IconvCloser {
 
 std::string Cp437LinesToUtf8(std::string_view cp437) {
     std::string utf8;
-    for (const char c : cp437) {
-        if (c == '\n') {
-            utf8 += '\n';
-        } else {
-            AppendUtf8(utf8, Cp437ToUnicode(static_cast<unsigned char>(c)));
+    utf8.reserve(cp437.size() + cp437.size() / 8);
+    std::size_t at = 0;
+    while (at < cp437.size()) {
+        // Printable ASCII and line ends are themselves: a run of them goes in whole.
+        std::size_t end = at;
+        while (end < cp437.size() &&
+               ((cp437[end] >= ' ' && cp437[end] <= '~') || cp437[end] == '\n')) {
+            ++end;
         }
+        utf8.append(cp437.substr(at, end - at));
+        if (end < cp437.size()) {
+            AppendUtf8(utf8, Cp437ToUnicode(static_cast<unsigned char>(cp437[end])));
+            ++end;
+        }
+        at = end;
     }
     return utf8;
 }

@@ -208,7 +208,7 @@ void MoveHighlightTo(ScreenContext& ctx, ListState& list, int target) {
 std::string Folded(std::string_view text) {
     std::string folded(text);
     for (char& c : folded) {
-        c = static_cast<char>(Cp437Lower(static_cast<unsigned char>(c)));
+        c = static_cast<char>(Cp437SearchFold(static_cast<unsigned char>(c)));
     }
     return folded;
 }

@@ -163,4 +163,13 @@ unsigned char Cp437Lower(unsigned char byte) {
     }
 }
 
+unsigned char Cp437SearchFold(unsigned char byte) {
+    // The plain letters of bytes 128 to 165, "." where the byte is no accented Latin letter.
+    static constexpr char kPlain[] = "cueaaaaceeeiiiaae..ooouuyou.....aiounn";
+    if (byte >= 128 && byte <= 165 && kPlain[byte - 128] != '.') {
+        return static_cast<unsigned char>(kPlain[byte - 128]);
+    }
+    return Cp437Lower(byte);
+}
+
 }  // namespace tallimo

@@ -28,4 +28,9 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& index);
 // a small letter in the code page: Ä ä, Ç ç, É é, Ñ ñ, ...); any other byte unchanged.
 unsigned char Cp437Lower(unsigned char byte);
 
+// The byte a search compares: the small letter, and an accented Latin letter as its plain
+// one (É, é, è and e are all e; Ñ is n), so that a search finds a title however its
+// letters were typed.
+unsigned char Cp437SearchFold(unsigned char byte);
+
 }  // namespace tallimo

@@ -236,9 +236,9 @@ TEST_F(EventListTest, TheWheelMovesTheHighlight) {
 }
 
 // "/" searches the titles from the line after the highlight, without regard to letter case
-// (the accented CP437 letters too); Enter keeps the highlight there and n and N go on to the
-// next and previous match; Esc leaves the search with the highlight where it was. The
-// result is the date of the line that Enter then chooses.
+// or accents (the accented CP437 letters too); Enter keeps the highlight there and n and N go on to
+// the next and previous match; Esc leaves the search with the highlight where it was. The result is
+// the date of the line that Enter then chooses.
 TEST_F(EventListTest, SearchingTheTitles) {
     const std::vector<EventRecord> events = {
         MakeEvent(2026, 1, 1, "New Year"),
@@ -261,6 +261,7 @@ TEST_F(EventListTest, SearchingTheTitles) {
         {"n wraps around", "/rent\rnnn\r", "05-30-2026"},
         {"N goes back, around the start", "/rent\rN\r", "08-30-2026"},
         {"a CP437 letter in the other case", "/\x84rz\r\r", "02-14-2026"},
+        {"a plain letter finds the accented one", "/arzte\r\r", "02-14-2026"},
         {"Esc leaves the highlight where it was", "/fire\x1B\r", "01-01-2026"},
         {"Backspace takes a letter back", "/rex\b\r\r", "05-30-2026"},
         {"the list's keys keep their meaning after a search", "/fire\r\x01\r", "08-30-2026"},

@@ -49,6 +49,18 @@ TEST(Cp437, ControlCharactersAndForeignLettersHaveNoByte) {
     EXPECT_EQ(UnicodeToCp437(U'\u2592'), 177);            // the desktop pattern
 }
 
+// Capitals and accented Latin letters fold to the plain small letter; what has no plain
+// letter stays as it is, or takes its small letter.
+TEST(Cp437, SearchFoldTakesCaseAndAccentsAway) {
+    const std::vector<std::pair<unsigned char, unsigned char>> cases = {
+        {'E', 'e'},   {'e', 'e'},   {0x82, 'e'},  {0x90, 'e'},  {0x8A, 'e'}, {0x80, 'c'},
+        {0x8E, 'a'},  {0xA5, 'n'},  {0xA4, 'n'},  {0x98, 'y'},  {0x9A, 'u'}, {0x92, 0x91},
+        {0x91, 0x91}, {0x9C, 0x9C}, {0xE4, 0xE5}, {0xE1, 0xE1}, {'1', '1'},  {0xAD, 0xAD}};
+    for (const auto& [byte, folded] : cases) {
+        EXPECT_EQ(Cp437SearchFold(byte), folded) << static_cast<int>(byte);
+    }
+}
+
 TEST(Cp437, Utf8OfGlyphs) {
     EXPECT_EQ(Cp437ToUtf8("A\xC9\xCD"), "A\u2554\u2550");
     EXPECT_EQ(Cp437ToUtf8(std::string("\x00\x1b", 2)), " \u2190");
