@@ -86,7 +86,9 @@ void ArmTerminalRestore(int fd, const termios& modes, std::string_view resetByte
     restoreState.fd = fd;
     restoreState.modes = modes;
     restoreState.resetLength = std::min(resetBytes.size(), sizeof restoreState.resetBytes);
-    std::memcpy(restoreState.resetBytes, resetBytes.data(), restoreState.resetLength);
+    if (restoreState.resetLength > 0) {  // an empty view may hold no pointer at all
+        std::memcpy(restoreState.resetBytes, resetBytes.data(), restoreState.resetLength);
+    }
     InstallHandlers();
     restoreState.armed = 1;
 }
