@@ -230,11 +230,22 @@ class Mouse(unittest.TestCase):
 
 class Drawing(unittest.TestCase):
     def test_all_colour_combinations_and_blink(self):
-        # A terminal of 8 colours shows the bright foregrounds as bold.
-        for term_type, colours in (("tmux-256color", 16), ("linux", 8)):
-            with self.subTest(term=term_type), th.Terminal() as term:
-                rows = start_probe(term, "colours", env={"TERM": term_type})
+        # A terminal of 8 colours shows the bright foregrounds as bold; one of 256 colours or
+        # direct colour gets the VGA palette's values (light grey #aaaaaa), one of 88 (no
+        # VGA grey among them) its own sixteen.
+        cases = [
+            ({"TERM": "tmux-256color"}, 16, "\x1b[47m", "5;248m"),
+            ({"TERM": "tmux-256color", "COLORTERM": "truecolor"}, 16, "5;248m", "2;170;170;170m"),
+            ({"TERM": "rxvt-unicode"}, 16, "5;248m", "\x1b[48;5;7m"),
+            ({"TERM": "linux"}, 8, "5;248m", "\x1b[47m"),
+        ]
+        for env, colours, absent, grey in cases:
+            with self.subTest(env=env), th.Terminal() as term:
+                rows = start_probe(term, "colours", env=env)
                 self.assertIn("mono=0", rows[0])
+                raw = term.tmux("capture-pane", "-p", "-e", "-N", "-t", "t")
+                self.assertIn(grey, raw)
+                self.assertNotIn(absent, raw)
                 cells = term.cells()
 
                 def expected(char, foreground, background, blink):

@@ -19,8 +19,8 @@ Every wait polls the screen with a time limit; the server is always killed.
         cell = term.cells()[3][64]               # th.Cell: char, fg, bg, bold, blink, reverse
         term.wait_for_exit()                     # the exit status once the program has ended
 
-Colours in Cell are PC colour numbers 0-15 (1 blue, 4 red, ...), or None for the terminal's
-default. Tests that need tmux call th.require_tmux() (it exits with 77, ctest's "skipped",
+Colours in Cell are PC colour numbers 0-15 (1 blue, 4 red, ...), from the sixteen ANSI colours
+or the VGA palette's values in 256 or direct colour, or None for the terminal's default. Tests that need tmux call th.require_tmux() (it exits with 77, ctest's "skipped",
 when tmux is missing).
 """
 
@@ -171,12 +171,22 @@ class Cell:
 _ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
+# The programs draw the sixteen colours with the VGA palette's values where the terminal
+# takes 256 colours (the nearest of them) or direct colour: PC colour 0-15 in PC order.
+_VGA_256 = [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231]
+_VGA_RGB = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170),
+            (170, 85, 0), (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85),
+            (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+
+
 def _pc_colour(ansi_index):
     if ansi_index < 8:
         return _ANSI_TO_PC[ansi_index]
     if ansi_index < 16:
         return _ANSI_TO_PC[ansi_index - 8] + 8
-    return ansi_index  # a 256-colour index beyond the 16: left as it is
+    if ansi_index in _VGA_256:
+        return _VGA_256.index(ansi_index)
+    return ("256", ansi_index)  # any other colour: equal to no PC colour
 
 
 def parse_escaped_capture(text, width=WIDTH):
@@ -240,6 +250,10 @@ def _apply_sgr(state, params):
         elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
             state["fg" if c == 38 else "bg"] = _pc_colour(codes[i + 2])
             i += 2
+        elif c in (38, 48) and i + 4 < len(codes) and codes[i + 1] == 2:
+            rgb = tuple(codes[i + 2:i + 5])
+            state["fg" if c == 38 else "bg"] = _VGA_RGB.index(rgb) if rgb in _VGA_RGB else rgb
+            i += 4
         i += 1
 
 

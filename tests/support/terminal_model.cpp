@@ -27,6 +27,32 @@ int PcColour(int terminalColour) {
     return kPc[terminalColour & 7] + (terminalColour & 8);
 }
 
+// The terminal colour number (ANSI order) a 256-colour index or a direct colour shows the
+// VGA palette's colour with; -2 for any other colour.
+int AnsiOfVga256(int index) {
+    static constexpr int kIndex[16] = {16,  124, 34, 130, 19, 127, 37, 248,
+                                       240, 203, 83, 227, 63, 207, 87, 231};
+    for (int ansi = 0; ansi < 16; ++ansi) {
+        if (kIndex[ansi] == index) {
+            return ansi;
+        }
+    }
+    return index < 16 ? index : -2;
+}
+
+int AnsiOfVgaRgb(int red, int green, int blue) {
+    static constexpr int kRgb[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                     0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                     0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+    const int rgb = red << 16 | green << 8 | blue;
+    for (int ansi = 0; ansi < 16; ++ansi) {
+        if (kRgb[ansi] == rgb) {
+            return ansi;
+        }
+    }
+    return -2;
+}
+
 }  // namespace
 
 void TerminalModel::Feed(std::string_view input) {
@@ -154,8 +180,12 @@ void TerminalModel::Sgr(std::string_view parameters) {
         } else if (n >= 100 && n <= 107) {
             pen_.background = n - 100 + 8;
         } else if ((n == 38 || n == 48) && k + 2 < numbers.size() && numbers[k + 1] == 5) {
-            (n == 38 ? pen_.foreground : pen_.background) = numbers[k + 2];
+            (n == 38 ? pen_.foreground : pen_.background) = AnsiOfVga256(numbers[k + 2]);
             k += 2;
+        } else if ((n == 38 || n == 48) && k + 4 < numbers.size() && numbers[k + 1] == 2) {
+            (n == 38 ? pen_.foreground : pen_.background) =
+                AnsiOfVgaRgb(numbers[k + 2], numbers[k + 3], numbers[k + 4]);
+            k += 4;
         } else if (n == 39) {
             pen_.foreground = -1;
         } else if (n == 49) {
@@ -169,6 +199,9 @@ std::pair<int, int> TerminalModel::PcCell(int row, int column) const {
     const auto byte = UnicodeToCp437(cell.glyph);
     // Byte 0 shows as a blank too; the blank is the byte the screens use.
     const int character = cell.glyph == U' ' ? ' ' : byte ? *byte : -1;
+    if (cell.foreground == -2 || cell.background == -2) {
+        return {character, -2};
+    }
     if (cell.foreground < 0 || cell.background < 0) {
         return {character, -1};
     }

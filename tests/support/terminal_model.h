@@ -30,7 +30,7 @@ class TerminalModel {
   public:
     struct ModelCell {
         char32_t glyph = U' ';
-        int foreground = -1;  // terminal colour number; -1 for the terminal's own
+        int foreground = -1;  // terminal colour number; -1 for the terminal's own, -2 other
         int background = -1;
         bool bold = false;
         bool blink = false;
@@ -43,7 +43,8 @@ class TerminalModel {
         return cells_[static_cast<std::size_t>(row * TextScreen::kColumns + column)];
     }
     // The CP437 byte and PC attribute (background x 16 + foreground, bit 7 blink) a cell
-    // shows in sixteen colours; attribute -1 when its colours are the terminal's own.
+    // shows in sixteen colours (or in the VGA palette's values as 256 or direct colours);
+    // attribute -1 when its colours are the terminal's own, -2 for any other colour.
     std::pair<int, int> PcCell(int row, int column) const;
 
     // Cells written since the last ClearWritten, as row x 80 + column.

@@ -66,6 +66,22 @@ int AnsiColour(int pcColour) {
     return kLow[pcColour & 7] + (pcColour & 8);
 }
 
+std::uint32_t VgaColour(int pcColour) {
+    static constexpr std::uint32_t kVga[16] = {
+        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+    };
+    return kVga[pcColour & 15];
+}
+
+int Vga256Colour(int pcColour) {
+    // The cube's levels are 0, 95, 135, 175, 215, 255; the grey ramp's 8, 18 ... 238. The
+    // VGA greys are nearest to the ramp, the other colours to the cube.
+    static constexpr int kNearest[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                         240, 63, 83, 87, 203, 207, 227, 231};
+    return kNearest[pcColour & 15];
+}
+
 CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode, bool blinkOff,
                             bool brightPairs) {
     const int foreground = attribute & 0x0F;
@@ -263,16 +279,41 @@ const Presenter::KnownStyle& Presenter::Style(unsigned char attribute, bool blin
     }
     known.prefixLength = static_cast<std::uint32_t>(bytes.size() - known.start);
     if (known.foreground >= 0) {
-        bytes += Format(strings_.setForeground, AnsiColour(known.foreground));
+        bytes += ColourBytes(strings_.setForeground, true, known.foreground);
         known.foregroundLength =
             static_cast<std::uint32_t>(bytes.size() - known.start - known.prefixLength);
-        bytes += Format(strings_.setBackground, AnsiColour(known.background));
+        bytes += ColourBytes(strings_.setBackground, false, known.background);
     } else {
         known.foregroundLength = 0;
     }
     known.length = static_cast<std::uint32_t>(bytes.size() - known.start);
     styleKnown_.set(attribute);
     return known;
+}
+
+std::string Presenter::ColourBytes(const std::string& capability, bool foreground,
+                                   int pcColour) const {
+    // Only the sixteen-colour path has the bright colours 8-15 to remap.
+    const ColourValues values =
+        mode_ == ColourMode::Sixteen ? values_ : ColourValues::TerminalPalette;
+    switch (values) {
+        case ColourValues::TerminalPalette:
+            break;
+        case ColourValues::Vga256:
+            return Format(capability, Vga256Colour(pcColour));
+        case ColourValues::VgaDirect: {
+            const std::uint32_t rgb = VgaColour(pcColour);
+            std::string out = foreground ? "\033[38;2;" : "\033[48;2;";
+            AppendNumber(out, static_cast<int>(rgb >> 16));
+            out += ';';
+            AppendNumber(out, static_cast<int>((rgb >> 8) & 0xFF));
+            out += ';';
+            AppendNumber(out, static_cast<int>(rgb & 0xFF));
+            out += 'm';
+            return out;
+        }
+    }
+    return Format(capability, AnsiColour(pcColour));
 }
 
 std::optional<InputEvent> ReachingHiddenScreen(const InputEvent& event) {

@@ -45,6 +45,16 @@ CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode, bool blink
 // (PC order blue, green, cyan, red ...).
 int AnsiColour(int pcColour);
 
+// How the sixteen colours get their values: the terminal's own palette for colours 0-15
+// (a stock xterm's grey is a near-white #e5e5e5), or the VGA palette's values (#aaaaaa
+// grey, #aa5500 brown ...) as the nearest of 256 colours or as direct colour.
+enum class ColourValues { TerminalPalette, Vga256, VgaDirect };
+
+// The VGA palette's value of a PC colour 0-15, as 0xRRGGBB.
+std::uint32_t VgaColour(int pcColour);
+// The colour of the 256-colour palette (cube or grey ramp) nearest to it.
+int Vga256Colour(int pcColour);
+
 // The lines shown instead of the screen while the terminal, `rows` x `columns`, is too small
 // for it: the request with the size it has, and the keys that quit, wrapped to its width.
 std::vector<std::string> EnlargeRequest(int rows, int columns);
@@ -89,6 +99,9 @@ class Presenter {
     // The next Present clears the terminal and redraws every cell (after a resize or a
     // child program).
     void Invalidate();
+    // Where the terminal takes 256 colours or direct colour, the sixteen drawn with the VGA
+    // palette's values (before the first frame).
+    void SetColourValues(ColourValues values) { values_ = values; }
     // Puts the cursor shape back to the terminal's own, if a frame changed it.
     void ResetCursorShape();
     // Bytes (terminal modes) to send at the start of the next frame, which then is sent even
@@ -117,7 +130,10 @@ class Presenter {
     void SetStyle(std::string& out, unsigned char attribute, bool blinkOff);
     void PlaceCursor(std::string& out, const TextScreen& screen);
 
+    std::string ColourBytes(const std::string& capability, bool foreground, int pcColour) const;
+
     ColourMode mode_;
+    ColourValues values_ = ColourValues::TerminalPalette;
     TerminalStrings strings_;
     std::function<void(std::string_view)> write_;
     bool ansiCursorAddress_ = false;

@@ -153,6 +153,20 @@ TerminalDescription FindDescription() {
     return std::move(*fallback);
 }
 
+// Direct colour where the description says so (RGB, or tmux's Tc) or the terminal's
+// environment does (COLORTERM); 256 colours where it has them.
+ColourValues VgaColourValues(const TerminalDescription& description, int colours) {
+    const char* colourTerm = std::getenv("COLORTERM");
+    const bool direct = description.Flag("RGB") || description.Flag("Tc") ||
+                        description.Number("RGB").has_value() ||
+                        (colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 ||
+                                                   std::strcmp(colourTerm, "24bit") == 0));
+    if (direct && colours >= 8) {
+        return ColourValues::VgaDirect;
+    }
+    return colours >= 256 ? ColourValues::Vga256 : ColourValues::TerminalPalette;
+}
+
 std::vector<KeySequence> KeySequences(const TerminalDescription& description) {
     std::vector<KeySequence> sequences;
     const auto& fallbacks = FallbackKeySequences();
@@ -552,6 +566,7 @@ void TerminalPlatform::TakeOver() {
     s.presenter =
         std::make_unique<Presenter>(s.colourMode, TerminalStrings::FromDescription(description),
                                     [&s](std::string_view bytes) { s.WriteFrame(bytes); });
+    s.presenter->SetColourValues(VgaColourValues(description, colours));
     s.LearnSize();
 
     if (!EnvironmentSays("TALLIMO_MOUSE", "off")) {

@@ -358,6 +358,44 @@ TEST(PresenterModes, TurningBlinkingOffRemakesTheStyleOfBitSeven) {
     EXPECT_EQ(sent.find(brightBlue), std::string::npos);
 }
 
+// In 256 colours and in direct colour the sixteen are the VGA palette's (grey #aaaaaa, not
+// the terminal's near-white); every attribute still shows as itself.
+TEST(PresenterModes, VgaValuesIn256AndDirectColour) {
+    struct Case {
+        ColourValues values;
+        std::string yellowOnGrey;  // 0x7E from the blank screen's 0x07
+    };
+    const std::vector<Case> cases = {
+        {ColourValues::Vga256, "\033[38;5;227m\033[48;5;248m"},
+        {ColourValues::VgaDirect, "\033[38;2;255;255;85m\033[48;2;170;170;170m"},
+        {ColourValues::TerminalPalette, "\033[93m\033[47m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.values));
+        TerminalModel model;
+        std::string sent;
+        Presenter presenter(ColourMode::Sixteen, Xterm(), [&](std::string_view bytes) {
+            sent = bytes;
+            model.Feed(bytes);
+        });
+        presenter.SetColourValues(c.values);
+        TextScreen screen;
+        presenter.Present(screen);
+        screen.Put(0, 0, 'A', 0x7E);
+        presenter.Present(screen);
+        EXPECT_EQ(sent, "\033[1;1H" + c.yellowOnGrey + "A");
+        FillBusy(screen);
+        screen.SetBlinkEnabled(false);  // bright backgrounds too
+        presenter.Present(screen);
+        for (int row = 0; row < TextScreen::kRows; ++row) {
+            for (int column = 0; column < TextScreen::kColumns; ++column) {
+                ASSERT_EQ(model.PcCell(row, column).second, screen.At(row, column).attribute)
+                    << row << "," << column;
+            }
+        }
+    }
+}
+
 TEST(PresenterModes, EightColoursAndMonochromeUseBoldAndReverse) {
     struct Case {
         ColourMode mode;
