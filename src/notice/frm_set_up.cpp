@@ -193,9 +193,9 @@ void FrmSetUp::ShowEventList() {
         records.push_back(program.ReadRecord(row));
     }
     TxtDisplayEvent.SetText(EventListText(records, program.frmOptions.ChosenLetterCase()));
-    const bool showDate = program.frmOptions.ChkDisplayDate.Value() != 0;
-    Label1.Visible = showDate;
-    TxtDisplayDate.Visible = showDate;
+    // Built afresh: after the Options window it would show the date line of the last single
+    // display, or "Today is:" alone when that one had none.
+    ShowDateLine();
     state.displayMode = DisplayMode::List;
 }
 

@@ -103,6 +103,31 @@ TEST_F(OptionsWindowTest, NormalSaveAndExitRedrawsTheWindowInItsMode) {
     EXPECT_EQ(SavedOptions().settings.OptUpperCase, -1);
 }
 
+TEST_F(OptionsWindowTest, SaveAndExitInListModeShowsTheNewDateLine) {
+    WriteEvents({EventLine(12, 23, 2026, "Dentist", "2", "Once")});
+    Build();
+    Click(SetUpWindow().CmdOptions);  // list mode
+    Click(SetUpWindow().CmdOptionsButton);
+    ASSERT_EQ(Start(), Ending::Waiting);
+    // The date line was off for the single display; on now, in the short format.
+    Click(OptionsWindow().ChkDisplayDate);
+    Click(OptionsWindow().OptShortFormat);
+    Click(OptionsWindow().CmdSave);
+    ASSERT_EQ(Continue(), Ending::Waiting);
+    EXPECT_EQ(Program().state.displayMode, DisplayMode::List);
+    EXPECT_EQ(SetUpWindow().TxtDisplayDate.Text(), " Tue, Dec. 22, 2026");
+    EXPECT_TRUE(OnScreen("Today is:  Tue, Dec. 22, 2026")) << Dump();
+
+    // And again, to the long format with the time.
+    Click(SetUpWindow().CmdOptionsButton);
+    Click(OptionsWindow().OptLongFormat);
+    Click(OptionsWindow().ChkDisplayTime);
+    Click(OptionsWindow().CmdSave);
+    ASSERT_EQ(Continue(), Ending::Waiting);
+    EXPECT_TRUE(OnScreen("Today is:  Tuesday, December  22, 2026 - 9:05 am")) << Dump();
+    EXPECT_FALSE(OnScreen("Tue, Dec.")) << Dump();
+}
+
 TEST_F(OptionsWindowTest, NormalSaveAndExitInSingleModeShowsTheSameEvent) {
     WriteEvents({EventLine(12, 23, 2026, "Dentist", "2", "Once"),
                  EventLine(12, 24, 2026, "Market", "3", "Once")});
