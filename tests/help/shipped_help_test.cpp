@@ -329,5 +329,39 @@ TEST_F(ShippedHelpTest, TheEventEditorTopicNamesEveryKeyTheEditorTakes) {
     }
 }
 
+// What the programs do, where a topic once said otherwise. Topic texts are joined with
+// line ends, so a phrase across lines is matched with "\n" in it.
+TEST_F(ShippedHelpTest, TheTopicsSayWhatTheProgramsDo) {
+    struct Case {
+        const char* topic;
+        std::vector<const char*> says;
+        std::vector<const char*> never;
+    };
+    const std::vector<Case> cases = {
+        {"The today's events window",
+         {"Esc, Enter or Space on the Ok button closes it too,",
+          "Any other key\n  on the Ok button only counts the day as seen"},
+         {"Any key on the Ok button"}},
+        {"Display Each Day",
+         {"only that window opens, never\n  the today's events window."},
+         {"It comes back the\n  next day, or when the calendar asks"}},
+        {"Display Text", {"the\ntypes are always shown as you typed them"}, {"titles and types"}},
+        {"The Options window", {"the letter case of the titles."}, {"titles and types"}},
+        {"Today's Date Format",
+         {"\"Friday, December  25, 2026\"", "\"Fri, Dec. 25, 2026\""},
+         {"\"Friday, December 25, 2026\""}},
+        {"The event editor", {"just O, Y, M or W; empty is Once. Anything else is\n  refused"}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = TextOf(c.topic);
+        for (const char* phrase : c.says) {
+            EXPECT_NE(text.find(phrase), std::string::npos) << c.topic << ": " << phrase;
+        }
+        for (const char* phrase : c.never) {
+            EXPECT_EQ(text.find(phrase), std::string::npos) << c.topic << ": " << phrase;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tallimo::help
