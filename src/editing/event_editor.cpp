@@ -19,6 +19,25 @@ namespace {
 using calendar::ScreenContext;
 
 constexpr int kKeyLineRow = 25;
+
+// The texts the editor shows on the key line (row 25).
+constexpr const char* kSaveQuestion = "   Do you wish to save changes?  <Yes> <No>   ";
+constexpr const char* kPlaceCursorRefusal =
+    "  Please place the cursor on the event you wish to delete. ";
+constexpr const char* kSaveFirstRefusal = "  Events must be saved first, before they are deleted ";
+// Told instead of saving a row whose Notify field holds no notify word.
+constexpr const char* kNotifyWordRefusal =
+    "  Notify takes Once, Yearly, Monthly or Weekly (F2 lists them). ";
+// Told instead of overwriting an event file that another calendar changed meanwhile.
+constexpr const char* kFileChangedNotice =
+    "  Events were changed elsewhere and are read again; check, then save. ";
+// Told after that when a row typed here changed an event that is gone or changed elsewhere:
+// the change is not applied to any other event.
+constexpr const char* kChangeDroppedNotice =
+    "  An event changed here was changed or deleted elsewhere: not saved. ";
+// Under the reason a save or delete failed.
+constexpr const char* kRowsKeptText =
+    "Nothing was changed; your rows stay here. Mend the cause, then try again.";
 constexpr char kDesktopPattern = static_cast<char>(177);
 
 void PrintAt(ScreenContext& ctx, int row, int column, std::string_view text, int foreground,

@@ -12,26 +12,6 @@
 
 namespace tallimo::editing {
 
-// The texts the editor shows on the key line (row 25).
-inline constexpr const char* kSaveQuestion = "   Do you wish to save changes?  <Yes> <No>   ";
-inline constexpr const char* kPlaceCursorRefusal =
-    "  Please place the cursor on the event you wish to delete. ";
-inline constexpr const char* kSaveFirstRefusal =
-    "  Events must be saved first, before they are deleted ";
-// Told instead of saving a row whose Notify field holds no notify word.
-inline constexpr const char* kNotifyWordRefusal =
-    "  Notify takes Once, Yearly, Monthly or Weekly (F2 lists them). ";
-// Told instead of overwriting an event file that another calendar changed meanwhile.
-inline constexpr const char* kFileChangedNotice =
-    "  Events were changed elsewhere and are read again; check, then save. ";
-// Told after that when a row typed here changed an event that is gone or changed elsewhere:
-// the change is not applied to any other event.
-// Under the reason a save or delete failed.
-inline constexpr const char* kRowsKeptText =
-    "Nothing was changed; your rows stay here. Mend the cause, then try again.";
-inline constexpr const char* kChangeDroppedNotice =
-    "  An event changed here was changed or deleted elsewhere: not saved. ";
-
 // What the editor needs besides the screen: the tables the month view shows (refilled
 // after every save or delete) and where the event file lives.
 struct EventEditorFiles {

@@ -83,8 +83,8 @@ class AgendaDirectory {
         OptionsFile options;
         options.dataDirectory = data_.Prefix();
         options.settings = settings;
-        data_.Write(kOptionsFileName, FormatOptions(options));
-        data_.Write(kEventFileName, FormatEventFile(events));
+        data_.Write("Tal_Opt.dat", FormatOptions(options));
+        data_.Write("Tal_Evnt.dat", FormatEventFile(events));
     }
     const TempDirectory& Data() const { return data_; }
     std::string Path() const { return data_.Path(); }
@@ -134,7 +134,7 @@ TEST(AgendaAgainstNoticeScan, TheSameEventsInTheSameOrderWithTheSameSentences) {
     const AgendaDirectory agenda;
     // The scan writes its hold file, so it runs on a copy of the directory.
     TempDirectory scanned;
-    scanned.Write(kEventFileName, FormatEventFile(FixtureEvents()));
+    scanned.Write("Tal_Evnt.dat", FormatEventFile(FixtureEvents()));
     int heldTotal = 0;
     for (const CivilDate& date : ScanDates()) {
         SCOPED_TRACE(::testing::Message() << "today " << date);
@@ -173,7 +173,7 @@ TEST(AgendaAgainstNoticeScan, TheSameEventsInTheSameOrderWithTheSameSentences) {
             EXPECT_EQ(entry["notify_kind"], repeating.contains(word) ? word : "once");
             // The sentence the window's event box shows, without its line breaks and indent.
             std::string box = notice::EventBoxText(held.daysUntil, serial);
-            std::erase(box, notice::kLineBreak);
+            std::erase(box, '\r');
             const std::string sentence = notice::TrimBlanks(box);
             EXPECT_EQ(lines[static_cast<std::size_t>(n - 1)],
                       notice::TrimBlanks(held.title) + " (" + notice::TrimBlanks(held.eventType) +
@@ -201,7 +201,7 @@ TEST(AgendaDaysAgainstCalendarTables, EveryMarkedDayIsListedAndTheRestAreRollOve
     for (const int year : {2026, 2028}) {
         SCOPED_TRACE(::testing::Message() << "year " << year);
         TempDirectory data;
-        data.Write(kEventFileName, FormatEventFile(events));
+        data.Write("Tal_Evnt.dat", FormatEventFile(events));
         calendar::OccurrenceTables tables;
         calendar::ExpandOccurrences(tables, data.Prefix(), year);
         const std::int32_t first = Serial(year, 1, 1);
@@ -366,7 +366,7 @@ TEST(AgendaLargeFile, ThePiecesComeBackInFileOrder) {
                                1 + (i * 7) % 31, words[i % 4], std::to_string(i % 9)));
     }
     const AgendaDirectory agenda({}, events);
-    ASSERT_GT(fs::file_size(agenda.Path() + "/" + kEventFileName), 1024U * 1024);
+    ASSERT_GT(fs::file_size(agenda.Path() + "/Tal_Evnt.dat"), 1024U * 1024);
     const std::vector<EventRecord> records = ParseEventFile(FormatEventFile(events)).records;
     const CivilDate today{2026, 6, 30};
     const std::int32_t serial = Serial(today.year, today.month, today.day);
@@ -568,18 +568,17 @@ TEST(AgendaExitStatus, UnusableDirectoriesAndFilesAreOneLineAndStatusOne) {
     const FailureCase cases[] = {
         {"MissingDirectory", [](const TempDirectory&) {}, "/absent", "absent: No such file"},
         {"NotADirectory", [](const TempDirectory&) {}, "/Tal_Opt.dat", "not a directory"},
-        {"NoOptionsFile",
-         [](const TempDirectory& data) { fs::remove(data.File(kOptionsFileName)); }, "",
-         "Tal_Opt.dat: no options file"},
+        {"NoOptionsFile", [](const TempDirectory& data) { fs::remove(data.File("Tal_Opt.dat")); },
+         "", "Tal_Opt.dat: no options file"},
         {"OptionsCutShort",
          [](const TempDirectory& data) {
-             data.Write(kOptionsFileName, "/x/\r\n\r\n\r\n\r\n -1 \r\n");
+             data.Write("Tal_Opt.dat", "/x/\r\n\r\n\r\n\r\n -1 \r\n");
          },
          "", "Tal_Opt.dat"},
         {"EventFileUnreadable",
          [](const TempDirectory& data) {
-             fs::remove(data.File(kEventFileName));
-             fs::create_directory(data.File(kEventFileName));
+             fs::remove(data.File("Tal_Evnt.dat"));
+             fs::create_directory(data.File("Tal_Evnt.dat"));
          },
          "", "Tal_Evnt.dat"},
     };
@@ -599,13 +598,13 @@ TEST(AgendaExitStatus, UnusableDirectoriesAndFilesAreOneLineAndStatusOne) {
 
 TEST(AgendaExitStatus, NothingDueAndNoEventFileStillRunAndBadLinesAreNamed) {
     const AgendaDirectory agenda;
-    fs::remove(agenda.Data().File(kEventFileName));
+    fs::remove(agenda.Data().File("Tal_Evnt.dat"));
     const AgendaOutput none = Agenda(agenda.Path(), CivilDate{2026, 1, 1});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "NO EVENTS TO BE REMINDED OF TODAY\n");
     EXPECT_EQ(none.err, "");
 
-    agenda.Data().Write(kEventFileName,
+    agenda.Data().Write("Tal_Evnt.dat",
                         FormatEventFile({Event("Before", 2026, 1, 1, "Once", "1")}) +
                             "0,1,1,2026,2,\"no detail\"\r\n\x1b[31m,garbage\r\n" +
                             FormatEventFile({Event("After", 2026, 1, 1, "Once", "1")}));
@@ -614,7 +613,7 @@ TEST(AgendaExitStatus, NothingDueAndNoEventFileStillRunAndBadLinesAreNamed) {
     EXPECT_EQ(Lines(skipped.out).size(), 2u) << skipped.out;
     const std::vector<std::string> problems = Lines(skipped.err);
     ASSERT_EQ(problems.size(), 2u) << skipped.err;
-    EXPECT_THAT(problems[0], HasSubstr(agenda.Data().File(kEventFileName) + ":2: line skipped"));
+    EXPECT_THAT(problems[0], HasSubstr(agenda.Data().File("Tal_Evnt.dat") + ":2: line skipped"));
     EXPECT_THAT(problems[1], HasSubstr(":3: line skipped"));
     EXPECT_FALSE(HasRawControl(skipped.err));
 }

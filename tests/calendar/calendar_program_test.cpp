@@ -277,8 +277,8 @@ TEST_F(CalendarProgramTest, AnInterruptedSaveIsCompletedAndTheUserTold) {
     EXPECT_FALSE(Run().has_value());
     EXPECT_TRUE(fs::exists(directory / "Tal_Evnt.dat"));
     EXPECT_FALSE(fs::exists(directory / "Tal_Evnt.Tmp"));
-    EXPECT_EQ(Text(25, 1, static_cast<int>(kRecoveredSaveMessage.size())),
-              std::string(kRecoveredSaveMessage));
+    EXPECT_EQ(Text(25, 1, 67),
+              "The last save was interrupted; the saved events have been restored.");
     EXPECT_EQ(Attribute(12, 30), 0x31);
 }
 

@@ -152,7 +152,7 @@ class ChainCommandTest : public ::testing::Test {
 };
 
 TEST_F(ChainCommandTest, OptionsAndHelpLeaveTheWordAndTheChainingBatchAndShowOnlyTheDesktop) {
-    for (const std::string_view word : {kOptionsCommandWord, kHelpCommandWord}) {
+    for (const std::string_view word : {"OPTIONS", "HELP"}) {
         SCOPED_TRACE(word);
         data.Write("Tal_Opt.dat", NoticeOptions(data.Prefix(), ""));
         const ProgramExit exit = Ending([&] { ChainToNoticeProgram(ctx, head, word); });
@@ -178,7 +178,7 @@ TEST_F(ChainCommandTest, OptionsAndHelpHandOverTheSelectedDate) {
         ctx.month = static_cast<std::int16_t>(c.month);
         ctx.day = static_cast<std::int16_t>(c.day);
         ctx.year = static_cast<std::int16_t>(c.year);
-        Ending([&] { ChainToNoticeProgram(ctx, head, kOptionsCommandWord); });
+        Ending([&] { ChainToNoticeProgram(ctx, head, "OPTIONS"); });
         const std::vector<std::string> lines = Lines(data.Read("Tal_Opt.dat"));
         ASSERT_GE(lines.size(), 4u);
         EXPECT_EQ(lines[3], c.text);
@@ -187,7 +187,7 @@ TEST_F(ChainCommandTest, OptionsAndHelpHandOverTheSelectedDate) {
 }
 
 TEST_F(ChainCommandTest, WithoutAnOptionsFileTheProgramEndsWithTheRunFromMessage) {
-    const ProgramExit exit = Ending([&] { ChainToNoticeProgram(ctx, head, kOptionsCommandWord); });
+    const ProgramExit exit = Ending([&] { ChainToNoticeProgram(ctx, head, "OPTIONS"); });
     EXPECT_THAT(exit.message,
                 HasSubstr("Please run Tallimo 2.0 from the TALLIMO sub directory..."));
     EXPECT_EQ(test::RowText(platform.Screen(), 22, 11, 66),
@@ -202,7 +202,7 @@ TEST_F(ChainCommandTest, WithoutAnOptionsFileTheProgramEndsWithTheRunFromMessage
 TEST_F(ChainCommandTest, ABatchFileThatCannotBeWrittenTakesTheWordBack) {
     data.Write("Tal_Opt.dat", NoticeOptions(data.Prefix(), ""));
     std::filesystem::create_directory(data.File("Tal_Temp.bat"));  // cannot be replaced
-    const ProgramExit exit = Ending([&] { ChainToNoticeProgram(ctx, head, kHelpCommandWord); });
+    const ProgramExit exit = Ending([&] { ChainToNoticeProgram(ctx, head, "HELP"); });
     EXPECT_NE(exit.status, 0);
     EXPECT_THAT(exit.message, HasSubstr("Tal_Temp.bat"));
     EXPECT_EQ(Lines(data.Read("Tal_Opt.dat"))[1], "");

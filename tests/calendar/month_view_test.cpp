@@ -17,6 +17,11 @@
 namespace tallimo::calendar {
 namespace {
 
+// The title row's month names, as the view shows them: nine columns, blank-padded.
+const char* const kMonthTitles[] = {"January  ", "February ", "March    ", "April    ",
+                                    "May      ", "June     ", "July     ", "August   ",
+                                    "September", "October  ", "November ", "December "};
+
 using test::Key;
 using test::Mouse;
 
@@ -164,7 +169,7 @@ TEST_F(MonthViewTest, KeysMoveTheSelection) {
         EXPECT_EQ(Selected(), c.expected);
         EXPECT_TRUE(commands.empty());
         // The title row shows the selected month and year.
-        EXPECT_EQ(Text(4, 31, 9), MonthTitle(c.expected.month));
+        EXPECT_EQ(Text(4, 31, 9), kMonthTitles[c.expected.month - 1]);
         std::string year = std::to_string(c.expected.year);
         year.resize(4, ' ');
         EXPECT_EQ(Text(4, 45, 4), year);
@@ -521,7 +526,7 @@ TEST_F(MonthViewTest, AfterACommandTheSelectionMovesAsTheEditorEnded) {
         platform.PushKey(Key::Enter());
         Run();
         EXPECT_EQ(Selected(), c.expected);
-        EXPECT_EQ(Text(4, 31, 9), MonthTitle(c.expected.month));
+        EXPECT_EQ(Text(4, 31, 9), kMonthTitles[c.expected.month - 1]);
     }
 }
 

@@ -65,7 +65,7 @@ class CalendarCommandsTest : public ::testing::Test {
 };
 
 TEST_F(CalendarCommandsTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameFile) {
-    a_.Write(kEventFileName, kEventFile);
+    a_.Write("Tal_Evnt.dat", kEventFile);
     for (const CalendarPlace& place :
          {CalendarPlace{files_.File("all.ics"), false}, CalendarPlace{files_.File("vdir"), true}}) {
         SCOPED_TRACE(place.path);
@@ -78,14 +78,14 @@ TEST_F(CalendarCommandsTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameFil
         const Outcome imported = Import(empty, place);
         ASSERT_EQ(imported.status, 0) << imported.err;
         EXPECT_THAT(imported.out, HasSubstr("imported 9 events"));
-        EXPECT_EQ(empty.Read(kEventFileName), kEventFile);
+        EXPECT_EQ(empty.Read("Tal_Evnt.dat"), kEventFile);
 
         // What was just exported is all there already, on both sides.
         for (const TempDirectory* data : {&a_, &empty}) {
             const Outcome again = Import(*data, place);
             EXPECT_THAT(again.out, HasSubstr("imported 0 events"));
             EXPECT_THAT(again.out, HasSubstr("9 already there"));
-            EXPECT_EQ(data->Read(kEventFileName), kEventFile);
+            EXPECT_EQ(data->Read("Tal_Evnt.dat"), kEventFile);
         }
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files_.File("vdir")),
@@ -99,7 +99,7 @@ TEST_F(CalendarCommandsTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameFil
     }
     std::string changed(kEventFile);
     changed.replace(changed.find("Work" SEP "3"), 6, "Work" SEP "4");
-    a_.Write(kEventFileName, changed);
+    a_.Write("Tal_Evnt.dat", changed);
     ASSERT_EQ(Export(a_, {files_.File("vdir"), true}).status, 0);
     int rewritten = 0;
     for (const auto& item : std::filesystem::directory_iterator(files_.File("vdir"))) {
@@ -109,7 +109,7 @@ TEST_F(CalendarCommandsTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameFil
 }
 
 TEST_F(CalendarCommandsTest, ImportAddsInDateOrderAndListsWhatItRefuses) {
-    a_.Write(kEventFileName,
+    a_.Write("Tal_Evnt.dat",
              "2460341,1,31,2024,1,\"Rent\",\"Work" SEP "3" SEP "Monthly" SEP
              "\"\r\n"
              "2460463,6,1,2024,2,\"Jog\",\"Personal" SEP "2" SEP "Daily" SEP "\"\r\n");
@@ -128,7 +128,7 @@ TEST_F(CalendarCommandsTest, ImportAddsInDateOrderAndListsWhatItRefuses) {
     EXPECT_THAT(run.out, HasSubstr("imported 2 events"));
     EXPECT_THAT(run.out, HasSubstr("1 already there, 1 not imported"));
     EXPECT_EQ(run.err, "not imported: \"Meeting\" (3): starts at a time of day (10:00)\n");
-    EXPECT_EQ(a_.Read(kEventFileName),
+    EXPECT_EQ(a_.Read("Tal_Evnt.dat"),
               "2460341,1,31,2024,1,\"Rent\",\"Work" SEP "3" SEP "Monthly" SEP
               "\"\r\n"
               "2460371,3,1,2024,2,\"Spring\",\"None" SEP "0" SEP "Once" SEP
@@ -139,7 +139,7 @@ TEST_F(CalendarCommandsTest, ImportAddsInDateOrderAndListsWhatItRefuses) {
 }
 
 TEST_F(CalendarCommandsTest, FailuresSayWhatAndChangeNothing) {
-    a_.Write(kEventFileName, kEventFile);
+    a_.Write("Tal_Evnt.dat", kEventFile);
     files_.Write("notes.txt", "hello\r\n");
     const struct {
         const char* name;
@@ -156,7 +156,7 @@ TEST_F(CalendarCommandsTest, FailuresSayWhatAndChangeNothing) {
         EXPECT_EQ(c.run.status, 1);
         EXPECT_THAT(c.run.err, HasSubstr(c.message));
     }
-    EXPECT_EQ(a_.Read(kEventFileName), kEventFile);
+    EXPECT_EQ(a_.Read("Tal_Evnt.dat"), kEventFile);
 
     std::ostringstream out, err;
     EXPECT_EQ(RunImport(a_.File("no-such-dir"), {files_.File("none.ics"), false}, out, err), 1);
@@ -164,7 +164,7 @@ TEST_F(CalendarCommandsTest, FailuresSayWhatAndChangeNothing) {
 }
 
 TEST_F(CalendarCommandsTest, ExportListsTheEventsItCannotWrite) {
-    a_.Write(kEventFileName, "2449719,1,1,95,1,\"Short year\",\"None" SEP "1" SEP "Once" SEP
+    a_.Write("Tal_Evnt.dat", "2449719,1,1,95,1,\"Short year\",\"None" SEP "1" SEP "Once" SEP
                              "\"\r\n"
                              "2460341,1,31,2024,2,\"Rent\",\"Work" SEP "3" SEP "Monthly" SEP
                              "\"\r\n"

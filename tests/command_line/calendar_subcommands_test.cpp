@@ -26,7 +26,7 @@ TEST(CalendarSubcommands, ArgumentsAndDefaults) {
     TempDirectory home;
     const std::string data = home.Path() + "/xdg/tallimo";
     std::filesystem::create_directories(data);
-    std::ofstream(data + "/" + kEventFileName, std::ios::binary)
+    std::ofstream(data + "/" + "Tal_Evnt.dat", std::ios::binary)
         << test::EventLine({2460341, 1, 31, 2024, 1, "Rent", "Work", "3", "Monthly"});
     const std::string other = home.Path() + "/other";
     std::filesystem::create_directories(other);
@@ -62,7 +62,7 @@ TEST(CalendarSubcommands, ArgumentsAndDefaults) {
         EXPECT_THAT(out.str(), HasSubstr(c.out));
         EXPECT_THAT(err.str(), HasSubstr(c.err));
     }
-    EXPECT_EQ(ReadFile(other + "/" + kEventFileName), ReadFile(data + "/" + kEventFileName));
+    EXPECT_EQ(ReadFile(other + "/" + "Tal_Evnt.dat"), ReadFile(data + "/" + "Tal_Evnt.dat"));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(OptionsFile, SaveThenLoadGivesTheSameItems) {
         const auto loaded = LoadOptions(directory.Prefix());
         ASSERT_TRUE(loaded) << loaded.Error();
         EXPECT_EQ(*loaded, options);
-        EXPECT_EQ(directory.Listing(), std::string(kLockFileName) + " Tal_Opt.dat ");
+        EXPECT_EQ(directory.Listing(), std::string(".tallimo.lock") + " Tal_Opt.dat ");
     }
 }
 
@@ -139,7 +139,7 @@ TEST(OptionsFile, ASaveThatChangesNothingWritesNothing) {
         EXPECT_EQ(directory.Read("Tal_Opt.dat"), FormatOptions(options));
         EXPECT_EQ(std::filesystem::last_write_time(directory.File("Tal_Opt.dat")) == longAgo,
                   !c.written);
-        EXPECT_EQ(directory.Exists(kLockFileName), c.written);
+        EXPECT_EQ(directory.Exists(".tallimo.lock"), c.written);
     }
     // Line 1 written by another directory's name is brought up to date.
     TempDirectory directory;

@@ -90,7 +90,7 @@ TEST(Agreement, CalendarMarksExactlyTheRulesOccurrencesOnTheirOwnDays) {
 
 TEST(Agreement, NoticeScanHoldsTheEventsWhoseNextOccurrenceIsWithinTheirNoticeDays) {
     testing::TempDirectory data;
-    data.Write(kEventFileName, FormatEventFile(Events()));
+    data.Write("Tal_Evnt.dat", FormatEventFile(Events()));
     int heldTotal = 0;
     for (const CivilDate& todayDate : Todays()) {
         const std::int32_t today = Serial(todayDate.year, todayDate.month, todayDate.day);

@@ -92,7 +92,7 @@ TEST(ReadEventLinesInPieces, EveryCutReadsAsOnePass) {
     };
     for (const auto& file : files) {
         testing::TempDirectory directory;
-        directory.Write(kEventFileName, file.bytes);
+        directory.Write("Tal_Evnt.dat", file.bytes);
         const std::vector<std::string> expected = EventsThenSkipped(file.bytes);
         for (std::size_t pieceSize = 1; pieceSize <= file.bytes.size() + 1; ++pieceSize) {
             for (const int threads : {1, 3}) {
@@ -114,7 +114,7 @@ TEST(ReadEventLinesInPieces, ALineLongerThanAReadStaysWhole) {
     const std::string longTitle(300 * 1024, 'x');
     const std::string bytes = Line("a") + Line(longTitle) + Line("c");
     testing::TempDirectory directory;
-    directory.Write(kEventFileName, bytes);
+    directory.Write("Tal_Evnt.dat", bytes);
     for (const std::size_t pieceSize : {std::size_t{50}, std::size_t{100000}, bytes.size()}) {
         SCOPED_TRACE(pieceSize);
         EXPECT_EQ(InPieces(directory.Prefix(), pieceSize, 3, 4).seen, EventsThenSkipped(bytes));
@@ -146,7 +146,7 @@ TEST(EventFileDigest, SameBytesOneValueEveryEditAnother) {
     EXPECT_EQ(EventFileDigester().Value(), EventFileDigest(""));
 
     testing::TempDirectory directory;
-    directory.Write(kEventFileName, bytes);
+    directory.Write("Tal_Evnt.dat", bytes);
     const Result<EventFileRead> read = ReadEventLines(
         directory.Prefix(), [](const EventLineView&) {}, true);
     ASSERT_TRUE(read) << read.Error();
@@ -161,10 +161,10 @@ TEST(ReadEventLinesInPieces, MissingAndUnreadableFiles) {
     const Result<EventFileRead> missing = ReadEventLinesInPieces(directory.Prefix(), reading);
     ASSERT_TRUE(missing) << missing.Error();
     EXPECT_FALSE(missing->exists);
-    std::filesystem::create_directory(directory.File(kEventFileName));
+    std::filesystem::create_directory(directory.File("Tal_Evnt.dat"));
     const Result<EventFileRead> unreadable = ReadEventLinesInPieces(directory.Prefix(), reading);
     ASSERT_FALSE(unreadable);
-    EXPECT_NE(unreadable.Error().find(kEventFileName), std::string::npos) << unreadable.Error();
+    EXPECT_NE(unreadable.Error().find("Tal_Evnt.dat"), std::string::npos) << unreadable.Error();
 }
 
 }  // namespace

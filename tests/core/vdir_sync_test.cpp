@@ -78,15 +78,15 @@ class VdirSyncTest : public ::testing::Test {
     // A second sync right after finds nothing to do and touches nothing.
     void ExpectSettled(const TempDirectory& data) {
         const auto files = VdirFiles();
-        const std::string events = data.Read(kEventFileName);
-        const auto stateTime = std::filesystem::last_write_time(data.File(kSyncStateFileName));
+        const std::string events = data.Read("Tal_Evnt.dat");
+        const auto stateTime = std::filesystem::last_write_time(data.File("Tal_Sync.dat"));
         const SyncReport again = Sync(data);
-        EXPECT_EQ(std::filesystem::last_write_time(data.File(kSyncStateFileName)), stateTime);
+        EXPECT_EQ(std::filesystem::last_write_time(data.File("Tal_Sync.dat")), stateTime);
         EXPECT_FALSE(again.eventFileWritten);
         EXPECT_THAT(again.plan.writes, ::testing::IsEmpty());
         EXPECT_THAT(again.plan.deletes, ::testing::IsEmpty());
         EXPECT_EQ(VdirFiles(), files);
-        EXPECT_EQ(data.Read(kEventFileName), events);
+        EXPECT_EQ(data.Read("Tal_Evnt.dat"), events);
     }
 
     TempDirectory a_, b_, vdir_;
@@ -101,23 +101,23 @@ const std::vector<EventRecord> kStart = {
 };
 
 TEST_F(VdirSyncTest, FirstSyncCopiesEverythingAndTheOtherSideGetsTheSameFile) {
-    a_.Write(kEventFileName, FileOf(kStart));
+    a_.Write("Tal_Evnt.dat", FileOf(kStart));
     const SyncReport first = Sync(a_);
     EXPECT_EQ(first.plan.addedThere, 5);
     EXPECT_FALSE(first.eventFileWritten);
     EXPECT_EQ(VdirFiles().size(), 5u);
-    EXPECT_TRUE(a_.Exists(kSyncStateFileName));
+    EXPECT_TRUE(a_.Exists("Tal_Sync.dat"));
     ExpectSettled(a_);
 
     const SyncReport fromVdir = Sync(b_);
     EXPECT_EQ(fromVdir.plan.addedHere, 5);
     EXPECT_THAT(fromVdir.plan.writes, ::testing::IsEmpty());
-    EXPECT_EQ(b_.Read(kEventFileName), a_.Read(kEventFileName));
+    EXPECT_EQ(b_.Read("Tal_Evnt.dat"), a_.Read("Tal_Evnt.dat"));
     ExpectSettled(b_);
 }
 
 TEST_F(VdirSyncTest, ChangesAdditionsAndDeletionsTravelBothWays) {
-    a_.Write(kEventFileName, FileOf(kStart));
+    a_.Write("Tal_Evnt.dat", FileOf(kStart));
     Sync(a_);
     Sync(b_);
 
@@ -125,10 +125,10 @@ TEST_F(VdirSyncTest, ChangesAdditionsAndDeletionsTravelBothWays) {
     std::vector<EventRecord> inB = kStart;
     inB[0].noticeDaysText = "3";
     inB.insert(inB.begin() + 4, Event(2024, 3, 14, "Dentist"));
-    b_.Write(kEventFileName, FileOf(inB));
+    b_.Write("Tal_Evnt.dat", FileOf(inB));
     std::vector<EventRecord> inA = kStart;
     inA.erase(inA.begin() + 3);
-    a_.Write(kEventFileName, FileOf(inA));
+    a_.Write("Tal_Evnt.dat", FileOf(inA));
 
     const SyncReport b = Sync(b_);
     EXPECT_EQ(b.plan.changedThere, 1);
@@ -142,57 +142,57 @@ TEST_F(VdirSyncTest, ChangesAdditionsAndDeletionsTravelBothWays) {
 
     const std::vector<std::string> expected = {"Anna's birthday/3", "Rent/3", "Rent/3", "Dentist/1",
                                                "Caf\x82 M\x81ller/007"};
-    EXPECT_EQ(Titles(a_.Read(kEventFileName)), expected);
-    EXPECT_EQ(a_.Read(kEventFileName), b_.Read(kEventFileName));
+    EXPECT_EQ(Titles(a_.Read("Tal_Evnt.dat")), expected);
+    EXPECT_EQ(a_.Read("Tal_Evnt.dat"), b_.Read("Tal_Evnt.dat"));
     EXPECT_EQ(VdirFiles().size(), 5u);
     ExpectSettled(a_);
     ExpectSettled(b_);
 }
 
 TEST_F(VdirSyncTest, ChangedOnBothSidesKeepsBothAndSaysSo) {
-    a_.Write(kEventFileName, FileOf({kStart[0]}));
+    a_.Write("Tal_Evnt.dat", FileOf({kStart[0]}));
     Sync(a_);
     Sync(b_);
     EventRecord inA = kStart[0];
     inA.noticeDaysText = "2";
-    a_.Write(kEventFileName, FileOf({inA}));
+    a_.Write("Tal_Evnt.dat", FileOf({inA}));
     EventRecord inB = kStart[0];
     inB.eventType = "Occasion";
-    b_.Write(kEventFileName, FileOf({inB}));
+    b_.Write("Tal_Evnt.dat", FileOf({inB}));
 
     Sync(a_);
     const SyncReport b = Sync(b_);
     ASSERT_EQ(b.plan.messages.size(), 1u);
     EXPECT_THAT(b.plan.messages[0], HasSubstr("\"Anna's birthday\" was changed on both sides"));
     Sync(a_);
-    EXPECT_EQ(Titles(b_.Read(kEventFileName)),
+    EXPECT_EQ(Titles(b_.Read("Tal_Evnt.dat")),
               (std::vector<std::string>{"Anna's birthday/7", "Anna's birthday/2"}));
-    EXPECT_EQ(ParseEventFile(a_.Read(kEventFileName)).records.size(), 2u);
+    EXPECT_EQ(ParseEventFile(a_.Read("Tal_Evnt.dat")).records.size(), 2u);
     EXPECT_EQ(VdirFiles().size(), 2u);
     ExpectSettled(a_);
     ExpectSettled(b_);
 }
 
 TEST_F(VdirSyncTest, ChangedOnOneSideAndDeletedOnTheOtherIsKept) {
-    a_.Write(kEventFileName, FileOf({kStart[0], kStart[1]}));
+    a_.Write("Tal_Evnt.dat", FileOf({kStart[0], kStart[1]}));
     Sync(a_);
     Sync(b_);
     EventRecord changed = kStart[0];
     changed.noticeDaysText = "2";
-    a_.Write(kEventFileName, FileOf({changed, kStart[1]}));
-    b_.Write(kEventFileName, FileOf({kStart[1]}));
+    a_.Write("Tal_Evnt.dat", FileOf({changed, kStart[1]}));
+    b_.Write("Tal_Evnt.dat", FileOf({kStart[1]}));
 
     Sync(b_);  // deletes Anna's item in the vdir
     const SyncReport a = Sync(a_);
     ASSERT_EQ(a.plan.messages.size(), 1u);
     EXPECT_THAT(a.plan.messages[0], HasSubstr("changed here and deleted in the vdir"));
     Sync(b_);
-    EXPECT_EQ(Titles(b_.Read(kEventFileName)),
+    EXPECT_EQ(Titles(b_.Read("Tal_Evnt.dat")),
               (std::vector<std::string>{"Anna's birthday/2", "Rent/3"}));
 }
 
 TEST_F(VdirSyncTest, WhatTheEventFileCannotHoldStaysInTheVdirAndIsReportedEachTime) {
-    a_.Write(kEventFileName, FileOf({kStart[0]}));
+    a_.Write("Tal_Evnt.dat", FileOf({kStart[0]}));
     const std::string meeting =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:m\r\n"
         "DTSTART:20240108T093000\r\nSUMMARY:Team meeting\r\nDESCRIPTION:Room 4\r\n"
@@ -205,7 +205,7 @@ TEST_F(VdirSyncTest, WhatTheEventFileCannotHoldStaysInTheVdirAndIsReportedEachTi
         EXPECT_THAT(report.plan.messages[0], HasSubstr("starts at a time of day"));
     }
     EXPECT_EQ(VdirFiles()["m.ics"], meeting);
-    EXPECT_EQ(Titles(a_.Read(kEventFileName)), std::vector<std::string>{"Anna's birthday/7"});
+    EXPECT_EQ(Titles(a_.Read("Tal_Evnt.dat")), std::vector<std::string>{"Anna's birthday/7"});
 }
 
 TEST_F(VdirSyncTest, AChangeHereKeepsWhatAnotherProgramStoredInTheItem) {
@@ -214,11 +214,11 @@ TEST_F(VdirSyncTest, AChangeHereKeepsWhatAnotherProgramStoredInTheItem) {
            "DTSTART;VALUE=DATE:20240314\r\nSUMMARY:Dentist\r\nLOCATION:High Street 4\r\n"
            "END:VEVENT\r\nEND:VCALENDAR\r\n";
     EXPECT_EQ(Sync(a_).plan.addedHere, 1);
-    std::vector<EventRecord> records = ParseEventFile(a_.Read(kEventFileName)).records;
+    std::vector<EventRecord> records = ParseEventFile(a_.Read("Tal_Evnt.dat")).records;
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].noticeDaysText, "0");
     records[0].noticeDaysText = "3";
-    a_.Write(kEventFileName, FileOf(records));
+    a_.Write("Tal_Evnt.dat", FileOf(records));
     EXPECT_EQ(Sync(a_).plan.changedThere, 1);
     const std::string item = VdirFiles()["phone.ics"];
     EXPECT_THAT(item, HasSubstr("UID:phone-7\r\n"));
@@ -229,7 +229,7 @@ TEST_F(VdirSyncTest, AChangeHereKeepsWhatAnotherProgramStoredInTheItem) {
 }
 
 TEST_F(VdirSyncTest, AnEmptySideThatHadEventsStopsTheSync) {
-    a_.Write(kEventFileName, FileOf({kStart[0], kStart[1]}));
+    a_.Write("Tal_Evnt.dat", FileOf({kStart[0], kStart[1]}));
     Sync(a_);
     for (const auto& entry : std::filesystem::directory_iterator(Vdir())) {
         std::filesystem::remove(entry.path());
@@ -237,7 +237,7 @@ TEST_F(VdirSyncTest, AnEmptySideThatHadEventsStopsTheSync) {
     auto emptied = SyncWithVdir(a_.Prefix(), Vdir(), kStamp);
     ASSERT_FALSE(emptied);
     EXPECT_THAT(emptied.Error(), HasSubstr("is empty but held 2 events"));
-    EXPECT_EQ(ParseEventFile(a_.Read(kEventFileName)).records.size(), 2u);
+    EXPECT_EQ(ParseEventFile(a_.Read("Tal_Evnt.dat")).records.size(), 2u);
 
     EXPECT_FALSE(SyncWithVdir(a_.Prefix(), vdir_.Path() + "/missing", kStamp));
 }
@@ -245,9 +245,9 @@ TEST_F(VdirSyncTest, AnEmptySideThatHadEventsStopsTheSync) {
 // Without one name per folder, a deletion synced through "DIR/" would find no pairs and
 // bring the event back from the vdir.
 TEST_F(VdirSyncTest, TheStateHoldsForAnotherSpellingOfTheFolder) {
-    a_.Write(kEventFileName, FileOf({kStart[0], kStart[1]}));
+    a_.Write("Tal_Evnt.dat", FileOf({kStart[0], kStart[1]}));
     Sync(a_);
-    a_.Write(kEventFileName, FileOf({kStart[1]}));
+    a_.Write("Tal_Evnt.dat", FileOf({kStart[1]}));
     auto report = SyncWithVdir(a_.Prefix(), Vdir() + "/./", kStamp);
     ASSERT_TRUE(report) << report.Error();
     EXPECT_EQ(report->plan.deletedThere, 1);

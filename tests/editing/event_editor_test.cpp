@@ -257,7 +257,8 @@ TEST_F(EventEditorTest, SaveQuestionKeepsAskingUntilYesOrNo) {
     platform.PushText("Lunch");
     Push(platform, {Key::Esc()});
     EditUntilDry();
-    EXPECT_EQ(RowBytes(platform.Screen(), 25, 20, 46), kSaveQuestion);
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 20, 46),
+              "   Do you wish to save changes?  <Yes> <No>   ");
     EXPECT_EQ(AttributeAt(platform.Screen(), 25, 20), MakeAttribute(14, 4));
     EXPECT_EQ(AttributeAt(platform.Screen(), 25, 54), MakeAttribute(15, 4));
     EXPECT_EQ(AttributeAt(platform.Screen(), 25, 60), MakeAttribute(15, 4));
@@ -537,7 +538,8 @@ TEST_F(EventEditorTest, F4OnAnEmptyFieldOfARowWithAnEventGivesTheFirstRefusal) {
     Push(platform, {Key::Home(), Key::CtrlEnd()});         // the notify word emptied
     Push(platform, {Key::F(4)});
     EditUntilDry();
-    EXPECT_EQ(RowBytes(platform.Screen(), 25, 8, 66), std::string(kPlaceCursorRefusal) + " <Ok>  ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 8, 66),
+              "  Please place the cursor on the event you wish to delete.  <Ok>  ");
     EXPECT_EQ(AttributeAt(platform.Screen(), 25, 8), MakeAttribute(14, 4));
     EXPECT_EQ(AttributeAt(platform.Screen(), 25, 70), MakeAttribute(15, 4));
     EXPECT_EQ(EventFile(), kMay10Ann);
@@ -559,7 +561,8 @@ TEST_F(EventEditorTest, F4OnATypedRowGivesTheSecondRefusalThenGoesOnEditing) {
     platform.PushText("Lunch");
     Push(platform, {Key::F(4)});
     EditUntilDry();
-    EXPECT_EQ(RowBytes(platform.Screen(), 25, 12, 61), std::string(kSaveFirstRefusal) + " <Ok>  ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 12, 61),
+              "  Events must be saved first, before they are deleted  <Ok>  ");
 }
 
 TEST_F(EventEditorTest, F4DeletesTheRowsStoredEventAndLeaves) {
@@ -613,7 +616,8 @@ TEST_F(EventEditorTest, FileSavedElsewhereIsReadAgainInsteadOfOverwritten) {
     Push(platform, {Key::F(10)});
     EditUntilDry();
     EXPECT_EQ(EventFile(), other);
-    EXPECT_EQ(RowBytes(platform.Screen(), 25, 2, 70), kFileChangedNotice);
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 2, 70),
+              "  Events were changed elsewhere and are read again; check, then save. ");
     EXPECT_TRUE(tables.HasEvents(5, 11, 2026));  // the tables show the other save now
 
     // The typed row stays; saving again merges it into the other calendar's file.
@@ -654,7 +658,8 @@ TEST_F(EventEditorTest, FailedSaveOrDeleteSaysWhyAndKeepsTheRowsForAnotherTry) {
         Push(platform, {Key::F(10)});
         Edit();
         EXPECT_NE(reason.find("Tal_Evnt.Tmp"), std::string::npos) << reason;
-        EXPECT_EQ(kept, kRowsKeptText);
+        EXPECT_EQ(kept,
+                  "Nothing was changed; your rows stay here. Mend the cause, then try again.");
         EXPECT_EQ(row, "Dentist at 9");
         EXPECT_EQ(
             EventFile(),

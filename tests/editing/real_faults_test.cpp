@@ -84,7 +84,7 @@ class TinyFileSystemTest : public ::testing::Test {
         ASSERT_FALSE(saved.Ok());
         EXPECT_NE(saved.Error().find(reason), std::string::npos) << saved.Error();
         EXPECT_EQ(ReadFile(mountPoint / "Tal_Evnt.dat"), before);
-        EXPECT_FALSE(fs::exists(mountPoint / core::kEventTemporaryName)) << Listing();
+        EXPECT_FALSE(fs::exists(mountPoint / "Tal_Evnt.Tmp")) << Listing();
     }
 
     tallimo::testing::TempDirectory directory;
@@ -160,7 +160,7 @@ TEST(OtherUserTest, ASaveWithoutWritePermissionFailsCleanly) {
     EXPECT_NE(ReadFile(data / "stderr").find(std::strerror(EACCES)), std::string::npos)
         << ReadFile(data / "stderr");
     EXPECT_EQ(ReadFile(data / "Tal_Evnt.dat"), before);
-    EXPECT_FALSE(fs::exists(data / core::kEventTemporaryName));
+    EXPECT_FALSE(fs::exists(data / "Tal_Evnt.Tmp"));
 }
 
 }  // namespace

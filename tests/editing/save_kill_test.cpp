@@ -129,23 +129,23 @@ class SaveKillTest : public ::testing::TestWithParam<SoakCase> {
         OptionsFile options;
         options.dataDirectory = directory.string() + "/";
         options.lastShownDate = "12-21-2026";
-        WriteState(directory / kOptionsFileName, FormatOptions(options));
-        if (std::string(GetParam().fileName) == kEventFileName) {
-            WriteState(directory / kEventFileName, GetParam().initial);
+        WriteState(directory / "Tal_Opt.dat", FormatOptions(options));
+        if (std::string(GetParam().fileName) == "Tal_Evnt.dat") {
+            WriteState(directory / "Tal_Evnt.dat", GetParam().initial);
         }
-        fs::remove(directory / core::kEventTemporaryName);
+        fs::remove(directory / "Tal_Evnt.Tmp");
         return ReadState(directory / GetParam().fileName);
     }
 
     // The checks after a kill: an allowed file, and a start that loads it.
     void CheckAfterKill(const std::string& when) {
         const std::string prefix = data.string() + "/";
-        if (std::string(GetParam().fileName) == kEventFileName) {
+        if (std::string(GetParam().fileName) == "Tal_Evnt.dat") {
             const core::LeftoverReport leftover = core::RecoverInterruptedSave(prefix);
             ASSERT_NE(leftover.outcome, core::LeftoverOutcome::Failed) << leftover.error;
             if (leftover.outcome == core::LeftoverOutcome::SetAside) {
                 ++setAside;
-                fs::remove(data / core::kSetAsideName);
+                fs::remove(data / "Tal_Evnt.Tmp.incomplete");
             }
             calendar::OccurrenceTables tables;
             const calendar::ExpansionReport report =
@@ -227,8 +227,8 @@ TEST_P(SaveKillTest, AKillAtEveryStepOfOneSaveLeavesTheOldOrTheNewFile) {
     }
     const std::string prefix = data.string() + "/";
     std::vector<std::string> paths = {data.string()};
-    for (const char* name : {kEventFileName, core::kEventTemporaryName, kOptionsFileName,
-                             kOptionsTemporaryName, kLockFileName}) {
+    for (const char* name :
+         {"Tal_Evnt.dat", "Tal_Evnt.Tmp", "Tal_Opt.dat", "Tal_Opt.tmp", ".tallimo.lock"}) {
         paths.push_back((data / name).string());
     }
     int killPoints = 0;
@@ -265,11 +265,10 @@ TEST_P(SaveKillTest, AKillAtEveryStepOfOneSaveLeavesTheOldOrTheNewFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, SaveKillTest,
-    ::testing::Values(SoakCase{"Events", "events", kEventFileName, kThreeEvents},
-                      SoakCase{"OnlyEvent", "only-event", kEventFileName, std::nullopt},
-                      SoakCase{"NoticeOptions", "notice-options", kOptionsFileName, std::nullopt},
-                      SoakCase{"CalendarOptions", "calendar-options", kOptionsFileName,
-                               std::nullopt}),
+    ::testing::Values(SoakCase{"Events", "events", "Tal_Evnt.dat", kThreeEvents},
+                      SoakCase{"OnlyEvent", "only-event", "Tal_Evnt.dat", std::nullopt},
+                      SoakCase{"NoticeOptions", "notice-options", "Tal_Opt.dat", std::nullopt},
+                      SoakCase{"CalendarOptions", "calendar-options", "Tal_Opt.dat", std::nullopt}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -60,7 +60,7 @@ class TwoInstancesTest : public ::testing::Test {
         OptionsFile options;
         options.dataDirectory = prefix;
         options.lastShownDate = "12-21-2026";
-        std::ofstream(data / kOptionsFileName, std::ios::binary) << FormatOptions(options);
+        std::ofstream(data / "Tal_Opt.dat", std::ios::binary) << FormatOptions(options);
     }
     tallimo::testing::TempDirectory directory;
     fs::path data{directory.Path()};
@@ -74,7 +74,7 @@ TEST_F(TwoInstancesTest, TwoCalendarsSavingFiveHundredTimesEachKeepEveryEvent) {
     int torn = 0;
     std::thread reader([&] {
         while (!done) {
-            const auto bytes = ReadWholeFile((data / kEventFileName).string());
+            const auto bytes = ReadWholeFile((data / "Tal_Evnt.dat").string());
             if (bytes) {
                 ++reads;
                 const EventFileContents contents = ParseEventFile(*bytes);
@@ -94,7 +94,7 @@ TEST_F(TwoInstancesTest, TwoCalendarsSavingFiveHundredTimesEachKeepEveryEvent) {
     done = true;
     reader.join();
 
-    const EventFileContents contents = ParseEventFile(ReadFile(data / kEventFileName));
+    const EventFileContents contents = ParseEventFile(ReadFile(data / "Tal_Evnt.dat"));
     std::set<std::string> titles;
     for (const EventRecord& record : contents.records) {
         titles.insert(record.title);
@@ -115,7 +115,7 @@ TEST_F(TwoInstancesTest, ACalendarAndANoticeProgramSavingOptionsAtOnceKeepBoth) 
     constexpr int kSaves = 200;
     const std::string events =
         test::EventLine({2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"});
-    std::ofstream(data / kEventFileName, std::ios::binary) << events;
+    std::ofstream(data / "Tal_Evnt.dat", std::ios::binary) << events;
     const pid_t notice = StartLoop({"notice-settings", prefix, std::to_string(kSaves)});
     const pid_t calendar = StartLoop({"calendar-options", prefix, std::to_string(kSaves)});
     ASSERT_GT(notice, 0);
@@ -128,7 +128,7 @@ TEST_F(TwoInstancesTest, ACalendarAndANoticeProgramSavingOptionsAtOnceKeepBoth) 
     // save, which copies lines 5 to 18 from the file as it is under the lock.
     EXPECT_EQ(options->settings.OptSoundOn, -1);
     EXPECT_EQ(options->settings.OptSoundOff, 0);
-    EXPECT_EQ(ReadFile(data / kEventFileName), events);
+    EXPECT_EQ(ReadFile(data / "Tal_Evnt.dat"), events);
 }
 
 TEST_F(TwoInstancesTest, AKilledLockHolderNeverBlocksTheNextStart) {

@@ -67,7 +67,7 @@ class HelpViewerTest : public ::testing::Test {
         viewer.QuitEndsProgram = [this] { return quitEndsProgram; };
     }
 
-    void WriteHelp(const std::string& bytes) { directory.Write(kHelpFileName, bytes); }
+    void WriteHelp(const std::string& bytes) { directory.Write("Tal_Help.DOS", bytes); }
     // The usual file: Contents with two links on one line, and the topics they name.
     void WriteStandardHelp() {
         WriteHelp(Topic("Contents", {"Read <Alpha> or <Beta> first.", "", "Then <Gamma>."}) +
@@ -169,7 +169,7 @@ TEST_F(HelpViewerTest, StartShowsContentsInTheCentredWindow) {
 
 TEST_F(HelpViewerTest, EveryButtonHiddenGivesTheWholeClientAreaToTheText) {
     WriteStandardHelp();
-    ASSERT_TRUE(viewer.HelpRegister(directory.File(kHelpFileName)));
+    ASSERT_TRUE(viewer.HelpRegister(directory.File("Tal_Help.DOS")));
     viewer.HelpSetOptions(3, 0, 7, 0, 7, 11, 2 + 8 + 16 + 32 + 64 + 128 + 256);
     viewer.HelpShowTopic("Contents");
     const forms::PictureBox& area = viewer.frmHelpMain.pctBackground;
@@ -186,7 +186,7 @@ TEST_F(HelpViewerTest, EveryButtonHiddenGivesTheWholeClientAreaToTheText) {
 
 TEST_F(HelpViewerTest, HiddenButtonsCloseUpAndColoursOutOfRangeAreIgnored) {
     WriteStandardHelp();
-    ASSERT_TRUE(viewer.HelpRegister(directory.File(kHelpFileName)));
+    ASSERT_TRUE(viewer.HelpRegister(directory.File("Tal_Help.DOS")));
     viewer.HelpSetOptions(2, 14, 7, 0, 7, 11, 2);
     viewer.HelpSetOptions(16, -1, 99, 7, 300, 20, 16 + 64);  // hide Search and History
     std::vector<int> columns;
@@ -321,7 +321,7 @@ TEST_F(HelpViewerTest, TheWheelScrollsTheTextOverTheAreaAndTheBars) {
 
 TEST_F(HelpViewerTest, RowsBelowAShortTopicAreBlank) {
     WriteHelp(Topic("Contents", Numbered(10)) + Topic("Long", Numbered(14, "long ")));
-    ASSERT_TRUE(viewer.HelpRegister(directory.File(kHelpFileName)));
+    ASSERT_TRUE(viewer.HelpRegister(directory.File("Tal_Help.DOS")));
     viewer.HelpSetOptions(3, 0, 7, 0, 7, 11, 2);
     viewer.HelpShowTopic("Long");
     viewer.HelpShowTopic("Contents");
@@ -333,7 +333,7 @@ TEST_F(HelpViewerTest, RowsBelowAShortTopicAreBlank) {
 
 TEST_F(HelpViewerTest, TopicNamesMatchWithoutCaseAndTheTitleShowsTheRequest) {
     WriteHelp(Topic("Contents", {"first"}) + Topic("CONTENTS", {"second"}));
-    ASSERT_TRUE(viewer.HelpRegister(directory.File(kHelpFileName)));
+    ASSERT_TRUE(viewer.HelpRegister(directory.File("Tal_Help.DOS")));
     viewer.HelpShowTopic("contents");
     EXPECT_EQ(Caption(), "Help: contents");
     EXPECT_EQ(Trimmed(TextRow(0)), "first");
@@ -561,7 +561,7 @@ TEST_F(HelpViewerTest, SearchOfAHundredAndTwentyTopicsOffersThemAll) {
 
 TEST_F(HelpViewerTest, HistoryListsNewestFirstWithThePreviousSelected) {
     WriteHelp(Topic("Contents", {"c"}) + Topic("A", {"a"}) + Topic("B", {"b"}) + Topic("C", {"c"}));
-    ASSERT_TRUE(viewer.HelpRegister(directory.File(kHelpFileName)));
+    ASSERT_TRUE(viewer.HelpRegister(directory.File("Tal_Help.DOS")));
     viewer.HelpSetOptions(3, 0, 7, 0, 7, 11, 2);
     for (const char* name : {"A", "B", "C"}) {
         viewer.HelpShowTopic(name);
@@ -789,11 +789,11 @@ struct MessageCase {
 TEST_F(HelpViewerTest, RegistrationFailuresAreToldInAHelpBox) {
     for (const MessageCase& c : {
              MessageCase{"missing", "",
-                         "Help file " + directory.File(kHelpFileName) + " not found."},
+                         "Help file " + directory.File("Tal_Help.DOS") + " not found."},
              MessageCase{"no markers", "just text\r\n",
-                         directory.File(kHelpFileName) + " is not a valid Help file."},
+                         directory.File("Tal_Help.DOS") + " is not a valid Help file."},
          }) {
-        std::remove(directory.File(kHelpFileName).c_str());
+        std::remove(directory.File("Tal_Help.DOS").c_str());
         if (!c.fileBytes.empty()) {
             WriteHelp(c.fileBytes);
         }
@@ -803,7 +803,7 @@ TEST_F(HelpViewerTest, RegistrationFailuresAreToldInAHelpBox) {
         std::string shown;
         CaptureScreen(own, shown);
         own.PushKey(Key::Enter());
-        EXPECT_FALSE(fresh.HelpRegister(directory.File(kHelpFileName))) << c.what;
+        EXPECT_FALSE(fresh.HelpRegister(directory.File("Tal_Help.DOS"))) << c.what;
         EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << "\n" << shown;
         EXPECT_NE(shown.find(" Help "), std::string::npos) << c.what;
         EXPECT_FALSE(fresh.FileOpen()) << c.what;

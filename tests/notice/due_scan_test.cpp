@@ -69,12 +69,11 @@ std::vector<HeldEvent> HeldRecords(const EventRecord& event, std::int32_t today)
     view.notifyKind = event.notifyKind;
     std::string bytes;
     AppendDueRecords(core::DueCheck(today), view, bytes);
-    EXPECT_EQ(bytes.size() % kHeldEventSize, 0u);
+    EXPECT_EQ(bytes.size() % 135, 0u);  // 135 bytes a record
     std::vector<HeldEvent> out;
-    for (std::size_t at = 0; at + kHeldEventSize <= bytes.size(); at += kHeldEventSize) {
+    for (std::size_t at = 0; at + 135 <= bytes.size(); at += 135) {
         HeldEventBytes record;
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kHeldEventSize,
-                    record.begin());
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 135, record.begin());
         out.push_back(DecodeHeldEvent(record));
     }
     return out;

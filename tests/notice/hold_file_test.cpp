@@ -42,7 +42,7 @@ TEST(HeldEventRecord, IsByteExact) {
                                  std::string("\x1d\x00", 2) + std::string("\x5f\x00", 2) +
                                  std::string("\x02\x01", 2) + Padded("Mother's birthday", 100) +
                                  Padded("Birthday", 11) + std::string("\xff\xff", 2) + "WEEKLY  ";
-    ASSERT_EQ(expected.size(), kHeldEventSize);
+    ASSERT_EQ(expected.size(), 135u);
     EXPECT_EQ(Bytes(EncodeHeldEvent(Sample())), expected);
 }
 
@@ -162,7 +162,7 @@ TEST_F(HoldFileTest, ADeferredFileIsCreatedOnceItsRecordsPassTheirLimit) {
     }
     ASSERT_TRUE(std::filesystem::exists(path)) << "still in memory after " << appended;
     EXPECT_GT(appended, 20000);  // not a record at a time
-    EXPECT_EQ(Contents(path).size(), static_cast<std::size_t>(appended) * kHeldEventSize);
+    EXPECT_EQ(Contents(path).size(), static_cast<std::size_t>(appended) * 135);
     EXPECT_EQ(At(file, appended).daysUntil, appended - 1);
 }
 
@@ -222,7 +222,7 @@ TEST_F(HoldFileTest, ManyRecordsAreWrittenInBatchesAndAllArrive) {
     EXPECT_EQ(At(file, 1235).daysUntil, 1234);
     EXPECT_EQ(At(file, 2000).daysUntil, 1999);
     file.Close();
-    EXPECT_EQ(Contents(path).size(), 2000 * kHeldEventSize);
+    EXPECT_EQ(Contents(path).size(), 2000u * 135);
 }
 
 TEST_F(HoldFileTest, ReadingARecordThatIsNotThereFails) {

@@ -80,7 +80,7 @@ TEST_F(ScanFile, HoldsDueEventsInFileOrderAndSkipsABadLine) {
     EXPECT_FALSE(std::filesystem::exists(directory_ / "HldEvent.Dat"));  // not before the window
     EXPECT_TRUE(result.holdFile.Flush());
     result.holdFile.Close();
-    EXPECT_EQ(Contents("HldEvent.Dat").size(), 2 * kHeldEventSize);
+    EXPECT_EQ(Contents("HldEvent.Dat").size(), 2u * 135);
 }
 
 // A file of a few MiB is read in pieces on several threads: the hold file must hold, byte for
@@ -108,7 +108,7 @@ TEST_F(ScanFile, ALargeFileHoldsWhatOnePassHolds) {
     ScanResult result = Scanned(Prefix(), today_);
     EXPECT_EQ(result.skippedLines, 4);
     EXPECT_NE(result.skippedNotice.find("line 5001:"), std::string::npos) << result.skippedNotice;
-    EXPECT_EQ(result.heldCount, static_cast<int>(expected.size() / kHeldEventSize));
+    EXPECT_EQ(result.heldCount, static_cast<int>(expected.size() / 135));
     EXPECT_TRUE(result.holdFile.Flush());
     result.holdFile.Close();
     EXPECT_TRUE(Contents("HldEvent.Dat") == expected);
@@ -121,7 +121,7 @@ TEST_F(ScanFile, NamesAreFoundWhateverTheirLetterCase) {
     EXPECT_EQ(result.heldCount, 1);
     EXPECT_TRUE(result.holdFile.Flush());
     result.holdFile.Close();
-    EXPECT_EQ(Contents("HLDEVENT.DAT").size(), kHeldEventSize);
+    EXPECT_EQ(Contents("HLDEVENT.DAT").size(), 135u);
 }
 
 TEST_F(ScanFile, AnUnreadableEventFileIsReportedAndHoldsNothing) {

@@ -189,7 +189,7 @@ TEST_F(StartUp, NoFileIsWrittenBeforeTheFirstFrameNorWhenNothingChanged) {
         presentsAtEachStep.clear();
         platform_ = HeadlessPlatform();
         platform_.SetNow({2026, 12, 22, 9, 5, 0});
-        std::filesystem::remove(directory_ / kLockFileName);
+        std::filesystem::remove(directory_ / ".tallimo.lock");
         options_.commandWord = c.commandWord;
         options_.lastShownDate = c.lastShownDate;
         WriteHelp();
@@ -210,7 +210,7 @@ TEST_F(StartUp, NoFileIsWrittenBeforeTheFirstFrameNorWhenNothingChanged) {
         }
         EXPECT_EQ(std::filesystem::last_write_time(directory_ / "Tal_Opt.dat") == longAgo,
                   !c.written);
-        EXPECT_EQ(Exists(kLockFileName), c.written);
+        EXPECT_EQ(Exists(".tallimo.lock"), c.written);
         EXPECT_EQ(SavedOptions().lastShownDate, "12-22-2026");
         EXPECT_EQ(SavedOptions().commandWord, "");
     }

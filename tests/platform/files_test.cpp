@@ -297,12 +297,12 @@ TEST(DataDirectoryLock, ExcludesASecondHolderUntilReleased) {
     {
         auto first = DataDirectoryLock::Acquire(directory.Path());
         ASSERT_TRUE(first) << first.Error();
-        EXPECT_TRUE(directory.Exists(kLockFileName));
+        EXPECT_TRUE(directory.Exists(".tallimo.lock"));
         // Another open of the lock file is another holder, as in another process.
         const auto second =
             DataDirectoryLock::Acquire(directory.Prefix(), std::chrono::milliseconds(60));
         ASSERT_FALSE(second);
-        EXPECT_NE(second.Error().find(directory.File(kLockFileName)), std::string::npos)
+        EXPECT_NE(second.Error().find(directory.File(".tallimo.lock")), std::string::npos)
             << second.Error();
     }
     const auto again = DataDirectoryLock::Acquire(directory.Path(), std::chrono::milliseconds(0));
@@ -326,7 +326,7 @@ TEST(DataDirectoryLock, LockFileIsOpenedCloseOnExec) {
     TempDirectory directory;
     auto lock = DataDirectoryLock::Acquire(directory.Path());
     ASSERT_TRUE(lock);
-    const auto descriptors = DescriptorsOn(directory.File(kLockFileName));
+    const auto descriptors = DescriptorsOn(directory.File(".tallimo.lock"));
     ASSERT_EQ(descriptors.size(), 1u);
     EXPECT_TRUE(::fcntl(descriptors[0], F_GETFD) & FD_CLOEXEC);
 }

@@ -158,8 +158,8 @@ class FrameBytesTest : public ::testing::Test {
         platform.SetNow({2026, 12, 22, 9, 0, 0});
         OptionsFile options;
         options.dataDirectory = directory.Prefix();
-        directory.Write(kOptionsFileName, FormatOptions(options));
-        directory.Write(kEventFileName, FormatEventFile(SomeEvents()));
+        directory.Write("Tal_Opt.dat", FormatOptions(options));
+        directory.Write("Tal_Evnt.dat", FormatEventFile(SomeEvents()));
     }
 
     testing::TempDirectory directory;

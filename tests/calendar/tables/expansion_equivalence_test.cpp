@@ -99,7 +99,7 @@ void ExpectSameTables(const OccurrenceTables& tables, const std::vector<EventRec
         ASSERT_EQ(tables.eventNumbers[e], record.number) << "entry " << e;
         ASSERT_EQ(tables.eventDetails[e],
                   BuildDetailField(record.eventType, record.noticeDaysText, record.notifyWord) +
-                      std::to_string(record.number) + kDetailSeparator)
+                      std::to_string(record.number) + '\xAD')
             << "entry " << e;
         ASSERT_EQ(tables.eventStarts[e], (CivilDate{record.year, record.month, record.day}));
         ASSERT_EQ(tables.eventKinds[e], record.notifyKind);
@@ -154,7 +154,7 @@ TEST(ExpansionEquivalence, ReadingTheEventFileGivesTheReferenceTables) {
     const std::vector<EventRecord> records =
         test::AwkwardRandomEvents(2500, {.seed = 6, .crowdPercent = 5, .scatterNumbers = true});
     const testing::TempDirectory data;
-    data.Write(kEventFileName, FormatEventFile(records));
+    data.Write("Tal_Evnt.dat", FormatEventFile(records));
     OccurrenceTables tables;
     const ExpansionReport report = ExpandOccurrences(tables, data.Prefix(), 2026);
     ASSERT_TRUE(report.fileFound);
@@ -168,7 +168,7 @@ TEST(ExpansionEquivalence, PlacingOneMonthGivesThatMonthOfTheWholeWindow) {
     const std::vector<EventRecord> records =
         test::AwkwardRandomEvents(2500, {.seed = 7, .crowdPercent = 10, .scatterNumbers = true});
     const testing::TempDirectory data;
-    data.Write(kEventFileName, FormatEventFile(records));
+    data.Write("Tal_Evnt.dat", FormatEventFile(records));
     const int baseYear = 2026;
     OccurrenceTables whole;
     ASSERT_TRUE(ExpandOccurrences(whole, data.Prefix(), baseYear).fileFound);

@@ -24,9 +24,9 @@ namespace {
 std::string Marked(std::string text) {
     for (char& c : text) {
         if (c == '<') {
-            c = kLinkStart;
+            c = '\x11';
         } else if (c == '>') {
-            c = kLinkEnd;
+            c = '\x10';
         }
     }
     return text;
