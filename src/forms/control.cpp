@@ -64,7 +64,11 @@ unsigned char Control::AccessKeyAttribute(int background) const {
         return colour == 7 || colour == 10 || colour == 11 || colour == 14 || colour == 15;
     };
     int colour = App().AccessKeyColor;
-    if (light(colour) && light(background) && !App().GetPlatform().Monochrome()) {
+    if (App().GetPlatform().Monochrome()) {
+        // Bright, which a monochrome screen shows as bold: a dark access-key colour (the
+        // help viewer's red) would look like the rest of the caption.
+        colour = 15;
+    } else if (light(colour) && light(background)) {
         colour = kRed;
     }
     return Attribute(colour, background);

@@ -220,7 +220,7 @@ class Control {
     unsigned char DisabledAttribute() const;
     // An access-key letter on `background`: in the application's access-key colour, or red
     // where that colour and the background are both light (bright white on light grey is
-    // hard to read); a monochrome screen keeps the colour, which it shows as bold.
+    // hard to read); on a monochrome screen bright white, which it shows as bold.
     unsigned char AccessKeyAttribute(int background) const;
 
   private:

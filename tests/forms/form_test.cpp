@@ -100,6 +100,12 @@ TEST_F(FormTest, GlobalDisplaySettingsColourDesktopAccessKeysAndMinimizedForms) 
     EXPECT_EQ(test::AttributeAt(platform.Screen(), rect.top, rect.left + 3) & 0x0F, 4);
     EXPECT_EQ(Row(24, 0, 7), "[▲ Help]");
     EXPECT_EQ(test::AttributeAt(platform.Screen(), 24, 1) >> 4, 5);
+    // Monochrome, red would look like the caption around it: the letter is bright there,
+    // which shows as bold, as the help viewer's buttons need.
+    platform.SetMonochrome(true);
+    app.Refresh();
+    EXPECT_EQ(test::AttributeAt(platform.Screen(), rect.top, rect.left + 3) & 0x0F, 15);
+    EXPECT_EQ(test::AttributeAt(platform.Screen(), rect.top, rect.left + 4) & 0x0F, 7);
 }
 
 TEST_F(FormTest, AModalFormRunsUntilHiddenAndOnlyItAnswers) {

@@ -107,10 +107,13 @@ CellStyle StyleForAttribute(unsigned char attribute, ColourMode mode, bool blink
             break;
         case ColourMode::Monochrome:
             // Dark grey is the one bright colour darker than the normal text: it is what
-            // disabled controls use, so it must look weaker, not stronger.
+            // disabled controls use, so it must look weaker, not stronger. Dim alone, not in
+            // reverse video: dim in reverse shows as an enabled control in many terminals.
             if (foreground == 8) {
                 style.attributes |= kStyleDim;
-            } else if (foreground & 8) {
+                break;
+            }
+            if (foreground & 8) {
                 style.attributes |= kStyleBold;
             }
             if (background != 0) {

@@ -26,9 +26,10 @@ TEST(StyleForAttribute, MapsEachAttributeToItsPairAndFlags) {
         {0x0F, ColourMode::Monochrome, {kStyleBold, 0}},
         {0x87, ColourMode::Monochrome, {kStyleBlink, 0}},
         // Monochrome: an enabled button (blue on grey) is reverse, a disabled one (dark grey
-        // on grey) reverse and dim, never bolder than the enabled one.
+        // on grey) dim and not reverse, so that the two differ in every terminal.
         {0x71, ColourMode::Monochrome, {kStyleReverse, 0}},
-        {0x78, ColourMode::Monochrome, {kStyleReverse | kStyleDim, 0}},
+        {0x78, ColourMode::Monochrome, {kStyleDim, 0}},
+        {0x38, ColourMode::Monochrome, {kStyleDim, 0}},
         {0x08, ColourMode::Monochrome, {kStyleDim, 0}},
     };
     for (const Case& c : cases) {
