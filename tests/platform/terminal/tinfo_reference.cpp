@@ -5,6 +5,18 @@
 #include <term.h>
 #include <unistd.h>
 
+// The library keeps the list of description folders it searched for the rest of the
+// process, which LeakSanitizer reports once this test has read many descriptions.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_nc_first_db\n";
+}
+// The list of suppressions used would otherwise land among the sanitizer reports.
+extern "C" const char* __lsan_default_options();
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+
 namespace tallimo::testing::tinfo {
 namespace {
 
