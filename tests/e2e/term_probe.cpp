@@ -13,7 +13,8 @@
 //   term_probe child DIR PROG ARGS.. Enter runs PROG in DIR and shows how it ended
 //
 // In every mode but keys: "x" changes one cell, "k" hands text to the clipboard, "b" rings
-// the bell, "t" plays a half-second tone, "u"/"B"/"h" show the cursor as underline or block
+// the bell, "t" plays a half-second tone (only the bell where no tone can sound), "s" a
+// half-second silent one, "u"/"B"/"h" show the cursor as underline or block
 // or hide it, "e" ends with a message; "E" throws an error, "X" calls exit(4), "T" calls
 // std::terminate. Ctrl+X ends every mode with the message "PROBE ENDED".
 
@@ -201,8 +202,10 @@ bool Action(Probe& probe, const KeyEvent& key) {
             Report(probe, "CURSOR HIDDEN");
             return true;
         case 't':
-            probe.platform.Tone(440, 9.1);
-            Report(probe, "TONE DONE");
+        case 's':
+            // 10 Hz is below what the PC timer could play: a silent pause of the tone's length.
+            probe.platform.Tone(key.ascii == 's' ? 10 : 440, 9.1);
+            Report(probe, key.ascii == 's' ? "TONE SILENT DONE" : "TONE DONE");
             return true;
         case 'E':
             throw std::runtime_error("probe failure");

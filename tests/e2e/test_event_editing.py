@@ -1,10 +1,12 @@
 """End to end in tmux: enter an event in the calendar with both lists and F10, see its day
-coloured, edit it, delete it, and check the event file byte for byte after each step."""
+coloured, edit it, delete it, enter one with a pasted title, and check the event file byte
+for byte after each step."""
 
 import argparse
 import os
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmux_harness as th  # noqa: E402
@@ -123,6 +125,25 @@ def main():
             term.wait_stable()
             cell = term.cells()[9][30]
             check.equal("10 May after the delete", (cell.fg, cell.bg), (15, 4))
+
+            # A paste of 500 characters into the title: its line ends stay in the title as
+            # blanks, its control characters go, the rest past the field's 69 are refused
+            # (one tone, not one per character), and the other fields are still to fill.
+            line = "Pasted line of words and some more "  # 35 characters
+            pasted = (line + "\n" + line + "\x13\x1a\n\n" + "x" * 429)[:500]
+            term.send_keys("Enter")
+            term.wait_for("<F10=Save>")
+            started = time.monotonic()
+            term.paste(pasted)
+            term.type_yearly_birthday(None, "3")
+            print(f"paste of {len(pasted)} characters and the fields after it: "
+                  f"{time.monotonic() - started:.2f} s", file=sys.stderr)
+            term.send_keys("F10")
+            title = (line + " " + line + " " + "x" * 429)[:69].rstrip().encode()
+            saved = event_line(title, b"Birthday", b"3", b"Yearly")
+            check.equal("event file after a paste", wait_for_file(term, event_file, saved,
+                                                                    "file with the paste"), saved)
+            term.wait_until(lambda rows: "<F10=Save>" not in rows[24], what="editor left")
 
             term.send_keys("Escape")
             check.equal("exit status", term.wait_for_exit(timeout=10), 0)

@@ -146,6 +146,16 @@ class KeyDecoding(unittest.TestCase):
             (b"\x1b[A", key_text((72, 0, 0))),         # Up outside keypad mode
             (b"\x1b[3~", key_text((83, 0, 0))),        # Del
             (b"\x1b[99~", None),                       # no such key
+            # The VT100 keypad with NumLock off (urxvt, st, tmux), which tmux-256color lacks.
+            (b"\x1bOx", key_text((72, 0, 0))),
+            (b"\x1bOr", key_text((80, 0, 0))),
+            (b"\x1bOt", key_text((75, 0, 0))),
+            (b"\x1bOv", key_text((77, 0, 0))),
+            (b"\x1bOk", key_text((13, ord("+"), 2))),
+            (b"\x1bOc", key_text((116, 0, 4))),        # urxvt's Ctrl+Right
+            (b"\x1bOZ", None),                         # no such key: not Alt+O
+            (b"\x1b[" + b"1" * 80 + b"m", None),       # too long for any terminal
+            (b"\x1b[<0;-2147483648;1M", None),         # a mouse report past any screen
         ]
         with th.Terminal() as term:
             start_probe(term, "keys")
@@ -168,6 +178,92 @@ class KeyDecoding(unittest.TestCase):
             self.assertEqual(reports.next(), key_text((1, 27, 0)))
             # Polling and tmux round trips included; the backend's own share is about 35 ms.
             self.assertLess(time.monotonic() - started, 0.5)
+
+
+    def test_escdelay_gives_the_rest_of_a_sequence_its_time(self):
+        with th.Terminal() as term:
+            start_probe(term, "keys", env={"ESCDELAY": "1500"})
+            reports = Reports(term)
+            term.send_bytes(b"\x1b")
+            time.sleep(0.4)  # a slow link, far past the default delay
+            term.send_bytes(b"[A")
+            self.assertEqual(reports.next(), key_text((72, 0, 0)))
+
+    def test_a_paste_is_text_and_its_line_ends_blanks(self):
+        with th.Terminal() as term:
+            start_probe(term, "keys")
+            reports = Reports(term)
+            term.paste("a\nb\tc\x1a")
+            term.type_text("z")
+            expected = [key_text(k) for k in [(30, ord("a"), 0), (57, 32, 0), (48, ord("b"), 0),
+                                              (57, 32, 0), (46, ord("c"), 0), (44, ord("z"), 0)]]
+            rows = term.wait_until(lambda r: last_report(r)[1] >= len(expected),
+                                   what="the pasted keys")
+            self.assertEqual([re.sub(r" #\d+\s*$", "", r) for r in rows[13:13 + len(expected)]],
+                             expected)
+            # After the paste Enter is Enter again.
+            reports.count = len(expected)
+            term.send_keys("Enter")
+            self.assertEqual(reports.next(), key_text((28, 13, 0)))
+
+
+# Bracketed paste and, in an xterm, Meta sent as Esc: asked with the screen and given back
+# wherever the screen is.
+MODES_ON = b"\x1b[?1036;1039s\x1b[?1036;1039h\x1b[?2004h"
+MODES_OFF = b"\x1b[?2004l\x1b[?1036;1039r"
+
+
+class InputModes(unittest.TestCase):
+    def start_piped(self, term, *args):
+        """Starts the probe under TERM=xterm-256color with every byte it sends piped to a
+        file; returns a function that reads that file once the modes were given back."""
+        term.start(th.after_enter([PROBE, *args]), env={"TERM": "xterm-256color"})
+        term.wait_for(th.AFTER_ENTER)
+        output = os.path.join(term.workdir, "output")
+        term.pipe_output(output)
+        term.send_keys("Enter")
+        term.wait_for("READY")
+
+        def sent():
+            def given_back(_):
+                data = th.read_file_or_empty(output)
+                return MODES_ON in data and data.rfind(MODES_OFF) > data.rfind(MODES_ON)
+            try:
+                term.wait_until(given_back, timeout=5, what="the modes given back")
+            except Exception:  # the assertions below say what came
+                pass
+            return th.read_file_or_empty(output)
+        return sent
+
+    def assert_given_back(self, sent):
+        self.assertIn(MODES_ON, sent)
+        self.assertGreater(sent.rfind(MODES_OFF), sent.rfind(MODES_ON))
+
+    def test_every_ending_gives_the_modes_back(self):
+        endings = [
+            ("normal", lambda term: term.send_keys("C-x"), 0),
+            ("error", lambda term: term.type_text("E"), 1),
+            ("signal", lambda term: os.kill(term.program_pid(), signal.SIGTERM),
+             128 + signal.SIGTERM),
+        ]
+        for name, end, status in endings:
+            with self.subTest(ending=name), th.Terminal() as term:
+                sent = self.start_piped(term, "colours")
+                end(term)
+                self.assertEqual(term.wait_for_exit(), status)
+                self.assert_given_back(sent())
+
+    def test_a_child_gets_the_terminal_without_them(self):
+        with th.Terminal() as term, tempfile.TemporaryDirectory() as directory:
+            sent = self.start_piped(term, "child", directory, "/bin/sh", "-c",
+                                    "echo CHILD-WAITING; read line")
+            term.send_keys("Enter")
+            term.wait_for("CHILD-WAITING")
+            self.assert_given_back(sent())
+            term.send_keys("Enter")
+            term.wait_for("CHILD started=1 status=0 #")
+            term.send_keys("C-x")
+            self.assertEqual(term.wait_for_exit(), 0)
 
 
 class Mouse(unittest.TestCase):
@@ -382,7 +478,7 @@ class Drawing(unittest.TestCase):
 
 
 class Sound(unittest.TestCase):
-    def test_bell_and_tone_reach_the_terminal_and_a_tone_lasts_its_length(self):
+    def test_bell_and_tone_reach_the_terminal_and_a_silent_tone_lasts_its_length(self):
         with th.Terminal() as term:
             start_probe(term, "colours")
             reports = Reports(term)
@@ -391,9 +487,16 @@ class Sound(unittest.TestCase):
             self.assertEqual(reports.next(), "BELL RUNG")
             self.assertEqual(term.flags()["window_bell_flag"], "1")
             before = term.screen()
-            started = time.monotonic()
+            # tmux plays no tone: the bell stands for it.
+            term.tmux("kill-session", "-C", "-t", "t")
+            self.assertEqual(term.flags()["window_bell_flag"], "0")
+            time.sleep(0.3)  # past the bell's spacing
             term.type_text("t")
             self.assertEqual(reports.next(), "TONE DONE")
+            term.wait_until(lambda _: term.flags()["window_bell_flag"] == "1", what="the bell")
+            started = time.monotonic()
+            term.type_text("s")
+            self.assertEqual(reports.next(), "TONE SILENT DONE")
             self.assertGreaterEqual(time.monotonic() - started, 0.45)
             # Whatever played the tone wrote nothing over the screen.
             self.assertEqual(term.screen()[:12], before[:12])

@@ -126,6 +126,14 @@ def after_enter(argv):
             "sh", *argv]
 
 
+def read_file_or_empty(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
+
+
 def process_alive(pid):
     """The process exists and is not a zombie."""
     try:
@@ -361,6 +369,12 @@ class Terminal:
     def send_bytes(self, data):
         self.tmux("send-keys", "-t", "t", "-H", *[f"{b:02x}" for b in data])
 
+    def paste(self, text):
+        """Pastes `text` as tmux does: its line feeds as carriage returns, inside the paste
+        brackets where the program asked for them."""
+        self.tmux("set-buffer", "-b", "paste", text)
+        self.tmux("paste-buffer", "-p", "-d", "-b", "paste", "-t", "t")
+
     def mouse_sgr(self):
         return self.flags()["mouse_sgr_flag"] == "1"
 
@@ -474,8 +488,10 @@ class Terminal:
 
     def type_yearly_birthday(self, title, notice_days):
         """On the calendar's panel row being edited: the title, Birthday (the first of the type
-        list), the notice days and Yearly (one down the notify list), not yet saved."""
-        self.type_text(title)
+        list), the notice days and Yearly (one down the notify list), not yet saved. A title
+        of None leaves the title field as it is."""
+        if title is not None:
+            self.type_text(title)
         self.send_keys("Tab", "F2")
         self.wait_for(" TYPE ")
         self.send_keys("Enter")

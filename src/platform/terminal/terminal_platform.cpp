@@ -24,6 +24,7 @@
 #include "platform/program_exit.h"
 #include "platform/terminal/clipboard.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/input_modes.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/speaker.h"
 #include "platform/terminal/terminal_modes.h"
@@ -167,6 +168,14 @@ ColourValues VgaColourValues(const TerminalDescription& description, int colours
     return colours >= 256 ? ColourValues::Vga256 : ColourValues::TerminalPalette;
 }
 
+// ESCDELAY, or a delay for a local or an ssh session; eight-bit meta where the locale
+// leaves no other meaning to such bytes.
+InputSettings InputSettingsFromEnvironment() {
+    const bool remote = EnvironmentSet("SSH_CONNECTION") || EnvironmentSet("SSH_TTY");
+    return {EscapeDelayMilliseconds(std::getenv("ESCDELAY"), remote),
+            LocaleIsAscii(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))};
+}
+
 std::vector<KeySequence> KeySequences(const TerminalDescription& description) {
     std::vector<KeySequence> sequences;
     const auto& fallbacks = FallbackKeySequences();
@@ -217,7 +226,16 @@ struct TerminalPlatform::State {
     bool sgrMouse = false;
     VirtualPointer pointer;
     bool pointerVisible = false;
-    std::deque<InputEvent> queue;
+    // Each event with the paste it came in (numbered from 1; 0 for one typed).
+    struct Queued {
+        InputEvent event;
+        std::uint32_t paste = 0;
+    };
+    std::deque<Queued> queue;
+    std::uint32_t pastes = 0;       // pastes begun so far
+    bool lastPushedPasted = false;  // whether the last event decoded was pasted
+    std::uint32_t takenPaste = 0;   // the paste of the key last taken, 0 for a typed one
+    std::uint32_t tonedPaste = 0;   // the last paste whose refusal sounded
     std::uint8_t shift = 0;
     std::chrono::steady_clock::time_point lastBell{};
     std::string bell;
@@ -229,7 +247,8 @@ struct TerminalPlatform::State {
     // the first frame, which does not need it.
     InputDecoder& Decoder() {
         if (!decoder) {
-            decoder = std::make_unique<InputDecoder>(KeySequences(*description));
+            decoder = std::make_unique<InputDecoder>(KeySequences(*description),
+                                                     InputSettingsFromEnvironment());
         }
         return *decoder;
     }
@@ -325,14 +344,18 @@ struct TerminalPlatform::State {
     bool ReadOne(int waitMilliseconds);
     void Drain();
     void Pump(int timeoutMilliseconds);
-    void Push(const std::vector<InputEvent>& events) {
-        for (const InputEvent& event : events) {
-            Queue(event);
+    void Push(const std::vector<DecodedInput>& events) {
+        for (const DecodedInput& input : events) {
+            if (input.pasted && !lastPushedPasted) {
+                ++pastes;
+            }
+            lastPushedPasted = input.pasted;
+            Queue(input.event, input.pasted ? pastes : 0);
         }
     }
     void Suspend();
     void SetUpAgain();
-    void Queue(const InputEvent& event) {
+    void Queue(const InputEvent& event, std::uint32_t paste) {
         // Raw mode reads the suspend character as a key; it stops the program as the
         // terminal would have.
         if (const auto* key = std::get_if<KeyEvent>(&event); key != nullptr && suspendKey != 0 &&
@@ -347,11 +370,11 @@ struct TerminalPlatform::State {
         }
         if (presenter->TerminalTooSmall()) {
             if (const auto reaching = ReachingHiddenScreen(event)) {
-                queue.push_back(*reaching);
+                queue.push_back({*reaching, 0});
             }
             return;
         }
-        queue.push_back(event);
+        queue.push_back({event, paste});
     }
     void Repaint() {
         presenter->Invalidate();
@@ -410,8 +433,8 @@ bool TerminalPlatform::State::ReadOne(int waitMilliseconds) {
     if (n <= 0) {
         throw ProgramExit{1, "the terminal has gone away"};
     }
-    Push(
-        Decoder().Feed(std::string_view(bytes, static_cast<std::size_t>(n)), SteadyMilliseconds()));
+    Push(Decoder().FeedMarked(std::string_view(bytes, static_cast<std::size_t>(n)),
+                              SteadyMilliseconds()));
     return true;
 }
 
@@ -465,7 +488,7 @@ void TerminalPlatform::State::Drain() {
         const int wait =
             static_cast<int>(std::max<std::int64_t>(0, *deadline - SteadyMilliseconds()));
         if (!ReadOne(wait)) {
-            Push(Decoder().Expire(std::max(*deadline, SteadyMilliseconds())));
+            Push(Decoder().ExpireMarked(std::max(*deadline, SteadyMilliseconds())));
         }
     }
 }
@@ -505,8 +528,9 @@ TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
     }
     s.description = FindDescription();
     tcgetattr(s.inputFd, &s.originalModes);
-    s.enterBytes = WithoutPadding(s.Capability("smcup") + s.Capability("smkx"));
-    s.leaveBytes = WithoutPadding(s.Capability("rmkx") + s.Capability("rmcup"));
+    const InputModes inputModes = InputModesOf(*s.description);
+    s.enterBytes = WithoutPadding(s.Capability("smcup") + s.Capability("smkx")) + inputModes.on;
+    s.leaveBytes = inputModes.off + WithoutPadding(s.Capability("rmkx") + s.Capability("rmcup"));
     // Until the first frame there is no screen to give back: only the modes.
     ArmTerminalRestore(s.outputFd, s.originalModes, {});
     try {
@@ -618,15 +642,16 @@ void TerminalPlatform::Present() {
 std::optional<KeyEvent> TerminalPlatform::PeekKey() {
     State& s = *state_;
     s.Pump(0);
-    if (s.queue.empty() || !std::holds_alternative<KeyEvent>(s.queue.front())) {
+    if (s.queue.empty() || !std::holds_alternative<KeyEvent>(s.queue.front().event)) {
         return std::nullopt;
     }
-    return std::get<KeyEvent>(s.queue.front());
+    return std::get<KeyEvent>(s.queue.front().event);
 }
 
 std::optional<KeyEvent> TerminalPlatform::TakeKey() {
     std::optional<KeyEvent> key = PeekKey();
     if (key) {
+        state_->takenPaste = state_->queue.front().paste;
         state_->queue.pop_front();
         state_->shift = key->shift;
     }
@@ -645,14 +670,15 @@ MouseState TerminalPlatform::ReadMouse() {
     State& s = *state_;
     s.Pump(0);
     s.pointer.ClearWheel();
-    if (!s.queue.empty() && std::holds_alternative<MouseEvent>(s.queue.front())) {
-        const MouseEvent first = std::get<MouseEvent>(s.queue.front());
+    if (!s.queue.empty() && std::holds_alternative<MouseEvent>(s.queue.front().event)) {
+        const MouseEvent first = std::get<MouseEvent>(s.queue.front().event);
         s.queue.pop_front();
+        s.takenPaste = 0;
         s.pointer.Apply(first);
         if (first.action == MouseAction::Move) {
-            while (!s.queue.empty() && std::holds_alternative<MouseEvent>(s.queue.front()) &&
-                   std::get<MouseEvent>(s.queue.front()).action == MouseAction::Move) {
-                s.pointer.Apply(std::get<MouseEvent>(s.queue.front()));
+            while (!s.queue.empty() && std::holds_alternative<MouseEvent>(s.queue.front().event) &&
+                   std::get<MouseEvent>(s.queue.front().event).action == MouseAction::Move) {
+                s.pointer.Apply(std::get<MouseEvent>(s.queue.front().event));
                 s.queue.pop_front();
             }
         }
@@ -684,7 +710,8 @@ std::optional<InputEvent> TerminalPlatform::NextEvent(int timeoutMilliseconds) {
     if (s.queue.empty()) {
         return std::nullopt;
     }
-    InputEvent event = s.queue.front();
+    const InputEvent event = s.queue.front().event;
+    s.takenPaste = s.queue.front().paste;
     s.queue.pop_front();
     if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
         s.pointer.Apply(*mouse);
@@ -708,22 +735,32 @@ bool TerminalPlatform::Monochrome() {
 void TerminalPlatform::Tone(int frequencyHz, double ticks) {
     State& s = *state_;
     Present();
+    // A field refuses each character of a paste past its end: one tone says so, and the
+    // rest of that paste is refused at once.
+    if (s.takenPaste != 0) {
+        if (s.tonedPaste == s.takenPaste) {
+            return;
+        }
+        s.tonedPaste = s.takenPaste;
+    }
     const auto length = std::chrono::round<std::chrono::milliseconds>(
         std::chrono::duration<double, std::milli>(std::max(0.0, ticks) * 1000.0 * kTickSeconds));
     const auto started = std::chrono::steady_clock::now();
     // The PC timer could not go below about 18.2 Hz; lower requests stay silent.
     if (frequencyHz >= kLowestFrequencyHz && length.count() > 0) {
         if (!s.speaker.Play(frequencyHz, static_cast<int>(length.count()))) {
-            // The Linux console plays the tone itself; elsewhere only the bell is left.
+            // The Linux console plays the tone itself; elsewhere only the bell is left, and
+            // a bell takes no time: nothing waits for a tone nobody hears.
             const unsigned long period = static_cast<unsigned long>(kPitClockHz / frequencyHz);
             const unsigned long request =
                 (static_cast<unsigned long>(length.count()) << 16) | (period & 0xFFFF);
             if (ioctl(s.outputFd, KDMKTONE, request) != 0) {
                 s.RingBell();
+                return;
             }
         }
     }
-    // The tone takes its time whatever played it, as the PC speaker's did.
+    // A tone takes its time whatever played it, as the PC speaker's did.
     std::this_thread::sleep_until(started + length);
 }
 

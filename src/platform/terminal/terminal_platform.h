@@ -8,6 +8,7 @@
 //                       description lacks Ms)
 //   NO_COLOR            (set, not empty) draw without colours; the display counts as monochrome
 //   TALLIMO_TODAY=YYYY-MM-DD   the clock's date is this day (the time of day stays)
+//   ESCDELAY            milliseconds Esc waits for the rest of a sequence (100; 250 over ssh)
 
 #include <memory>
 

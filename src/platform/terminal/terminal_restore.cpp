@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/terminal/input_modes.h"
 #include "platform/terminal/presenter.h"
 
 namespace tallimo {
@@ -75,7 +76,11 @@ void InstallHandlers() {
 
 std::string ScreenResetBytes(const TerminalDescription& description) {
     std::string bytes = "\033[?1006l\033[?1003l\033[?1002l\033[?1000l";
-    for (const char* name : {"Se", "sgr0", "cnorm", "rmkx", "rmcup"}) {
+    for (const char* name : {"Se", "sgr0", "cnorm"}) {
+        bytes += description.StringOrEmpty(name);
+    }
+    bytes += InputModesOf(description).off;
+    for (const char* name : {"rmkx", "rmcup"}) {
         bytes += description.StringOrEmpty(name);
     }
     return WithoutPadding(bytes);

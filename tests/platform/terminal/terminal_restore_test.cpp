@@ -28,9 +28,10 @@ TEST(ScreenResetBytes, XtermsResetTheCursorShapeAndLeaveTheAlternateScreen) {
     if (!xterm) {
         GTEST_SKIP() << "no xterm-256color description here";
     }
+    // Bracketed paste off and the meta modes as they were, before keypad and screen.
     EXPECT_EQ(ScreenResetBytes(*xterm),
               "\033[?1006l\033[?1003l\033[?1002l\033[?1000l\033[2 q\033(B\033[m\033[?12l\033[?25h"
-              "\033[?1l\033>\033[?1049l\033[23;0;0t");
+              "\033[?2004l\033[?1036;1039r\033[?1l\033>\033[?1049l\033[23;0;0t");
 }
 
 }  // namespace

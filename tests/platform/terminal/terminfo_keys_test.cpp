@@ -1,6 +1,7 @@
 // The key sequences real terminal descriptions give, looked up the way the platform does
 // (every CapabilityKeys name, then the fallbacks), each decode whole to its capability's key:
-// none is shadowed by another, by the Alt and Esc rules, or dropped as an unknown sequence.
+// none is shadowed by another, by the Alt and Esc rules, or dropped as an unknown sequence;
+// and the input modes each description offers.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/input_modes.h"
 #include "platform/terminal/terminfo.h"
 
 namespace tallimo {
@@ -37,7 +39,8 @@ std::vector<Found> KeysOf(const char* type) {
 }
 
 TEST(TerminfoKeys, EveryKeyOfRealDescriptionsDecodesToItsKey) {
-    for (const char* type : {"tmux-256color", "xterm-256color", "linux", "screen-256color"}) {
+    for (const char* type : {"tmux-256color", "xterm-256color", "linux", "screen-256color", "vt100",
+                             "rxvt-unicode-256color"}) {
         SCOPED_TRACE(type);
         const std::vector<Found> keys = KeysOf(type);
         // Every one of these is in the system's base set of descriptions.
@@ -66,6 +69,57 @@ TEST(TerminfoKeys, EveryKeyOfRealDescriptionsDecodesToItsKey) {
             }
             EXPECT_EQ(got, (std::vector<InputEvent>{expected}));
         }
+    }
+}
+
+TEST(InputModes, AskedOnlyOfTerminalsWhoseDescriptionOffersThem) {
+    struct Case {
+        const char* type;
+        const char* on;
+        const char* off;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "\033[?1036;1039s\033[?1036;1039h\033[?2004h",
+         "\033[?2004l\033[?1036;1039r"},
+        {"xterm", "\033[?1036;1039s\033[?1036;1039h\033[?2004h", "\033[?2004l\033[?1036;1039r"},
+        {"tmux-256color", "\033[?2004h", "\033[?2004l"},
+        {"screen-256color", "", ""},
+        {"linux", "", ""},
+        {"vt100", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const auto description = LoadTerminalDescription(c.type);
+        ASSERT_TRUE(description.Ok()) << description.Error();
+        const InputModes modes = InputModesOf(*description);
+        EXPECT_EQ(modes.on, c.on);
+        EXPECT_EQ(modes.off, c.off);
+    }
+}
+
+TEST(InputModes, EightBitMetaOnlyWhereTheLocaleIsAscii) {
+    struct Case {
+        const char* lcAll;
+        const char* lcCtype;
+        const char* lang;
+        bool ascii;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, true},
+        {nullptr, nullptr, "C", true},
+        {nullptr, nullptr, "POSIX", true},
+        {"", "", "", true},
+        {nullptr, nullptr, "C.UTF-8", false},
+        {nullptr, nullptr, "en_US.UTF-8", false},
+        {nullptr, nullptr, "de_DE", false},  // ISO-8859-1: é is a byte above 127
+        {nullptr, "fr_FR.ISO-8859-15", "C", false},
+        {"C", "en_US.UTF-8", "en_US.UTF-8", true},
+        {"", "C", "en_US.UTF-8", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LocaleIsAscii(c.lcAll, c.lcCtype, c.lang), c.ascii)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
+            << (c.lang ? c.lang : "-");
     }
 }
 
