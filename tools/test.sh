@@ -2,7 +2,10 @@
 # Installs what the build and the tests need (when it can), builds with warnings as errors,
 # and runs every test; then the same suite again built with AddressSanitizer, LeakSanitizer
 # and UndefinedBehaviorSanitizer, where any report fails the run; then a short fuzzing of
-# every parser of outside input (tools/fuzz.sh). Any failing step fails the whole run.
+# every parser of outside input (tools/fuzz.sh). In both runs the end-to-end tests (tmux)
+# come in a stage of their own after the rest, beside each other but never beside the unit
+# tests, which could make them miss a terminal's deadline. Any failing step fails the whole
+# run; each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,18 +17,31 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-
           clang libclang-rt-14-dev strace util-linux)
 tools/install-packages.sh "${packages[@]}"
 
-echo "== configure"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "== build"
-cmake --build "$build_dir" -j "$(nproc)"
-echo "== test"
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600
+stage_started=$SECONDS
+stage() {
+    if [ -n "${stage_name:-}" ]; then
+        echo "-- $stage_name: $((SECONDS - stage_started)) s"
+    fi
+    stage_name=$1
+    stage_started=$SECONDS
+    [ -z "$stage_name" ] || echo "== $stage_name"
+}
 
-echo "== sanitizers: configure and build"
+stage "configure"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLIMO_E2E_RUN_ALONE=OFF
+stage "build"
+cmake --build "$build_dir" -j "$(nproc)"
+stage "test"
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 -LE e2e
+stage "end-to-end tests"
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 -L e2e
+
+stage "sanitizers: configure and build"
 # The same targets as the plain build, so that both runs count the same tests.
-cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLIMO_SANITIZE=ON
+cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLIMO_SANITIZE=ON \
+      -DTALLIMO_E2E_RUN_ALONE=OFF
 cmake --build "$sanitize_dir" -j "$(nproc)"
-echo "== sanitizers: test"
+stage "sanitizers: test"
 # Every process of the suite (the programs run in tmux among them) writes its reports to
 # files here, where they cannot be missed on a screen nobody reads.
 reports="$PWD/$sanitize_dir/sanitizer-reports"
@@ -34,7 +50,9 @@ mkdir -p "$reports"
 # The end-to-end tests preload faketime, which comes before the sanitizer runtime.
 export ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0:log_path=$reports/asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
-ctest --test-dir "$sanitize_dir" --output-on-failure -j "$(nproc)" --timeout 900
+ctest --test-dir "$sanitize_dir" --output-on-failure -j "$(nproc)" --timeout 900 -LE e2e
+stage "sanitizers: end-to-end tests"
+ctest --test-dir "$sanitize_dir" --output-on-failure -j "$(nproc)" --timeout 900 -L e2e
 unset ASAN_OPTIONS UBSAN_OPTIONS
 if compgen -G "$reports/*" >/dev/null; then
     echo "error: sanitizer reports:" >&2
@@ -43,4 +61,6 @@ if compgen -G "$reports/*" >/dev/null; then
 fi
 echo "no sanitizer reports"
 
+stage "fuzzing"
 tools/fuzz.sh "${TALLIMO_FUZZ_SECONDS:-}"
+stage ""
