@@ -25,35 +25,8 @@ namespace {
 constexpr const char* kCommandName = "tallimo agenda";
 constexpr const char* kBanner = "NO EVENTS TO BE REMINDED OF TODAY";
 
-const char* NotifyKindName(NotifyKind kind) {
-    switch (kind) {
-        case NotifyKind::Yearly:
-            return "yearly";
-        case NotifyKind::Monthly:
-            return "monthly";
-        case NotifyKind::Weekly:
-            return "weekly";
-        case NotifyKind::Once:
-            break;
-    }
-    return "once";
-}
-
-std::string IsoDate(std::int32_t serial) {
-    const CivilDate date = DateFromSerial(serial);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return text;
-}
-
-// "Title (Type)", the title trimmed and in the user's letter case, the type trimmed.
 std::string TitleAndType(const AgendaEntry& entry, LetterCase letterCase) {
-    std::string text = ApplyLetterCase(TrimBlanks(entry.title), letterCase);
-    const std::string type = TrimBlanks(entry.eventType);
-    if (!type.empty()) {
-        text += " (" + type + ")";
-    }
-    return text;
+    return TitleAndTypeText(entry.title, entry.eventType, letterCase);
 }
 
 // What the notice program keeps of an event's texts.
@@ -71,13 +44,6 @@ AgendaEntry EntryOf(const EventLineView& event, std::int32_t serial, std::int32_
     return entry;
 }
 
-EventLineView ViewOf(const EventRecord& event) {
-    return EventLineView{event.startDayNumber, event.month,          event.day,
-                         event.year,           event.number,         event.title,
-                         event.eventType,      event.noticeDaysText, event.notifyWord,
-                         event.noticeDays,     event.notifyKind};
-}
-
 void AppendDue(const core::DueCheck& check, const EventLineView& event, std::int32_t today,
                std::vector<AgendaEntry>& out) {
     for (const core::DueOccurrence& due :
@@ -90,9 +56,6 @@ std::int32_t LastListedDay(std::int32_t first, int days) {
     return first + std::min(days, *DateSerial(kLastSerialYear, 12, 31) - first + 1) - 1;
 }
 
-// Threads for a large file, as the notice program's scan takes them.
-constexpr int kReadingThreads = 8;
-
 // Whatever a message quotes from outside has been escaped where it was built; this pass
 // makes sure no control byte reaches the user's terminal even so.
 std::string SafeLine(const std::string& text) {
@@ -104,6 +67,34 @@ std::string Line(const std::string& text) {
 }
 
 }  // namespace
+
+EventLineView ViewOf(const EventRecord& event) {
+    return EventLineView{event.startDayNumber, event.month,          event.day,
+                         event.year,           event.number,         event.title,
+                         event.eventType,      event.noticeDaysText, event.notifyWord,
+                         event.noticeDays,     event.notifyKind};
+}
+
+std::string IsoDate(std::int32_t serial) {
+    const CivilDate date = DateFromSerial(serial);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return text;
+}
+
+const char* NotifyKindName(NotifyKind kind) {
+    switch (kind) {
+        case NotifyKind::Yearly:
+            return "yearly";
+        case NotifyKind::Monthly:
+            return "monthly";
+        case NotifyKind::Weekly:
+            return "weekly";
+        case NotifyKind::Once:
+            break;
+    }
+    return "once";
+}
 
 std::ostream& operator<<(std::ostream& os, const AgendaEntry& entry) {
     return os << IsoDate(entry.serial) << " +" << entry.daysUntil << " \"" << entry.title << "\" \""
@@ -144,30 +135,6 @@ std::vector<AgendaEntry> UpcomingEntries(const std::vector<EventRecord>& events,
     return entries;
 }
 
-Result<EventsRead> CollectEntries(
-    const std::string& prefix,
-    const std::function<void(const EventLineView&, std::vector<AgendaEntry>&)>& collect,
-    std::vector<AgendaEntry>& entries) {
-    std::vector<std::vector<AgendaEntry>> slots(static_cast<std::size_t>(kReadingThreads) + 2);
-    core::PieceReading reading;
-    reading.threads = kReadingThreads;
-    reading.slots = slots.size();
-    reading.onEvent = [&](std::size_t slot, const EventLineView& view) {
-        collect(view, slots[slot]);
-    };
-    reading.onPieceRead = [&](std::size_t slot) {
-        std::vector<AgendaEntry>& piece = slots[slot];
-        entries.insert(entries.end(), std::make_move_iterator(piece.begin()),
-                       std::make_move_iterator(piece.end()));
-        piece.clear();
-    };
-    Result<core::EventFileRead> file = core::ReadEventLinesInPieces(prefix, reading);
-    if (!file) {
-        return file.GetFailure();
-    }
-    return EventsRead{file->path, std::move(file->skippedLines)};
-}
-
 LetterCase LetterCaseOf(const OptionSettings& settings) {
     if (settings.OptUpperCase != 0) {
         return LetterCase::Upper;
@@ -204,12 +171,23 @@ std::string NoticeText(const std::vector<AgendaEntry>& entries, const OptionSett
     return text;
 }
 
+std::string DayText(std::int32_t serial) {
+    return IsoDate(serial) + " " + WeekdayName(WeekdayOfSerial(serial)).substr(0, 3);
+}
+
+std::string TitleAndTypeText(std::string_view title, std::string_view type, LetterCase letterCase) {
+    std::string text = ApplyLetterCase(TrimBlanks(std::string(title)), letterCase);
+    const std::string trimmedType = TrimBlanks(std::string(type));
+    if (!trimmedType.empty()) {
+        text += " (" + trimmedType + ")";
+    }
+    return text;
+}
+
 std::string UpcomingText(const std::vector<AgendaEntry>& entries, LetterCase letterCase) {
     std::string text;
     for (const AgendaEntry& entry : entries) {
-        text += Line(IsoDate(entry.serial) + " " +
-                     WeekdayName(WeekdayOfSerial(entry.serial)).substr(0, 3) + " " +
-                     TitleAndType(entry, letterCase));
+        text += Line(DayText(entry.serial) + " " + TitleAndType(entry, letterCase));
     }
     return text;
 }

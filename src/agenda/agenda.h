@@ -13,15 +13,18 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/due_texts.h"
 #include "common/event_file.h"
 #include "common/event_record.h"
 #include "common/options_file.h"
+#include "core/event_reader.h"
 #include "platform/platform.h"
 #include "platform/today_override.h"
 
@@ -63,12 +66,11 @@ struct EventsRead {
 
 // Reads the event file of the data directory `prefix` (ending with its separator) with the
 // core's reader, a large file in pieces on several threads, and hands every event line to
-// `collect` with the entries of its piece; the entries come back in file order in `entries`.
+// collect(view, entries of its piece); the entries come back in file order in `entries`.
 // Fails when the file exists and cannot be read.
-Result<EventsRead> CollectEntries(
-    const std::string& prefix,
-    const std::function<void(const EventLineView&, std::vector<AgendaEntry>&)>& collect,
-    std::vector<AgendaEntry>& entries);
+template <typename Entry, typename Collect>
+Result<EventsRead> CollectEntries(const std::string& prefix, Collect&& collect,
+                                  std::vector<Entry>& entries);
 
 // The notice view as CP437 text, one line per entry ("Title (Type): sentence"), "\n" line
 // ends; preceded by "Today is: " and the date line when the settings show the date; the
@@ -85,6 +87,18 @@ std::string AgendaJson(const std::vector<AgendaEntry>& entries);
 
 // The letter case the settings choose.
 LetterCase LetterCaseOf(const OptionSettings& settings);
+
+// "YYYY-MM-DD" of a date serial.
+std::string IsoDate(std::int32_t serial);
+// "YYYY-MM-DD Www", the weekday's first three letters.
+std::string DayText(std::int32_t serial);
+// "Title (Type)", the title trimmed and in the letter case, the type trimmed; "Title" when
+// the type is blank.
+std::string TitleAndTypeText(std::string_view title, std::string_view type, LetterCase letterCase);
+// A record seen as the reader hands lines over (its texts point into the record).
+EventLineView ViewOf(const EventRecord& event);
+// "once", "yearly", "monthly" or "weekly".
+const char* NotifyKindName(NotifyKind kind);
 
 // What every command of the data directory starts from: the directory (ending with its
 // separator), its options, and today.
@@ -134,5 +148,33 @@ struct AgendaOutput {
 AgendaOutput RunAgenda(const AgendaRequest& request,
                        const std::map<std::string, std::string>& environment,
                        const LocalDateTime& now, const std::string& codeset);
+
+// --- Implementation of the template above.
+
+// Threads for a large file, as the notice program's scan takes them.
+inline constexpr int kReadingThreads = 8;
+
+template <typename Entry, typename Collect>
+Result<EventsRead> CollectEntries(const std::string& prefix, Collect&& collect,
+                                  std::vector<Entry>& entries) {
+    std::vector<std::vector<Entry>> slots(static_cast<std::size_t>(kReadingThreads) + 2);
+    core::PieceReading reading;
+    reading.threads = kReadingThreads;
+    reading.slots = slots.size();
+    reading.onEvent = [&](std::size_t slot, const EventLineView& view) {
+        collect(view, slots[slot]);
+    };
+    reading.onPieceRead = [&](std::size_t slot) {
+        std::vector<Entry>& piece = slots[slot];
+        entries.insert(entries.end(), std::make_move_iterator(piece.begin()),
+                       std::make_move_iterator(piece.end()));
+        piece.clear();
+    };
+    Result<core::EventFileRead> file = core::ReadEventLinesInPieces(prefix, reading);
+    if (!file) {
+        return file.GetFailure();
+    }
+    return EventsRead{file->path, std::move(file->skippedLines)};
+}
 
 }  // namespace tallimo::agenda

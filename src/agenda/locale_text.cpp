@@ -88,6 +88,34 @@ std::string Utf8ToCodeset(std::string_view utf8, const std::string& codeset) {
     return out;
 }
 
+std::string CodesetToUtf8(std::string_view text, const std::string& codeset) {
+    if (IsUtf8Name(codeset)) {
+        return std::string(text);
+    }
+    const iconv_t opened = ::iconv_open("UTF-8", codeset.c_str());
+    if (opened == reinterpret_cast<iconv_t>(-1)) {
+        return std::string(text);
+    }
+    const std::unique_ptr<void, IconvCloser> handle(opened);
+    std::string out;
+    std::string input(text);
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char buffer[256];
+    while (inLeft > 0) {
+        char* to = buffer;
+        std::size_t toLeft = sizeof buffer;
+        const std::size_t done = ::iconv(opened, &in, &inLeft, &to, &toLeft);
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
+        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            out += *in;  // not a character of the code set: the UTF-8 reader refuses it
+            ++in;
+            --inLeft;
+        }
+    }
+    return out;
+}
+
 std::string LocaleCodeset() {
     const char* previous = std::setlocale(LC_CTYPE, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";

@@ -16,6 +16,10 @@ std::string Cp437LinesToUtf8(std::string_view cp437);
 // transliteration and "?" for what the code set cannot show.
 std::string Utf8ToCodeset(std::string_view utf8, const std::string& codeset);
 
+// Text in `codeset` (a command line's arguments) as UTF-8: unchanged for UTF-8; a byte
+// that is no character of the code set is kept, for the UTF-8 reader to refuse.
+std::string CodesetToUtf8(std::string_view text, const std::string& codeset);
+
 // The code set of the locale the environment chooses (LC_ALL, LC_CTYPE, LANG).
 std::string LocaleCodeset();
 

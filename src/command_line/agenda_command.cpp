@@ -12,7 +12,6 @@
 #include "platform/message_text.h"
 
 namespace tallimo::agenda {
-namespace {
 
 LocalDateTime ClockNow() {
     const std::time_t now = std::time(nullptr);
@@ -21,6 +20,8 @@ LocalDateTime ClockNow() {
     return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                          local.tm_hour,        local.tm_min,     local.tm_sec};
 }
+
+namespace {
 
 // CLI11 runs a validator on the text; the parsed date is kept for the run, in `field`.
 CLI::Validator IsoDateValidator(std::shared_ptr<AgendaRequest> request,

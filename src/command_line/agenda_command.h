@@ -1,9 +1,13 @@
 #pragma once
-// `tallimo agenda [--date YYYY-MM-DD] [--days N] [--json] [DATADIR]`.
+// `tallimo agenda [--date YYYY-MM-DD] [--days N] [--from DATE] [--to DATE] [--json] [DATADIR]`.
 
 #include "command_line/command_line.h"
+#include "platform/platform.h"
 
 namespace tallimo::agenda {
+
+// The local date and time of the system clock.
+LocalDateTime ClockNow();
 
 command::Subcommand AgendaSubcommand();
 

@@ -34,6 +34,7 @@ struct CommandContext {
     // process; returns only when it cannot, with the status to end with.
     std::function<int(const std::string& name, const std::vector<std::string>& arguments)>
         runProgram;
+    bool outIsTerminal = false;  // `out` goes to a terminal, which may show bold text
 };
 
 // Runs a command after a successful parse; returns the exit status.

@@ -5,6 +5,7 @@
 #include "command_line/agenda_command.h"
 #include "command_line/calendar_subcommands.h"
 #include "command_line/command_line.h"
+#include "command_line/event_subcommands.h"
 
 namespace tallimo::command {
 namespace {
@@ -25,7 +26,11 @@ Subcommand RunsInICalendarProgram(const char* name, const char* summary) {
 }  // namespace
 
 std::vector<Subcommand> TallimoSubcommands() {
-    return {agenda::AgendaSubcommand(), RunsInICalendarProgram("export", kExportSummary),
+    return {agenda::AgendaSubcommand(),
+            agenda::SearchSubcommand(),
+            agenda::CalendarSubcommand(),
+            agenda::AddSubcommand(),
+            RunsInICalendarProgram("export", kExportSummary),
             RunsInICalendarProgram("import", kImportSummary),
             RunsInICalendarProgram("sync", kSyncSummary)};
 }

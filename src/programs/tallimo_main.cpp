@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_line/command_line.h"
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
     context.sourceDataDirectory = TALLIMO_SOURCE_DATA_DIR;
     context.out = &std::cout;
     context.err = &std::cerr;
+    const char* term = std::getenv("TERM");
+    context.outIsTerminal = ::isatty(STDOUT_FILENO) == 1 && term != nullptr && *term != '\0' &&
+                            std::string_view(term) != "dumb";
 #ifdef TALLIMO_ICALENDAR_PROGRAM
     const std::vector<tallimo::command::Subcommand> subcommands =
         tallimo::command::ICalendarProgramSubcommands();

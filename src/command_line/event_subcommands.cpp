@@ -1,0 +1,224 @@
+#include "command_line/event_subcommands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <memory>
+#include <ostream>
+
+#include "agenda/event_commands.h"
+#include "agenda/locale_text.h"
+#include "command_line/agenda_command.h"
+#include "platform/message_text.h"
+
+namespace tallimo::agenda {
+namespace {
+
+// A validator that keeps the date it read in `date`.
+CLI::Validator DateInto(std::shared_ptr<std::optional<DayOfYear>> date) {
+    return CLI::Validator(
+        [date](std::string& text) -> std::string {
+            auto parsed = ParseIsoDate(text, "");
+            if (!parsed) {
+                return parsed.Error();
+            }
+            *date = *parsed;
+            return "";
+        },
+        "");
+}
+
+std::optional<int> WholeNumber(const std::string& text, int lowest, int highest) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < lowest || value > highest) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+int Print(const AgendaOutput& output, const command::CommandContext& context) {
+    *context.out << output.out << std::flush;
+    *context.err << output.err << std::flush;
+    return output.status;
+}
+
+void UsageLine(const command::CommandContext& context, const std::string& name,
+               const std::string& problem) {
+    *context.err << Utf8ToCodeset(MessageText("tallimo " + name + ": " + problem +
+                                                  " (see tallimo " + name + " --help)",
+                                              400),
+                                  LocaleCodeset())
+                 << "\n";
+}
+
+constexpr const char* kStatusFooter =
+    "Exit status 0 when it ran, 1 when the data directory or its files cannot be\n"
+    "used, 2 for a command line it cannot take. See tallimo(1).";
+
+}  // namespace
+
+command::Subcommand AddSubcommand() {
+    command::Subcommand subcommand;
+    subcommand.name = "add";
+    subcommand.summary = "Add an event, where the calendar's save puts a new one";
+    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
+        auto request = std::make_shared<AddRequest>();
+        auto date = std::make_shared<std::optional<DayOfYear>>();
+        auto dateText = std::make_shared<std::string>();
+        auto days = std::make_shared<std::string>();
+        auto kinds = std::make_shared<std::array<bool, 4>>();
+        app.footer(std::string("Takes what the calendar's event panel takes: a title of up to 69 "
+                               "characters,\na type of up to 11 (None when not given), notice "
+                               "days of up to three digits\n(1 when not given), no double quote "
+                               "or comma; refuses a day that has four\nevents already. Prints the "
+                               "event as the agenda lists a day.\n") +
+                   kStatusFooter);
+        app.add_option("DATE", *dateText, "The day of the event")
+            ->required()
+            ->type_name("YYYY-MM-DD")
+            ->check(DateInto(date));
+        app.add_option("TITLE", request->title, "The event's title")->required();
+        app.add_option("--type", request->eventType, "The kind of event: Birthday, Work, ...")
+            ->type_name("T");
+        CLI::Option* daysOption =
+            app.add_option("--days", *days, "Notice days: announced on the N days ending with it")
+                ->type_name("N");
+        CLI::Option* once = app.add_flag("--once", (*kinds)[0], "On that day only (the default)");
+        CLI::Option* weekly = app.add_flag("--weekly", (*kinds)[1], "Every seventh day after it");
+        CLI::Option* monthly = app.add_flag("--monthly", (*kinds)[2], "On its day every month");
+        CLI::Option* yearly = app.add_flag("--yearly", (*kinds)[3], "On its day every year");
+        for (CLI::Option* kind : {once, weekly, monthly, yearly}) {
+            for (CLI::Option* other : {once, weekly, monthly, yearly}) {
+                if (kind != other) {
+                    kind->excludes(other);
+                }
+            }
+        }
+        app.add_option("DATADIR", request->dataDirectory,
+                       "The data directory (default $XDG_DATA_HOME/tallimo)");
+        return [request, date, dateText, days, kinds,
+                daysOption](const command::CommandContext& context) {
+            request->date = date->value();
+            if (daysOption->count() > 0) {
+                request->noticeDays = *days;
+            }
+            const NotifyKind byFlag[] = {NotifyKind::Once, NotifyKind::Weekly, NotifyKind::Monthly,
+                                         NotifyKind::Yearly};
+            for (std::size_t i = 0; i < kinds->size(); ++i) {
+                if ((*kinds)[i]) {
+                    request->notifyKind = byFlag[i];
+                }
+            }
+            return Print(RunAdd(*request, context.environment, ClockNow(), LocaleCodeset()),
+                         context);
+        };
+    };
+    return subcommand;
+}
+
+command::Subcommand SearchSubcommand() {
+    command::Subcommand subcommand;
+    subcommand.name = "search";
+    subcommand.summary = "List every event whose title or type holds a text, with its next day";
+    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
+        auto request = std::make_shared<SearchRequest>();
+        auto date = std::make_shared<std::optional<DayOfYear>>();
+        auto dateText = std::make_shared<std::string>();
+        app.footer(std::string("Letter case and accents do not count, as in the event list's / "
+                               "search. One line\nper event, soonest next occurrence first: "
+                               "YYYY-MM-DD Www Title (Type), or\n\"no date to come\" for an "
+                               "event whose last day has passed.\n") +
+                   kStatusFooter);
+        app.add_option("TEXT", request->text, "What the title or type holds")->required();
+        app.add_flag("--json", request->json, "Print the events as a JSON array");
+        app.add_option("--date", *dateText,
+                       "Take this date as today (default: TALLIMO_TODAY, else the clock)")
+            ->type_name("YYYY-MM-DD")
+            ->check(DateInto(date));
+        app.add_option("DATADIR", request->dataDirectory,
+                       "The data directory (default $XDG_DATA_HOME/tallimo)");
+        return [request, date, dateText](const command::CommandContext& context) {
+            request->date = *date;
+            return Print(RunSearch(*request, context.environment, ClockNow(), LocaleCodeset()),
+                         context);
+        };
+    };
+    return subcommand;
+}
+
+command::Subcommand CalendarSubcommand() {
+    command::Subcommand subcommand;
+    subcommand.name = "calendar";
+    subcommand.summary = "Print month calendars with the event days marked and listed";
+    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
+        auto request = std::make_shared<CalendarRequest>();
+        auto date = std::make_shared<std::optional<DayOfYear>>();
+        auto dateText = std::make_shared<std::string>();
+        auto monthsText = std::make_shared<std::string>();
+        auto firstWord = std::make_shared<std::string>();
+        auto secondWord = std::make_shared<std::string>();
+        app.footer(std::string("Each month as cal shows it, then its events, one line each as "
+                               "the agenda lists\ndays. On a terminal the event days are bold "
+                               "and today is in reverse; otherwise\nan event day is followed by "
+                               "*. A data directory named like a month is written\n./2027-03.\n") +
+                   kStatusFooter);
+        app.add_option("--months", *monthsText, "Show N months from the first (default 1)")
+            ->type_name("N");
+        app.add_option("--date", *dateText,
+                       "Take this date as today (default: TALLIMO_TODAY, else the clock)")
+            ->type_name("YYYY-MM-DD")
+            ->check(DateInto(date));
+        app.add_option("YYYY-MM", *firstWord, "The first month shown (default this month)");
+        app.add_option("DATADIR", *secondWord,
+                       "The data directory (default $XDG_DATA_HOME/tallimo)");
+        return [request, date, dateText, monthsText, firstWord,
+                secondWord](const command::CommandContext& context) {
+            request->date = *date;
+            request->terminal = context.outIsTerminal;
+            if (!monthsText->empty()) {
+                const std::optional<int> months = WholeNumber(*monthsText, 1, 1200);
+                if (!months) {
+                    UsageLine(context, "calendar",
+                              "--months: \"" + MessageText(*monthsText) +
+                                  "\" is not a whole number of 1 to 1200");
+                    return command::kUsageStatus;
+                }
+                request->months = *months;
+            }
+            for (const std::string* given : {firstWord.get(), secondWord.get()}) {
+                const std::string& word = *given;
+                if (word.empty()) {
+                    continue;
+                }
+                const bool monthForm = word.size() == 7 && word[4] == '-' &&
+                                       word.find_first_not_of("0123456789-") == std::string::npos;
+                if (monthForm && !request->year && request->dataDirectory.empty()) {
+                    request->year = WholeNumber(word.substr(0, 4), 0, 9999);
+                    request->month = WholeNumber(word.substr(5, 2), 1, 12);
+                    if (!request->month) {
+                        UsageLine(context, "calendar",
+                                  "\"" + MessageText(word) + "\" is not a month YYYY-MM");
+                        return command::kUsageStatus;
+                    }
+                } else if (!monthForm && request->dataDirectory.empty() &&
+                           !(word.find('/') == std::string::npos && !word.empty() &&
+                             word[0] >= '0' && word[0] <= '9')) {
+                    request->dataDirectory = word;
+                } else {
+                    UsageLine(context, "calendar",
+                              "\"" + MessageText(word) +
+                                  "\" is not a month YYYY-MM (a data directory of that name is "
+                                  "written with a slash)");
+                    return command::kUsageStatus;
+                }
+            }
+            return Print(RunCalendar(*request, context.environment, ClockNow(), LocaleCodeset()),
+                         context);
+        };
+    };
+    return subcommand;
+}
+
+}  // namespace tallimo::agenda

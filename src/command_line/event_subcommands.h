@@ -1,0 +1,16 @@
+#pragma once
+// `tallimo add`, `tallimo search` and `tallimo calendar`: their options; the work is
+// agenda/event_commands.h's.
+
+#include "command_line/command_line.h"
+
+namespace tallimo::agenda {
+
+// tallimo add DATE TITLE [--type T] [--days N] [--once|--weekly|--monthly|--yearly] [DATADIR]
+command::Subcommand AddSubcommand();
+// tallimo search TEXT [--json] [--date YYYY-MM-DD] [DATADIR]
+command::Subcommand SearchSubcommand();
+// tallimo calendar [YYYY-MM] [--months N] [--date YYYY-MM-DD] [DATADIR]
+command::Subcommand CalendarSubcommand();
+
+}  // namespace tallimo::agenda

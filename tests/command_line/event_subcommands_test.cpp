@@ -1,0 +1,543 @@
+// tallimo search, calendar and add through the command line as the program runs them, each
+// on a copy of the small data directory in data/events (six events of every kind, CP437
+// titles among them), with today fixed at Monday 4 January 2027.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "calendar/tables/occurrences.h"
+#include "command_line/command_line.h"
+#include "common/dates.h"
+#include "platform/cp437.h"
+#include "support/temp_directory.h"
+
+namespace tallimo::command {
+namespace {
+
+namespace fs = std::filesystem;
+using tallimo::testing::TempDirectory;
+using ::testing::HasSubstr;
+
+std::string FixtureDirectory() {
+    const char* source = std::getenv("TALLIMO_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/tests/command_line/data/events";
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Outcome {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+class EventCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The text goes out in the locale's code set: UTF-8 here, whatever runs the test.
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        for (const char* name : {"Tal_Evnt.dat", "Tal_Opt.dat"}) {
+            fs::copy_file(FixtureDirectory() + "/" + name, data_.Path() + "/" + name);
+        }
+    }
+
+    // The command line with the data directory last, as a user types it.
+    Outcome Run(std::vector<std::string> arguments, bool terminal = false) {
+        arguments.push_back(data_.Path());
+        std::ostringstream out;
+        std::ostringstream err;
+        CommandContext context{{{"TALLIMO_TODAY", "2027-01-04"}, {"HOME", data_.Path()}},
+                               "",
+                               "",
+                               &out,
+                               &err,
+                               {},
+                               terminal};
+        Outcome outcome;
+        outcome.status = RunTallimo(arguments, TallimoSubcommands(), context);
+        outcome.out = out.str();
+        outcome.err = err.str();
+        return outcome;
+    }
+
+    std::string EventFile() const { return ReadBytes(data_.Path() + "/Tal_Evnt.dat"); }
+
+    TempDirectory data_;
+};
+
+// One case of a command's table: the arguments before the data directory, the status, the
+// whole standard output, and a part of standard error ("" for none).
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string errPart;
+    bool terminal = false;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CommandTable : public EventCommands, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandTable, PrintsWhatTheFixtureHolds) {
+    const CommandCase& c = GetParam();
+    const std::string before = EventFile();
+    const Outcome outcome = Run(c.arguments, c.terminal);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.out, c.out);
+    if (c.errPart.empty()) {
+        EXPECT_EQ(outcome.err, "");
+    } else {
+        EXPECT_THAT(outcome.err, HasSubstr(c.errPart));
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    }
+    // Neither command writes.
+    EXPECT_EQ(EventFile(), before);
+}
+
+const char* const kJanuary =
+    "    January 2027\n"
+    "Su Mo Tu We Th Fr Sa\n"
+    "                1* 2\n"
+    " 3  4* 5  6  7  8  9\n"
+    "10 11*12*13 14 15 16\n"
+    "17 18*19 20 21 22 23\n"
+    "24 25*26 27 28 29 30\n"
+    "31*\n"
+    "\n"
+    "2027-01-01 Fri New Year (Holiday)\n"
+    "2027-01-04 Mon Gym (Personal)\n"
+    "2027-01-11 Mon Gym (Personal)\n"
+    "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal)\n"
+    "2027-01-12 Tue Caf\u00e9 \u00c9vora (Occasion)\n"
+    "2027-01-18 Mon Gym (Personal)\n"
+    "2027-01-25 Mon Gym (Personal)\n"
+    "2027-01-31 Sun Rent (Misc.)\n";
+
+// February has no 31st: the calendar shows no rent that month (the agenda lists it on the
+// 3rd of March).
+const char* const kFebruary =
+    "   February 2027\n"
+    "Su Mo Tu We Th Fr Sa\n"
+    "    1* 2  3  4  5  6\n"
+    " 7  8* 9 10 11 12 13\n"
+    "14 15*16 17 18 19 20\n"
+    "21 22*23 24 25 26 27\n"
+    "28\n"
+    "\n"
+    "2027-02-01 Mon Gym (Personal)\n"
+    "2027-02-08 Mon Gym (Personal)\n"
+    "2027-02-15 Mon Gym (Personal)\n"
+    "2027-02-22 Mon Gym (Personal)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, CommandTable,
+    ::testing::Values(CommandCase{"ATitle",
+                                  {"search", "dentist"},
+                                  0,
+                                  "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal)\n",
+                                  ""},
+                      CommandCase{"CaseAndAccentsFolded",
+                                  {"search", "MULLER"},
+                                  0,
+                                  "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal)\n",
+                                  ""},
+                      CommandCase{"AnAccentedWordFindsItsCapital",
+                                  {"search", "\u00e9vora"},
+                                  0,
+                                  "2027-01-12 Tue Caf\u00e9 \u00c9vora (Occasion)\n",
+                                  ""},
+                      CommandCase{"ATypeSoonestFirst",
+                                  {"search", "personal"},
+                                  0,
+                                  "2027-01-04 Mon Gym (Personal)\n"
+                                  "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal)\n",
+                                  ""},
+                      CommandCase{"PastEventsLast",
+                                  {"search", "e"},
+                                  0,
+                                  "2027-01-04 Mon Gym (Personal)\n"
+                                  "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal)\n"
+                                  "2027-01-12 Tue Caf\u00e9 \u00c9vora (Occasion)\n"
+                                  "2027-01-31 Sun Rent (Misc.)\n"
+                                  "2028-01-01 Sat New Year (Holiday)\n"
+                                  "no date to come Old once (Misc.)\n",
+                                  ""},
+                      CommandCase{"Nothing", {"search", "zither"}, 0, "", ""},
+                      CommandCase{"ACharacterNoTitleCanHold", {"search", "\u20ac"}, 0, "", ""},
+                      CommandCase{"AfterTheOptionsEnd", {"search", "--", "-x"}, 0, "", ""},
+                      CommandCase{"Json",
+                                  {"search", "--json", "rent"},
+                                  0,
+                                  "[\n  {\n    \"title\": \"Rent\",\n    \"type\": \"Misc.\",\n"
+                                  "    \"notice_days\": 2,\n    \"notify_kind\": \"monthly\",\n"
+                                  "    \"start\": \"2019-01-31\",\n    \"next\": \"2027-01-31\",\n"
+                                  "    \"days_until\": 27\n  }\n]\n",
+                                  ""},
+                      CommandCase{"JsonOfAPastEvent",
+                                  {"search", "--json", "old"},
+                                  0,
+                                  "[\n  {\n    \"title\": \"Old once\",\n    \"type\": \"Misc.\",\n"
+                                  "    \"notice_days\": 1,\n    \"notify_kind\": \"once\",\n"
+                                  "    \"start\": \"2020-05-05\",\n    \"next\": null,\n"
+                                  "    \"days_until\": null\n  }\n]\n",
+                                  ""},
+                      CommandCase{"AnotherToday",
+                                  {"search", "--date", "2027-01-13", "dentist"},
+                                  0,
+                                  "no date to come Dentist Dr. M\u00fcller (Personal)\n",
+                                  ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, CommandTable,
+    ::testing::Values(
+        CommandCase{"ThisMonth", {"calendar"}, 0, kJanuary, ""},
+        CommandCase{"AMonth", {"calendar", "2027-02"}, 0, kFebruary, ""},
+        CommandCase{"TwoMonths",
+                    {"calendar", "2027-01", "--months", "2"},
+                    0,
+                    std::string(kJanuary) + "\n" + kFebruary,
+                    ""},
+        CommandCase{"OnATerminal",
+                    {"calendar", "2027-01"},
+                    0,
+                    "    January 2027\n"
+                    "Su Mo Tu We Th Fr Sa\n"
+                    "               \x1b[1m 1\x1b[0m  2\n"
+                    " 3 \x1b[1;7m 4\x1b[0m  5  6  7  8  9\n"
+                    "10 \x1b[1m11\x1b[0m \x1b[1m12\x1b[0m 13 14 15 16\n"
+                    "17 \x1b[1m18\x1b[0m 19 20 21 22 23\n"
+                    "24 \x1b[1m25\x1b[0m 26 27 28 29 30\n"
+                    "\x1b[1m31\x1b[0m\n" +
+                        std::string(kJanuary).substr(std::string(kJanuary).find("\n\n") + 1),
+                    "",
+                    true},
+        CommandCase{"AMonthWithoutEvents",
+                    {"calendar", "1990-02"},
+                    0,
+                    "   February 1990\n"
+                    "Su Mo Tu We Th Fr Sa\n"
+                    "             1  2  3\n"
+                    " 4  5  6  7  8  9 10\n"
+                    "11 12 13 14 15 16 17\n"
+                    "18 19 20 21 22 23 24\n"
+                    "25 26 27 28\n",
+                    ""},
+        CommandCase{"TheLastMonthIsTheLast",
+                    {"calendar", "2078-12", "--months", "3"},
+                    0,
+                    "   December 2078\n"
+                    "Su Mo Tu We Th Fr Sa\n"
+                    "             1  2  3\n"
+                    " 4  5* 6  7  8  9 10\n"
+                    "11 12*13 14 15 16 17\n"
+                    "18 19*20 21 22 23 24\n"
+                    "25 26*27 28 29 30 31*\n"
+                    "\n"
+                    "2078-12-05 Mon Gym (Personal)\n"
+                    "2078-12-12 Mon Gym (Personal)\n"
+                    "2078-12-19 Mon Gym (Personal)\n"
+                    "2078-12-26 Mon Gym (Personal)\n"
+                    "2078-12-31 Sat Rent (Misc.)\n",
+                    ""},
+        CommandCase{"NoSuchMonth", {"calendar", "2027-13"}, 2, "", "\"2027-13\" is not a month"},
+        CommandCase{"NotAMonthForm", {"calendar", "2027-1"}, 2, "", "\"2027-1\" is not a month"},
+        CommandCase{"BeforeTheDates",
+                    {"calendar", "1700-01"},
+                    2,
+                    "",
+                    "the month lies outside 1753-01 to 2078-12"},
+        CommandCase{"NoMonths",
+                    {"calendar", "--months", "0"},
+                    2,
+                    "",
+                    "--months: \"0\" is not a whole number"}));
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A line without its number (the fifth field), which every save renumbers.
+std::string Unnumbered(const std::string& line) {
+    std::size_t at = 0;
+    for (int comma = 0; comma < 4; ++comma) {
+        at = line.find(',', at) + 1;
+    }
+    return line.substr(0, at) + line.substr(line.find(',', at));
+}
+
+struct AddCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string errPart;
+    int position = 0;     // the new line's number in the file, 0 when nothing is added
+    std::string newLine;  // its bytes, CR LF included
+};
+
+void PrintTo(const AddCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A line the event panel would not take: status 2 and nothing written.
+AddCase Refused(const char* name, std::vector<std::string> arguments, std::string errPart) {
+    return AddCase{name, std::move(arguments), 2, "", std::move(errPart), 0, ""};
+}
+
+class AddTable : public EventCommands, public ::testing::WithParamInterface<AddCase> {};
+
+// What the event panel refuses is refused with its reason and nothing written; what it takes
+// goes where the calendar's save puts a new event, the file renumbered.
+TEST_P(AddTable, AddsWhereTheCalendarWouldOrRefusesWithTheReason) {
+    const AddCase& c = GetParam();
+    const std::string before = EventFile();
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.out, c.out);
+    if (c.errPart.empty()) {
+        EXPECT_EQ(outcome.err, "");
+    } else {
+        EXPECT_THAT(outcome.err, HasSubstr(c.errPart));
+        EXPECT_THAT(outcome.err, HasSubstr("--help)\n"));
+    }
+    const std::string after = EventFile();
+    if (c.position == 0) {
+        EXPECT_EQ(after, before);
+        return;
+    }
+    std::vector<std::string> lines = Lines(after);
+    ASSERT_EQ(lines.size(), 7U);
+    EXPECT_EQ(lines[static_cast<std::size_t>(c.position - 1)] + "\n", c.newLine);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(
+            lines[i].substr(
+                lines[i].find(
+                    ',', lines[i].find(',', lines[i].find(',', lines[i].find(',') + 1) + 1) + 1) +
+                    1,
+                std::to_string(i + 1).size()),
+            std::to_string(i + 1));
+    }
+    lines.erase(lines.begin() + (c.position - 1));
+    const std::vector<std::string> old = Lines(before);
+    ASSERT_EQ(lines.size(), old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        EXPECT_EQ(Unnumbered(lines[i]), Unnumbered(old[i]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Add, AddTable,
+    ::testing::Values(
+        AddCase{"TitleOnly",
+                {"add", "2027-01-05", "Haircut"},
+                0,
+                "2027-01-05 Tue Haircut (None)\n",
+                "",
+                5,
+                "2461411,1,5,2027,5,\"Haircut\",\"None\xad"
+                "1\xadOnce\xad\"\r\n"},
+        AddCase{"EveryField",
+                {"add", "2027-01-05", "Haircut", "--type", "Personal", "--days", "14", "--weekly"},
+                0,
+                "2027-01-05 Tue Haircut (Personal)\n",
+                "",
+                5,
+                "2461411,1,5,2027,5,\"Haircut\",\"Personal\xad"
+                "14\xadWeekly\xad\"\r\n"},
+        AddCase{"AfterThoseOfTheSameDay",
+                {"add", "2027-01-12", "Lunch", "--yearly"},
+                0,
+                "2027-01-12 Tue Lunch (None)\n",
+                "",
+                7,
+                "2461418,1,12,2027,7,\"Lunch\",\"None\xad"
+                "1\xadYearly\xad\"\r\n"},
+        AddCase{"BeforeAll",
+                {"add", "1980-02-29", "Leap", "--monthly", "--days", "0"},
+                0,
+                "1980-02-29 Fri Leap (None)\n",
+                "",
+                1,
+                "2444299,2,29,1980,1,\"Leap\",\"None\xad"
+                "0\xadMonthly\xad\"\r\n"},
+        AddCase{"CodePageLettersAndTrailingBlanks",
+                {"add", "2027-02-01", "\u00dcberweisung  ", "--type", "B\u00fcro"},
+                0,
+                "2027-02-01 Mon \u00dcberweisung (B\u00fcro)\n",
+                "",
+                7,
+                "2461438,2,1,2027,7,\"\x9a"
+                "berweisung\",\"B\x81ro\xad"
+                "1\xadOnce\xad\"\r\n"},
+        AddCase{"ALongestTitle",
+                {"add", "2027-03-01", std::string(69, 'x')},
+                0,
+                "2027-03-01 Mon " + std::string(69, 'x') + " (None)\n",
+                "",
+                7,
+                "2461466,3,1,2027,7,\"" + std::string(69, 'x') +
+                    "\",\"None\xad"
+                    "1\xadOnce\xad\"\r\n"},
+        Refused("TooLongATitle", {"add", "2027-03-01", std::string(70, 'x')},
+                "is 70 characters long; the event panel takes 69"),
+        Refused("TooLongAType", {"add", "2027-03-01", "x", "--type", "Maintenances"},
+                "the type \"Maintenances\" is 12 characters long; the event panel takes 11"),
+        Refused("AQuote", {"add", "2027-03-01", "Say \"hi\""},
+                "holds a double quote or a comma, which the event panel does not take"),
+        Refused("AComma", {"add", "2027-03-01", "x", "--type", "a,b"},
+                "the type \"a,b\" holds a double quote or a comma"),
+        Refused("AControlCharacter", {"add", "2027-03-01", "x\x1b[2J"},
+                "the title \"x\\x1B[2J\" holds a control character"),
+        Refused("ACharacterTheCodePageLacks", {"add", "2027-03-01", "5 \u20ac"},
+                "holds \"\u20ac\", which the event file's code page 437 lacks"),
+        Refused("NoText", {"add", "2027-03-01", "\xff\xfe"},
+                "is not text in the locale's code set"),
+        Refused("ABlankTitle", {"add", "2027-03-01", "   "},
+                "the title is empty, and the calendar saves no event without one"),
+        Refused("NoticeDaysNotDigits", {"add", "2027-03-01", "x", "--days", "2a"},
+                "the notice days \"2a\" are not a number of at most three digits"),
+        Refused("NoticeDaysTooMany", {"add", "2027-03-01", "x", "--days", "1000"},
+                "the notice days \"1000\""),
+        Refused("NoSuchDay", {"add", "2027-02-29", "x"}, "\"2027-02-29\" is not a date"),
+        Refused("OutsideTheDates", {"add", "2079-01-01", "x"}, "1753 to 2078"),
+        Refused("TwoKinds", {"add", "2027-03-01", "x", "--once", "--yearly"},
+                "--once excludes --yearly"),
+        AddCase{"AnOptionAfterTheEnd",
+                {"add", "2027-03-01", "--", "--yearly"},
+                0,
+                "2027-03-01 Mon --yearly (None)\n",
+                "",
+                7,
+                "2461466,3,1,2027,7,\"--yearly\",\"None\xad"
+                "1\xadOnce\xad\"\r\n"}));
+
+// The calendar's panel shows four events a day: a fifth is refused, as the panel has no row
+// for it, and a weekly event's day counts too.
+TEST_F(EventCommands, AFifthEventOnADayIsRefused) {
+    EXPECT_EQ(Run({"add", "2027-01-12", "Third"}).status, 0);
+    EXPECT_EQ(Run({"add", "2027-01-12", "Fourth"}).status, 0);
+    const std::string full = EventFile();
+    const Outcome fifth = Run({"add", "2027-01-12", "Fifth"});
+    EXPECT_EQ(fifth.status, 1);
+    EXPECT_EQ(fifth.out, "");
+    EXPECT_EQ(fifth.err,
+              "tallimo add: 2027-01-12 has 4 events already, and the calendar's event panel "
+              "holds four a day; nothing was added\n");
+    EXPECT_EQ(EventFile(), full);
+    // Mondays carry the weekly gym.
+    for (const char* title : {"a", "b", "c"}) {
+        EXPECT_EQ(Run({"add", "2027-01-18", title}).status, 0) << title;
+    }
+    EXPECT_EQ(Run({"add", "2027-01-18", "d"}).status, 1);
+}
+
+TEST_F(EventCommands, AddFailsOnADirectoryItCannotUse) {
+    fs::remove(data_.Path() + "/Tal_Opt.dat");
+    const Outcome outcome = Run({"add", "2027-03-01", "x"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.err, HasSubstr("no options file"));
+    EXPECT_FALSE(fs::exists(data_.Path() + "/Tal_Evnt.dat.new"));
+}
+
+// A save that died after the old file went leaves the whole file in the temporary: add takes
+// it first, so the events in it are kept.
+TEST_F(EventCommands, AddRecoversWhatAnInterruptedSaveLeft) {
+    const std::string events = EventFile();
+    fs::rename(data_.Path() + "/Tal_Evnt.dat", data_.Path() + "/Tal_Evnt.Tmp");
+    EXPECT_EQ(Run({"add", "2027-03-01", "x"}).status, 0);
+    EXPECT_EQ(Lines(EventFile()).size(), Lines(events).size() + 1);
+    EXPECT_FALSE(fs::exists(data_.Path() + "/Tal_Evnt.Tmp"));
+}
+
+// Events added from the shell are where the agenda and the calendar program find them: each
+// day the calendar's tables mark is a day the calendar command lists with the same titles,
+// and the agenda lists those and, on the days after a month's end, the occurrences that roll
+// over into them.
+TEST_F(EventCommands, AddThenTheAgendaAndTheCalendarsTablesAgree) {
+    for (const std::vector<std::string>& add :
+         {std::vector<std::string>{"add", "2027-01-31", "Pay", "--monthly"},
+          {"add", "2028-02-29", "Leap", "--yearly"},
+          {"add", "2027-03-03", "Choir", "--weekly"},
+          {"add", "2027-06-15", "Trip", "--type", "Vacation"}}) {
+        ASSERT_EQ(Run(add).status, 0) << add[2];
+    }
+    calendar::OccurrenceTables tables;
+    calendar::ExpandOccurrences(tables, data_.Path() + "/", 2027);
+    std::map<std::string, std::multiset<std::string>> calendarDays;
+    for (int month = 1; month <= 12; ++month) {
+        const Outcome shown =
+            Run({"calendar", "2027-" + std::string(month < 10 ? "0" : "") + std::to_string(month)});
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        for (const std::string& line : Lines(shown.out)) {
+            if (line.size() > 15 && line[4] == '-' && line[7] == '-') {
+                calendarDays[line.substr(0, 10)].insert(line.substr(15));
+            }
+        }
+    }
+    const Outcome agenda = Run({"agenda", "--from", "2027-01-01", "--to", "2027-12-31"});
+    ASSERT_EQ(agenda.status, 0) << agenda.err;
+    std::map<std::string, std::multiset<std::string>> agendaDays;
+    for (const std::string& line : Lines(agenda.out)) {
+        agendaDays[line.substr(0, 10)].insert(line.substr(15));
+    }
+    std::multiset<std::string> rolledOver;
+    for (std::int32_t serial = *DateSerial(2027, 1, 1); serial <= *DateSerial(2027, 12, 31);
+         ++serial) {
+        const CivilDate on = DateFromSerial(serial);
+        char iso[16];
+        std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", on.year, on.month, on.day);
+        std::multiset<std::string> marked;
+        for (int slot = 1; slot <= calendar::kSlotsPerDay; ++slot) {
+            const std::int32_t entry = tables.SlotEntry(on.month, on.day, on.year, slot);
+            if (entry != 0) {
+                marked.insert(Cp437ToUtf8(tables.eventTitles[static_cast<std::size_t>(entry)]));
+            }
+        }
+        std::multiset<std::string> shownTitles;
+        for (const std::string& text : calendarDays[iso]) {
+            shownTitles.insert(text.substr(0, text.find(" (")));
+        }
+        EXPECT_EQ(shownTitles, marked) << iso;
+        std::multiset<std::string> listedTitles;
+        for (const std::string& text : agendaDays[iso]) {
+            listedTitles.insert(text.substr(0, text.find(" (")));
+        }
+        for (const std::string& title : marked) {
+            EXPECT_TRUE(listedTitles.contains(title)) << title << " on " << iso;
+        }
+        for (const std::string& title : listedTitles) {
+            if (!marked.contains(title)) {
+                rolledOver.insert(std::string(iso) + " " + title);
+            }
+        }
+    }
+    // 31 February, April, June, September and November of both monthly events, and 29
+    // February of a common year: the agenda's days after the month's end.
+    EXPECT_EQ(rolledOver,
+              (std::multiset<std::string>{"2027-03-03 Rent", "2027-03-03 Pay", "2027-05-01 Rent",
+                                          "2027-05-01 Pay", "2027-07-01 Rent", "2027-07-01 Pay",
+                                          "2027-10-01 Rent", "2027-10-01 Pay", "2027-12-01 Rent",
+                                          "2027-12-01 Pay"}));
+}
+
+}  // namespace
+}  // namespace tallimo::command
