@@ -240,11 +240,18 @@ int RunTallimo(const std::vector<std::string>& arguments,
     app.add_option("DATADIR", dataDirectory, "The data directory the calendar works on");
 
     std::vector<ParsedCommand> commands;
+    // Only the command the line names gets its options: the others are listed by name in the
+    // usage, and setting up all of them cost every start of the agenda its share.
+    const std::string named = arguments.empty() ? std::string()
+                              : arguments.front() == "help" && arguments.size() > 1
+                                  ? arguments[1]
+                                  : arguments.front();
     for (const Subcommand& subcommand : subcommands) {
         CLI::App* command = app.add_subcommand(subcommand.name, subcommand.summary);
         command->allow_extras();
-        commands.push_back({command, std::string(kProgramName) + " " + subcommand.name,
-                            subcommand.define(*command)});
+        commands.push_back(
+            {command, std::string(kProgramName) + " " + subcommand.name,
+             subcommand.name == named ? subcommand.define(*command) : CommandRunner()});
     }
     // Listed in the usage; RunTallimo answers it before parsing.
     CLI::App* help =
@@ -290,7 +297,8 @@ int RunTallimo(const std::vector<std::string>& arguments,
             WriteErrorLine(err, *line);
             return kUsageStatus;
         }
-        if (!dataDirectory.empty()) {
+        // A command that is not the first word comes after a data directory.
+        if (!dataDirectory.empty() || !command.run) {
             WriteErrorLine(
                 err, std::string(kProgramName) +
                          ": the data directory goes after the command: " + command.displayName +
