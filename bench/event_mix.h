@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/dates.h"
 #include "common/event_file.h"
+#include "platform/cp437.h"
 #include "support/event_lines.h"
 
 namespace tallimo::bench {
@@ -123,6 +125,22 @@ inline std::string PeerReminders(const std::vector<EventRecord>& records) {
                 break;
         }
         out += "REM " + when + warning + " MSG " + record.title + "\n";
+    }
+    return out;
+}
+
+// The same events for calcurse's data directory (its apts file): an all-day event each, the
+// repeating ones with their rule, the titles in UTF-8.
+inline std::string CalcurseItems(const std::vector<EventRecord>& records) {
+    std::string out;
+    char date[32];
+    for (const EventRecord& record : records) {
+        std::snprintf(date, sizeof date, "%02d/%02d/%04d", record.month, record.day, record.year);
+        const char* rule = record.notifyKind == NotifyKind::Yearly    ? " {1Y}"
+                           : record.notifyKind == NotifyKind::Monthly ? " {1M}"
+                           : record.notifyKind == NotifyKind::Weekly  ? " {1W}"
+                                                                      : "";
+        out += std::string(date) + " [1]" + rule + " " + Cp437ToUtf8(record.title) + "\n";
     }
     return out;
 }

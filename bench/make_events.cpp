@@ -1,6 +1,7 @@
 // make_events COUNT DIRECTORY: writes DIRECTORY/Tal_Evnt.dat with COUNT events of the usual
 // mix (with the event file writer both programs read back), the same events as
-// DIRECTORY/peer.rem for the peer program, and an options file for the reference day.
+// DIRECTORY/peer.rem for the peer program, DIRECTORY/calcurse/apts for calcurse, and an
+// options file for the reference day.
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     const bool written =
         Write(directory + tallimo::kEventFileName, tallimo::FormatEventFile(records)) &&
         Write(directory + "peer.rem", tallimo::bench::PeerReminders(records)) &&
+        std::filesystem::create_directories(directory + "calcurse") &&
+        Write(directory + "calcurse/apts", tallimo::bench::CalcurseItems(records)) &&
         Write(directory + "Tal_Opt.dat", tallimo::FormatOptions(options));
     return written ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #!/bin/sh
 # Every benchmark: the whole-process start-up table beside the peer (bench/whole_process.py),
+# tallimo's agenda, search and calendar beside remind and calcurse (bench/commands.py),
 # the CPU share of each waiting state and the repeat rate of a held button (bench/idle_cpu.py)
 # and the in-process benchmarks of the reader, the scan and the expansion.
 #   bench/run.sh [BUILD_DIR] [options of whole_process.py, e.g. --sizes 500,10000 --runs 5]
@@ -12,6 +13,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build"
 python3 "$root/bench/whole_process.py" --build "$build" "$@"
+echo
+python3 "$root/bench/commands.py" --build "$build" --sizes 500,10000,200000
 echo
 python3 "$root/bench/idle_cpu.py" --build "$build"
 echo

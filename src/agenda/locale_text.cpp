@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/cp437.h"
@@ -117,6 +118,22 @@ std::string CodesetToUtf8(std::string_view text, const std::string& codeset) {
 }
 
 std::string LocaleCodeset() {
+    // A locale named for UTF-8 has that code set: no need to load it to ask.
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') {
+            continue;
+        }
+        const std::string_view name(value);
+        const auto dot = name.find('.');
+        if (dot != std::string_view::npos) {
+            const std::string_view codeset = name.substr(dot + 1, name.find('@') - dot - 1);
+            if (IsUtf8Name(std::string(codeset))) {
+                return "UTF-8";
+            }
+        }
+        break;
+    }
     const char* previous = std::setlocale(LC_CTYPE, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
     std::string codeset = "ANSI_X3.4-1968";

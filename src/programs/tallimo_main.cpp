@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -64,6 +65,11 @@ int ExecuteBeside(const std::string& directory, const std::string& name,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A command's text goes out when it is complete, in as few writes as it takes, rather than
+    // a write per line on a terminal: each write to a terminal costs a round through its
+    // line discipline and the reader's wake-up.
+    static char outBuffer[1 << 16];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     tallimo::command::CommandContext context;
     context.environment = Environment();
