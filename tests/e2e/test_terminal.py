@@ -19,6 +19,21 @@ REFERENCE = None
 KEYS = [
     ("Enter", (28, 13, 0)),
     ("KPEnter", (28, 13, 0)),
+    # tmux's keypad in application mode sends the VT100 keypad's sequences, which
+    # tmux-256color does not list: with NumLock off they are the keys printed on it.
+    ("KP8", (72, 0, 0)),
+    ("KP2", (80, 0, 0)),
+    ("KP4", (75, 0, 0)),
+    ("KP6", (77, 0, 0)),
+    ("KP7", (71, 0, 0)),
+    ("KP1", (79, 0, 0)),
+    ("KP9", (73, 0, 0)),
+    ("KP3", (81, 0, 0)),
+    ("KP5", (76, 0, 0)),
+    ("KP0", (82, 0, 0)),
+    ("KP.", (83, 0, 0)),
+    ("KP+", (13, ord("+"), 2)),
+    ("KP-", (12, ord("-"), 0)),
     ("Escape", (1, 27, 0)),
     ("Tab", (15, 9, 0)),
     ("BTab", (15, 0, 2)),

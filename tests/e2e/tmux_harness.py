@@ -46,6 +46,7 @@ HEIGHT = 25
 KEY_NAMES = {
     "Enter", "Escape", "Tab", "BTab", "BSpace", "Space", "Up", "Down", "Left", "Right",
     "PPage", "NPage", "Home", "End", "IC", "DC", "KPEnter",
+    "KP0", "KP1", "KP2", "KP3", "KP4", "KP5", "KP6", "KP7", "KP8", "KP9", "KP+", "KP-", "KP.",
     "C-PPage", "C-NPage", "C-Left", "C-Right", "C-End", "C-Home", "C-Up", "C-Down",
     "S-Left", "S-Right", "S-Up", "S-Down",
 } | {f"F{n}" for n in range(1, 13)}
