@@ -67,8 +67,13 @@ void ChainToNoticeProgram(ScreenContext& ctx, OptionsHead& options, std::string_
         // Without the batch file nobody serves the word: take it back so the notice
         // program's next start is a normal one.
         options = before;
-        SaveOptions(options);
-        EndWithFailure("cannot hand over to the notice program", written.GetFailure());
+        std::string what = "cannot hand over to the notice program";
+        if (Status restored = SaveOptions(options); !restored) {
+            // The word stays for the notice program's next start: the user should know.
+            what += " (" + std::string(commandWord) +
+                    " stays in the options file: " + restored.Error() + ")";
+        }
+        EndWithFailure(what, written.GetFailure());
     }
     DrawDesktop(ctx, true);
     throw ProgramExit{0, ""};

@@ -16,7 +16,7 @@ struct Failure {
 };
 
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
   public:
     Result(T value) : value_(std::move(value)) {}              // NOLINT: implicit by design
     Result(Failure failure) : failure_(std::move(failure)) {}  // NOLINT: implicit by design
@@ -43,7 +43,7 @@ class Result {
 };
 
 // The result of an operation that gives nothing back but may fail.
-class Status {
+class [[nodiscard]] Status {
   public:
     Status() = default;                                                       // success
     Status(Failure failure) : failed_(true), failure_(std::move(failure)) {}  // NOLINT

@@ -5,11 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "calendar/screen/screen.h"
 #include "common/list_input.h"
+#include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_exit.h"
 #include "support/screen_text.h"
@@ -206,6 +208,23 @@ TEST_F(ChainCommandTest, ABatchFileThatCannotBeWrittenTakesTheWordBack) {
     EXPECT_NE(exit.status, 0);
     EXPECT_THAT(exit.message, HasSubstr("Tal_Temp.bat"));
     EXPECT_EQ(Lines(data.Read("Tal_Opt.dat"))[1], "");
+}
+
+// When the word cannot be taken back either, the user is told that it stays.
+TEST_F(ChainCommandTest, AWordThatCannotBeTakenBackIsNamedInTheMessage) {
+    data.Write("Tal_Opt.dat", NoticeOptions(data.Prefix(), ""));
+    std::filesystem::create_directory(data.File("Tal_Temp.bat"));
+    int optionsRenames = 0;
+    SetFileFaultHook([&](FileStep step, const std::string& path) {
+        const bool options = path.find("Tal_Opt") != std::string::npos;
+        return step == FileStep::Rename && options && ++optionsRenames == 2 ? EIO : 0;
+    });
+    const ProgramExit exit = Ending([&] { ChainToNoticeProgram(ctx, head, "HELP"); });
+    SetFileFaultHook(nullptr);
+    EXPECT_NE(exit.status, 0);
+    EXPECT_THAT(exit.message, HasSubstr("HELP stays in the options file"));
+    EXPECT_THAT(exit.message, HasSubstr("Tal_Temp.bat"));
+    EXPECT_EQ(Lines(data.Read("Tal_Opt.dat"))[1], "HELP");
 }
 
 TEST_F(ChainCommandTest, QuitWritesTheQuitFormAndLeavesTheOptionsAlone) {
