@@ -132,6 +132,34 @@ def key_text(expected):
     return f"KEY scan={scan} ascii={ascii} shift={shift}"
 
 
+# What tmux draws for the characters of its line-drawing set (shifted out, G1 the VT100's).
+LINE_SET = {"q": "─", "x": "│", "l": "┌", "k": "┐", "m": "└", "j": "┘", "t": "├", "u": "┤",
+            "v": "┴", "w": "┬", "n": "┼", "a": "▒", "`": "◆", "f": "°", "g": "±", "~": "·",
+            "+": "→", ",": "←", "-": "↑", ".": "↓", "0": "█", "h": "░", "y": "≤", "z": "≥",
+            "{": "π", "}": "£"}
+
+
+def line_set_rows(term):
+    """The pane's rows with the cells tmux keeps in its line-drawing set shown as it draws
+    them (capture-pane marks them with shift-out and shift-in)."""
+    text = term.tmux("capture-pane", "-p", "-e", "-N", "-t", "t")
+    rows = []
+    for line in text.split("\n")[: term.height]:
+        row, shifted, i = "", False, 0
+        while i < len(line):
+            m = re.match(r"\x1b\[[0-9;:?]*[ -/]*[@-~]|\x1b.", line[i:])
+            if m:
+                i += len(m.group(0))
+                continue
+            if line[i] in "\x0e\x0f":
+                shifted = line[i] == "\x0e"
+            else:
+                row += LINE_SET.get(line[i], line[i]) if shifted else line[i]
+            i += 1
+        rows.append(row.ljust(term.width))
+    return rows
+
+
 class KeyDecoding(unittest.TestCase):
     def test_every_key_decodes_to_its_pc_codes(self):
         with th.Terminal() as term:
@@ -399,6 +427,40 @@ class Drawing(unittest.TestCase):
             for byte in range(256):
                 with self.subTest(byte=byte):
                     self.assertEqual(rows[2 + byte // 32][8 + byte % 32], expected[byte])
+
+    def test_an_ascii_locale_gets_lines_from_the_line_set_and_no_eight_bit_byte(self):
+        # In the C locale a terminal takes bytes above 0x7F as nothing it can show; tmux,
+        # told to, draws the lines and shades of its line-drawing set (acsc) instead.
+        shown = {0xC4: "─", 0xB3: "│", 0xC9: "┌", 0xCD: "─", 0xBC: "┘", 0xB1: "▒",
+                 0x82: "e", 0x9C: "£", 0xF8: "°", 0x10: "→", 0xE4: "S", 0x41: "A"}
+        with th.Terminal() as term:
+            term.start(th.after_enter([PROBE, "glyphs"]), env={"LC_ALL": "C"})
+            term.wait_for(th.AFTER_ENTER)
+            output = os.path.join(term.workdir, "output")
+            term.pipe_output(output)
+            term.send_keys("Enter")
+            term.wait_for("READY")
+            rows = line_set_rows(term)
+            for byte, glyph in shown.items():
+                with self.subTest(byte=byte):
+                    self.assertEqual(rows[2 + byte // 32][8 + byte % 32], glyph)
+            term.send_keys("C-x")
+            self.assertEqual(term.wait_for_exit(), 0)
+            term.stop_piping()
+            with open(output, "rb") as f:
+                sent = f.read()
+            self.assertEqual([b for b in sent if b >= 0x80], [])
+            self.assertIn(b"\x0e", sent)  # tmux's shift-out to the line set
+
+    def test_a_latin1_locale_reads_its_typed_characters(self):
+        with th.Terminal() as term:
+            start_probe(term, "keys", env={"LC_ALL": "de_DE.ISO-8859-1"})
+            reports = Reports(term)
+            for data, expected in ((b"\xe9", (86, 130, 0)), (b"\xfc", (86, 129, 0)),
+                                   (b"\xa3", (86, 156, 0))):
+                with self.subTest(data=data):
+                    term.send_bytes(data)
+                    self.assertEqual(reports.next(), key_text(expected))
 
     def test_control_bytes_in_data_change_only_their_cells(self):
         with th.Terminal() as term:

@@ -53,6 +53,66 @@ int AnsiOfVgaRgb(int red, int green, int blue) {
     return -2;
 }
 
+// The line-drawing set as the terminal library's table draws it.
+char32_t LineDrawing(char c) {
+    switch (c) {
+        case '`':
+            return U'◆';
+        case 'a':
+            return U'▒';
+        case 'f':
+            return U'°';
+        case 'g':
+            return U'±';
+        case 'h':
+            return U'░';
+        case 'j':
+            return U'┘';
+        case 'k':
+            return U'┐';
+        case 'l':
+            return U'┌';
+        case 'm':
+            return U'└';
+        case 'n':
+            return U'┼';
+        case 'q':
+            return U'─';
+        case 't':
+            return U'├';
+        case 'u':
+            return U'┤';
+        case 'v':
+            return U'┴';
+        case 'w':
+            return U'┬';
+        case 'x':
+            return U'│';
+        case 'y':
+            return U'≤';
+        case 'z':
+            return U'≥';
+        case '{':
+            return U'π';
+        case '}':
+            return U'£';
+        case '~':
+            return U'·';
+        case '+':
+            return U'→';
+        case ',':
+            return U'←';
+        case '-':
+            return U'↑';
+        case '.':
+            return U'↓';
+        case '0':
+            return U'█';
+        default:
+            return static_cast<char32_t>(c);
+    }
+}
+
 }  // namespace
 
 void TerminalModel::Feed(std::string_view input) {
@@ -81,6 +141,7 @@ void TerminalModel::Feed(std::string_view input) {
                 if (i + 2 >= bytes.size()) {
                     break;
                 }
+                (kind == '(' ? g0LineDrawing_ : g1LineDrawing_) = bytes[i + 2] == '0';
                 i += 3;
             } else {
                 i += 2;
@@ -92,7 +153,32 @@ void TerminalModel::Feed(std::string_view input) {
             ++i;
             continue;
         }
+        if (c == 0x0E || c == 0x0F) {
+            shiftedOut_ = c == 0x0E;
+            ++i;
+            continue;
+        }
         if (c < 0x20) {
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            const bool lineDrawing = shiftedOut_ ? g1LineDrawing_ : g0LineDrawing_;
+            Put(lineDrawing ? LineDrawing(static_cast<char>(c)) : c);
+            ++i;
+            continue;
+        }
+        if (encoding_ != Encoding::Utf8) {
+            if (encoding_ == Encoding::Latin1 && c >= 0xA0) {
+                Put(c);
+            } else {
+                ++strayBytes_;
+            }
+            ++i;
+            continue;
+        }
+        if (c < 0xC2 || c > 0xF4) {
+            ++strayBytes_;
             ++i;
             continue;
         }

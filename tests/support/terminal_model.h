@@ -37,6 +37,14 @@ class TerminalModel {
         bool reverse = false;
     };
 
+    // What the terminal takes bytes 0x80-0xFF as: UTF-8, Latin-1 (0xA0-0xFF a character each,
+    // 0x80-0x9F control codes) or ASCII alone (every one of them a fault).
+    enum class Encoding { Utf8, Latin1, Ascii };
+    void SetEncoding(Encoding encoding) { encoding_ = encoding; }
+    // Bytes the terminal would have taken as control codes or could not show: 0x80-0x9F in
+    // Latin-1, any byte above 0x7F in ASCII, a broken UTF-8 sequence.
+    int StrayBytes() const { return strayBytes_; }
+
     void Feed(std::string_view bytes);
 
     const ModelCell& At(int row, int column) const {
@@ -69,6 +77,12 @@ class TerminalModel {
     int cursorStyle_ = 0;
     std::set<int> written_;
     std::string pending_;  // an escape sequence or UTF-8 character cut by the end of a batch
+    Encoding encoding_ = Encoding::Utf8;
+    int strayBytes_ = 0;
+    // The VT100's character sets: G0 and G1 each ASCII or line drawing, G1 in use after SO.
+    bool g0LineDrawing_ = false;
+    bool g1LineDrawing_ = false;
+    bool shiftedOut_ = false;
 };
 
 }  // namespace tallimo::test

@@ -494,6 +494,12 @@ std::size_t InputDecoder::DecodeOne(std::string_view bytes, bool settle, Output&
 }
 
 std::size_t InputDecoder::DecodeHighByte(std::string_view bytes, bool settle, Output& out) {
+    if (settings_.codeSet == CodeSet::Latin1 || settings_.codeSet == CodeSet::Latin9) {
+        const auto character =
+            EightBitCharacter(settings_.codeSet, static_cast<unsigned char>(bytes[0]));
+        Emit(out, character ? *PlainKey(*character) : kUnmappedKey);
+        return 1;
+    }
     const Utf8Item item = ReadUtf8(bytes);
     if (item.kind == Utf8Item::Kind::Character) {
         Emit(out, *PlainKey(item.value));

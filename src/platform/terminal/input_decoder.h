@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/terminal/code_set.h"
 #include "platform/terminal/mouse_tracker.h"
 
 namespace tallimo {
@@ -48,6 +49,9 @@ struct InputSettings {
     // terminal that sends meta as the eighth bit means them; only where no typed character
     // of the input's code set can be such a byte.
     bool eightBitMeta = false;
+    // The code set typed characters come in: in Latin-1 and Latin-9 each byte 0xA0-0xFF is
+    // one character ("é" is 0xE9); otherwise they come as UTF-8.
+    CodeSet codeSet = CodeSet::Utf8;
 };
 
 // A decoded event, and whether it came inside a bracketed paste.

@@ -175,6 +175,9 @@ TerminalStrings TerminalStrings::FromDescription(const TerminalDescription& desc
     strings.showCursor = Plain("cnorm");
     strings.setCursorShape = Plain("Ss");
     strings.resetCursorShape = Plain("Se");
+    strings.startAlternate = Plain("smacs");
+    strings.endAlternate = Plain("rmacs");
+    strings.alternateCharacters = description.StringOrEmpty("acsc");
     return strings;
 }
 
@@ -184,6 +187,32 @@ Presenter::Presenter(ColourMode mode, TerminalStrings strings,
       strings_(std::move(strings)),
       write_(std::move(write)),
       ansiCursorAddress_(WithoutPadding(strings_.cursorAddress) == kAnsiCursorAddress) {}
+
+void Presenter::SetCodeSet(CodeSet codeSet) {
+    if (codeSet == CodeSet::Utf8) {
+        eightBitGlyphs_.reset();
+        return;
+    }
+    const bool alternate = !strings_.startAlternate.empty() && !strings_.endAlternate.empty();
+    eightBitGlyphs_ = std::make_unique<std::array<EightBitGlyph, 256>>(
+        EightBitGlyphs(codeSet, alternate ? strings_.alternateCharacters : ""));
+    sgr0EndsAlternate_ =
+        alternate && strings_.resetAttributes.find(strings_.endAlternate) != std::string::npos;
+    alternateOn_.reset();
+}
+
+void Presenter::AppendGlyph(std::string& out, unsigned char character) {
+    if (!eightBitGlyphs_) {
+        AppendUtf8(out, Cp437ToUnicode(character));
+        return;
+    }
+    const EightBitGlyph glyph = (*eightBitGlyphs_)[character];
+    if (alternateOn_ != glyph.alternate) {
+        out += glyph.alternate ? strings_.startAlternate : strings_.endAlternate;
+        alternateOn_ = glyph.alternate;
+    }
+    out += glyph.byte;
+}
 
 void Presenter::Invalidate() {
     lastValid_ = false;
@@ -243,6 +272,7 @@ void Presenter::SetStyle(std::string& out, unsigned char attribute, bool blinkOf
         }
     } else {
         out.append(styleBytes_, next.start, next.length);
+        AfterReset();
     }
     terminalAttribute_ = attribute;
 }
@@ -337,6 +367,11 @@ void Presenter::ShowEnlargeRequest() {
     std::string out = std::move(pending_);
     pending_.clear();
     out += strings_.resetAttributes + strings_.clearScreen;
+    AfterReset();
+    if (eightBitGlyphs_ && alternateOn_ != false) {
+        out += strings_.endAlternate;
+        alternateOn_ = false;
+    }
     const auto lines = EnlargeRequest(terminalRows_, terminalColumns_);
     for (std::size_t row = 0; row < lines.size(); ++row) {
         if (row > 0) {
@@ -378,6 +413,7 @@ void Presenter::Present(const TextScreen& screen) {
         // Beyond the 80 x 25 cells a larger terminal keeps whatever it showed before.
         out += strings_.resetAttributes;
         out += strings_.clearScreen;
+        AfterReset();
         terminalRow_ = 0;
         terminalColumn_ = 0;
         terminalAttribute_.reset();
@@ -392,7 +428,7 @@ void Presenter::Present(const TextScreen& screen) {
             }
             MoveTo(out, row, column);
             SetStyle(out, cell.attribute, blinkOff);
-            AppendUtf8(out, Cp437ToUnicode(cell.character));
+            AppendGlyph(out, cell.character);
             if (column + 1 < TextScreen::kColumns) {
                 terminalColumn_ = column + 1;
             } else {

@@ -7,12 +7,14 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/terminal/code_set.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/text_screen.h"
 
@@ -66,19 +68,22 @@ std::string WithoutPadding(std::string_view text);
 // The terminal's control strings that frames are made of (terminfo names in comments).
 // Parameterised ones are formatted with FormatCapability.
 struct TerminalStrings {
-    std::string cursorAddress;     // cup
-    std::string clearScreen;       // clear
-    std::string resetAttributes;   // sgr0
-    std::string bold;              // bold
-    std::string dim;               // dim (half-bright)
-    std::string blink;             // blink
-    std::string reverse;           // rev
-    std::string setForeground;     // setaf
-    std::string setBackground;     // setab
-    std::string hideCursor;        // civis
-    std::string showCursor;        // cnorm
-    std::string setCursorShape;    // Ss (DECSCUSR)
-    std::string resetCursorShape;  // Se
+    std::string cursorAddress;        // cup
+    std::string clearScreen;          // clear
+    std::string resetAttributes;      // sgr0
+    std::string bold;                 // bold
+    std::string dim;                  // dim (half-bright)
+    std::string blink;                // blink
+    std::string reverse;              // rev
+    std::string setForeground;        // setaf
+    std::string setBackground;        // setab
+    std::string hideCursor;           // civis
+    std::string showCursor;           // cnorm
+    std::string setCursorShape;       // Ss (DECSCUSR)
+    std::string resetCursorShape;     // Se
+    std::string startAlternate;       // smacs: the line-drawing character set
+    std::string endAlternate;         // rmacs
+    std::string alternateCharacters;  // acsc
 
     static TerminalStrings FromDescription(const TerminalDescription& description);
 };
@@ -99,6 +104,8 @@ class Presenter {
     // The next Present clears the terminal and redraws every cell (after a resize or a
     // child program).
     void Invalidate();
+    // The code set the glyphs are sent in (before the first frame); UTF-8 unless told.
+    void SetCodeSet(CodeSet codeSet);
     // Where the terminal takes 256 colours or direct colour, the sixteen drawn with the VGA
     // palette's values (before the first frame).
     void SetColourValues(ColourValues values) { values_ = values; }
@@ -132,8 +139,18 @@ class Presenter {
 
     std::string ColourBytes(const std::string& capability, bool foreground, int pcColour) const;
 
+    void AppendGlyph(std::string& out, unsigned char character);
+    void AfterReset() {
+        alternateOn_ = sgr0EndsAlternate_ ? std::optional<bool>(false) : std::nullopt;
+    }
+
     ColourMode mode_;
     ColourValues values_ = ColourValues::TerminalPalette;
+    // In an 8-bit code set, how each CP437 byte is sent; and whether the terminal draws from
+    // its alternate set now (nothing when unknown, after a reset that may not end it).
+    std::unique_ptr<std::array<EightBitGlyph, 256>> eightBitGlyphs_;
+    std::optional<bool> alternateOn_;
+    bool sgr0EndsAlternate_ = false;
     TerminalStrings strings_;
     std::function<void(std::string_view)> write_;
     bool ansiCursorAddress_ = false;

@@ -13,7 +13,7 @@ void PrintExitMessage(const ProgramExit& exit) {
     if (exit.message.empty()) {
         return;
     }
-    std::string text = TerminalText(exit.message);
+    std::string text = TerminalText(exit.message, LocaleCodeSet());
     if (text.back() != '\n') {
         text += '\n';
     }

@@ -212,7 +212,9 @@ struct TerminalPlatform::State {
     TextScreen screen;
     std::unique_ptr<Presenter> presenter;
     std::unique_ptr<InputDecoder> decoder;  // made at the first input: see Decoder()
-    bool screenSetUp = false;  // a frame went out since the start or the last LeaveScreen
+    bool screenSetUp = false;         // a frame went out since the start or the last LeaveScreen
+    CodeSet codeSet = CodeSet::Utf8;  // the locale's
+    bool alternateSet = false;        // lines drawn from the terminal's alternate set
     // The size the terminal was asked to grow to, and the size it had then: given back at
     // the end if the terminal took the request.
     bool askedForRoom = false;
@@ -247,8 +249,9 @@ struct TerminalPlatform::State {
     // the first frame, which does not need it.
     InputDecoder& Decoder() {
         if (!decoder) {
-            decoder = std::make_unique<InputDecoder>(KeySequences(*description),
-                                                     InputSettingsFromEnvironment());
+            InputSettings settings = InputSettingsFromEnvironment();
+            settings.codeSet = codeSet;
+            decoder = std::make_unique<InputDecoder>(KeySequences(*description), settings);
         }
         return *decoder;
     }
@@ -262,7 +265,8 @@ struct TerminalPlatform::State {
     void WriteFrame(std::string_view bytes) {
         if (!screenSetUp) {
             screenSetUp = true;
-            ArmTerminalRestore(outputFd, originalModes, ScreenResetBytes(*description));
+            ArmTerminalRestore(outputFd, originalModes,
+                               ScreenResetBytes(*description, alternateSet));
         }
         Raw(bytes);
     }
@@ -287,7 +291,8 @@ struct TerminalPlatform::State {
             presenter->ResetCursorShape();
         }
         std::string bytes = mouseEnabled ? kMouseOff : "";
-        bytes += WithoutPadding(Capability("sgr0") + Capability("cnorm"));
+        bytes += WithoutPadding(Capability("sgr0") + (alternateSet ? Capability("rmacs") : "") +
+                                Capability("cnorm"));
         const std::string cup = Capability("cup");
         if (!cup.empty()) {
             bytes += WithoutPadding(FormatCapability(cup, {std::max(0, rows - 1), 0}));
@@ -591,6 +596,16 @@ void TerminalPlatform::TakeOver() {
         std::make_unique<Presenter>(s.colourMode, TerminalStrings::FromDescription(description),
                                     [&s](std::string_view bytes) { s.WriteFrame(bytes); });
     s.presenter->SetColourValues(VgaColourValues(description, colours));
+    s.codeSet = LocaleCodeSet();
+    if (s.codeSet != CodeSet::Utf8) {
+        s.presenter->SetCodeSet(s.codeSet);
+        s.alternateSet = description.String("smacs") && description.String("rmacs") &&
+                         description.String("acsc");
+        if (s.alternateSet) {
+            // vt100's and tmux's shift-out reaches the line drawing set only once it is chosen.
+            s.enterBytes += WithoutPadding(s.Capability("enacs"));
+        }
+    }
     s.LearnSize();
 
     if (!EnvironmentSays("TALLIMO_MOUSE", "off")) {

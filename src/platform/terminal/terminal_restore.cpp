@@ -74,10 +74,12 @@ void InstallHandlers() {
 
 }  // namespace
 
-std::string ScreenResetBytes(const TerminalDescription& description) {
+std::string ScreenResetBytes(const TerminalDescription& description, bool alternateSet) {
     std::string bytes = "\033[?1006l\033[?1003l\033[?1002l\033[?1000l";
-    for (const char* name : {"Se", "sgr0", "cnorm"}) {
-        bytes += description.StringOrEmpty(name);
+    for (const char* name : {"Se", "sgr0", "rmacs", "cnorm"}) {
+        if (std::string_view(name) != "rmacs" || alternateSet) {
+            bytes += description.StringOrEmpty(name);
+        }
     }
     bytes += InputModesOf(description).off;
     for (const char* name : {"rmkx", "rmcup"}) {

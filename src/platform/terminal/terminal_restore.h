@@ -18,7 +18,8 @@ namespace tallimo {
 // mouse reporting off, the terminal's own cursor shape, colours and cursor, keypad mode and
 // the alternate screen off; without the padding marks ($<2>) of old terminal types, which
 // only the terminal library's own output routine would turn into delays.
-std::string ScreenResetBytes(const TerminalDescription& description);
+// With `alternateSet`, the line-drawing character set is ended as well.
+std::string ScreenResetBytes(const TerminalDescription& description, bool alternateSet = false);
 
 // Prepares the restore for the terminal on `fd`: `modes` are the modes to set back,
 // `resetBytes` what gives the screen back (empty while the program has not set one up).

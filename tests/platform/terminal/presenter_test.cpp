@@ -396,6 +396,84 @@ TEST(PresenterModes, VgaValuesIn256AndDirectColour) {
     }
 }
 
+// One screen in each output code set, read back by a terminal of that code set: UTF-8 shows
+// every glyph; Latin-1 its own letters and signs, the lines (double as single) and shades
+// from the line-drawing set; ASCII the line set's signs too, and stand-ins for the letters.
+// Nothing a terminal of the code set would take as a control, every cell in its column.
+TEST(PresenterCodeSets, TheSameScreenInUtf8Latin1AndAscii) {
+    const std::vector<std::string> picture = {
+        "╔═══╗ ┌─┐ ░▒▓█ é ü £ ° ± · ◄ ► ↑ ↓ ♦ Σ ½ ☺ ▀",
+        "║ Ä ╟─╢ Straße über",
+        "╚═══╝ └─┘",
+    };
+    struct Case {
+        const char* name;
+        CodeSet codeSet;
+        const char* alternate;  // acsc; empty: the description has no line set
+        TerminalModel::Encoding encoding;
+        std::vector<std::string> shown;
+    };
+    const char* tmux = "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+    const char* xterm = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+    const std::vector<Case> cases = {
+        {"UTF-8", CodeSet::Utf8, tmux, TerminalModel::Encoding::Utf8, picture},
+        {"Latin-1",
+         CodeSet::Latin1,
+         tmux,
+         TerminalModel::Encoding::Latin1,
+         {"┌───┐ ┌─┐ ▒▒▒█ é ü £ ° ± · ← → ↑ ↓ ◆ S ½ o \"", "│ Ä ├─┤ Straße über", "└───┘ └─┘"}},
+        {"C, xterm's line set",
+         CodeSet::Ascii,
+         xterm,
+         TerminalModel::Encoding::Ascii,
+         {"┌───┐ ┌─┐ ▒▒▒# e u £ ° ± · < > ^ v ◆ S / o \"", "│ A ├─┤ Strase uber", "└───┘ └─┘"}},
+        {"C, no line set",
+         CodeSet::Ascii,
+         "",
+         TerminalModel::Encoding::Ascii,
+         {"+===+ +-+ #### e u L o + . < > ^ v * S / o \"", "| A +-+ Strase uber", "+===+ +-+"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalStrings strings = Xterm();
+        if (*c.alternate != '\0') {
+            strings.startAlternate = "\033(0";
+            strings.endAlternate = "\033(B";
+            strings.alternateCharacters = c.alternate;
+        }
+        TerminalModel model;
+        model.SetEncoding(c.encoding);
+        Presenter presenter(ColourMode::Sixteen, strings,
+                            [&](std::string_view bytes) { model.Feed(bytes); });
+        presenter.SetCodeSet(c.codeSet);
+        TextScreen screen;
+        for (int row = 0; row < static_cast<int>(picture.size()); ++row) {
+            std::string cp437;
+            const std::string& text = picture[static_cast<std::size_t>(row)];
+            for (std::size_t at = 0; at < text.size();) {
+                cp437 += static_cast<char>(UnicodeToCp437(*DecodeUtf8(text, at)).value_or('?'));
+            }
+            // Colours change along the row, so that resets come between the glyphs.
+            for (std::size_t column = 0; column < cp437.size(); ++column) {
+                screen.Put(row, static_cast<int>(column), static_cast<unsigned char>(cp437[column]),
+                           static_cast<unsigned char>(column % 3 == 0 ? 0x1E : 0x9F));
+            }
+        }
+        presenter.Present(screen);
+        for (int row = 0; row < static_cast<int>(c.shown.size()); ++row) {
+            EXPECT_EQ(ModelRow(model, row), c.shown[static_cast<std::size_t>(row)]) << row;
+        }
+        EXPECT_EQ(model.StrayBytes(), 0);
+        // A later frame that changes the colour of one line cell in the middle of the row
+        // (a reset, then the line set again) leaves every glyph as it was.
+        screen.Put(0, 7, 0xC4, 0x4F);
+        presenter.Present(screen);
+        EXPECT_EQ(ModelRow(model, 0), c.shown[0]);
+        EXPECT_EQ(model.PcCell(0, 7).second, 0x4F);
+        EXPECT_EQ(model.StrayBytes(), 0);
+    }
+}
+
 TEST(PresenterModes, EightColoursAndMonochromeUseBoldAndReverse) {
     struct Case {
         ColourMode mode;

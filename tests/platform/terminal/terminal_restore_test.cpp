@@ -21,6 +21,9 @@ TEST(ScreenResetBytes, Vt100sComeWithoutPaddingMarks) {
     EXPECT_EQ(bytes.find("$<"), std::string::npos) << bytes;
     // Mouse off, then sgr0 (vt100's shifts back to the ordinary characters) and keypad off.
     EXPECT_EQ(bytes, "\033[?1006l\033[?1003l\033[?1002l\033[?1000l\033[m\017\033[?1l\033>");
+    // Drawing from the line set, its end (shift-in) comes after the reset.
+    EXPECT_EQ(ScreenResetBytes(*vt100, true),
+              "\033[?1006l\033[?1003l\033[?1002l\033[?1000l\033[m\017\017\033[?1l\033>");
 }
 
 TEST(ScreenResetBytes, XtermsResetTheCursorShapeAndLeaveTheAlternateScreen) {

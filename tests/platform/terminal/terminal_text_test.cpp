@@ -25,5 +25,16 @@ TEST(TerminalText, LineEndsStayLineEndsAndOtherBytesShowAsGlyphs) {
     }
 }
 
+TEST(TerminalText, InAnEightBitCodeSetItsOwnBytesOrStandIns) {
+    const std::string text =
+        "\x81"
+        "ber \x9C \xC4\x1b\r\n";  // "über £ ─←"
+    EXPECT_EQ(TerminalText(text, CodeSet::Latin1),
+              "\xFC"
+              "ber \xA3 -<\n");
+    EXPECT_EQ(TerminalText(text, CodeSet::Ascii), "uber L -<\n");
+    EXPECT_EQ(TerminalText(text, CodeSet::Utf8), TerminalText(text));
+}
+
 }  // namespace
 }  // namespace tallimo
