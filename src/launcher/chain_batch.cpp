@@ -50,41 +50,41 @@ std::optional<std::vector<std::string_view>> BatchLines(std::string_view bytes) 
 BatchDecision ParseChainBatch(
     std::string_view bytes, const std::string& dataDirectory,
     const std::function<bool(const std::string&, const std::string&)>& sameDirectory) {
-    auto Refuse = [](std::string reason) {
+    auto refuse = [](std::string reason) {
         return BatchDecision{BatchRequest::Refused, std::move(reason)};
     };
     const auto lines = BatchLines(bytes);
     if (!lines) {
-        return Refuse("its last line has no line end");
+        return refuse("its last line has no line end");
     }
     if (lines->size() == 1 && lines->front().empty()) {
         return {BatchRequest::Quit, ""};
     }
     if (lines->size() != 3) {
-        return Refuse("it has " + std::to_string(lines->size()) +
+        return refuse("it has " + std::to_string(lines->size()) +
                       " lines; the calendar writes one empty line or three");
     }
     if (Lower((*lines)[0]) != "echo off") {
-        return Refuse("line 1 is not \"echo off\"");
+        return refuse("line 1 is not \"echo off\"");
     }
     constexpr std::string_view kNoticeCommand = "tal_sys.exe ";
     const std::string_view command = (*lines)[1];
     if (!Lower(command.substr(0, kNoticeCommand.size())).starts_with(kNoticeCommand)) {
-        return Refuse("line 2 does not start the notice program (Tal_Sys.exe)");
+        return refuse("line 2 does not start the notice program (Tal_Sys.exe)");
     }
     const std::string directory(command.substr(kNoticeCommand.size()));
     // The calendar writes the directory this launcher handed it, whatever characters its
     // name holds; only another name must be one word, so nothing can ride along after it.
     const bool handedOver = directory == dataDirectory || directory == WithSlash(dataDirectory);
     if (!handedOver && (directory.empty() || directory.find_first_of(" \t") != std::string::npos)) {
-        return Refuse("line 2 does not hand the notice program just a directory");
+        return refuse("line 2 does not hand the notice program just a directory");
     }
     if (!handedOver && !sameDirectory(directory, dataDirectory)) {
-        return Refuse("line 2 names the directory " + MessageText(directory) +
+        return refuse("line 2 names the directory " + MessageText(directory) +
                       ", not the data directory " + MessageText(WithSlash(dataDirectory)));
     }
     if (Lower((*lines)[2]) != "tallimo.bat") {
-        return Refuse("line 3 is not \"Tallimo.bat\"");
+        return refuse("line 3 is not \"Tallimo.bat\"");
     }
     return {BatchRequest::Chain, ""};
 }
