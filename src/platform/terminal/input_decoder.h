@@ -85,7 +85,6 @@ class InputDecoder {
     std::optional<std::int64_t> Deadline() const;
     // Forgets held mouse buttons (after the terminal was handed to another program).
     void ForgetMouseButtons() { mouse_.Reset(); }
-    int EscapeDelay() const { return settings_.escapeDelayMilliseconds; }
 
   private:
     using Output = std::vector<DecodedInput>;
