@@ -39,11 +39,21 @@ std::vector<Found> KeysOf(const char* type) {
 }
 
 TEST(TerminfoKeys, EveryKeyOfRealDescriptionsDecodesToItsKey) {
-    for (const char* type : {"tmux-256color", "xterm-256color", "linux", "screen-256color", "vt100",
-                             "rxvt-unicode-256color"}) {
+    // The base set's first, then terminals ncurses-term describes, where it is installed.
+    const std::vector<std::string> base = {"tmux-256color", "xterm-256color",
+                                           "linux",         "screen-256color",
+                                           "vt100",         "rxvt-unicode-256color"};
+    std::vector<std::string> types = base;
+    for (const char* more : {"st-256color", "putty-256color", "alacritty", "konsole-256color",
+                             "mlterm-256color", "foot", "xterm-kitty", "vte-256color"}) {
+        if (LoadTerminalDescription(more).Ok()) {
+            types.emplace_back(more);
+        }
+    }
+    for (const std::string& typeName : types) {
+        const char* type = typeName.c_str();
         SCOPED_TRACE(type);
         const std::vector<Found> keys = KeysOf(type);
-        // Every one of these is in the system's base set of descriptions.
         ASSERT_GT(keys.size(), 20u);
         std::vector<KeySequence> sequences;
         for (const Found& f : keys) {
