@@ -429,28 +429,40 @@ class Drawing(unittest.TestCase):
                     self.assertEqual(rows[2 + byte // 32][8 + byte % 32], expected[byte])
 
     def test_an_ascii_locale_gets_lines_from_the_line_set_and_no_eight_bit_byte(self):
-        # In the C locale a terminal takes bytes above 0x7F as nothing it can show; tmux,
-        # told to, draws the lines and shades of its line-drawing set (acsc) instead.
-        shown = {0xC4: "─", 0xB3: "│", 0xC9: "┌", 0xCD: "─", 0xBC: "┘", 0xB1: "▒",
-                 0x82: "e", 0x9C: "£", 0xF8: "°", 0x10: "→", 0xE4: "S", 0x41: "A"}
-        with th.Terminal() as term:
-            term.start(th.after_enter([PROBE, "glyphs"]), env={"LC_ALL": "C"})
-            term.wait_for(th.AFTER_ENTER)
-            output = os.path.join(term.workdir, "output")
-            term.pipe_output(output)
-            term.send_keys("Enter")
-            term.wait_for("READY")
-            rows = line_set_rows(term)
-            for byte, glyph in shown.items():
-                with self.subTest(byte=byte):
-                    self.assertEqual(rows[2 + byte // 32][8 + byte % 32], glyph)
-            term.send_keys("C-x")
-            self.assertEqual(term.wait_for_exit(), 0)
-            term.stop_piping()
-            with open(output, "rb") as f:
-                sent = f.read()
-            self.assertEqual([b for b in sent if b >= 0x80], [])
-            self.assertIn(b"\x0e", sent)  # tmux's shift-out to the line set
+        # In the C locale a terminal takes bytes above 0x7F as nothing it can show. xterm's
+        # description has a line-drawing set, which tmux draws; tmux's own has the UTF-8
+        # flag (U8: the set may be ignored in UTF-8), so plain stand-ins there.
+        common = {0x82: "e", 0xE4: "S", 0x41: "A", 0x9C: None, 0xF8: None}
+        cases = [
+            ("xterm-256color", b"\x1b(0", {0xC4: "─", 0xB3: "│", 0xC9: "┌", 0xCD: "─",
+                                             0xBC: "┘", 0xB1: "▒", 0x10: ">", 0x9C: "£",
+                                             0xF8: "°"}),
+            ("tmux-256color", None, {0xC4: "-", 0xB3: "|", 0xC9: "+", 0xCD: "=", 0xBC: "+",
+                                     0xB1: "#", 0x10: ">", 0x9C: "L", 0xF8: "o"}),
+        ]
+        for term_type, shift, shown in cases:
+            with self.subTest(term=term_type), th.Terminal() as term:
+                term.start(th.after_enter([PROBE, "glyphs"]),
+                           env={"LC_ALL": "C", "TERM": term_type})
+                term.wait_for(th.AFTER_ENTER)
+                output = os.path.join(term.workdir, "output")
+                term.pipe_output(output)
+                term.send_keys("Enter")
+                term.wait_for("READY")
+                rows = line_set_rows(term)
+                for byte, glyph in {**common, **shown}.items():
+                    self.assertEqual(rows[2 + byte // 32][8 + byte % 32], glyph, byte)
+                term.send_keys("C-x")
+                self.assertEqual(term.wait_for_exit(), 0)
+                term.stop_piping()
+                with open(output, "rb") as f:
+                    sent = f.read()
+                self.assertEqual([b for b in sent if b >= 0x80], [])
+                if shift is None:
+                    self.assertNotIn(b"\x0e", sent)
+                    self.assertNotIn(b"\x1b(0", sent)
+                else:
+                    self.assertIn(shift, sent)
 
     def test_a_latin1_locale_reads_its_typed_characters(self):
         with th.Terminal() as term:

@@ -175,10 +175,17 @@ TerminalStrings TerminalStrings::FromDescription(const TerminalDescription& desc
     strings.showCursor = Plain("cnorm");
     strings.setCursorShape = Plain("Ss");
     strings.resetCursorShape = Plain("Se");
-    strings.startAlternate = Plain("smacs");
-    strings.endAlternate = Plain("rmacs");
-    strings.alternateCharacters = description.StringOrEmpty("acsc");
+    if (LineDrawingSetUsable(description)) {
+        strings.startAlternate = Plain("smacs");
+        strings.endAlternate = Plain("rmacs");
+        strings.alternateCharacters = description.StringOrEmpty("acsc");
+    }
     return strings;
+}
+
+bool LineDrawingSetUsable(const TerminalDescription& description) {
+    return description.String("smacs") && description.String("rmacs") &&
+           description.String("acsc") && description.Number("U8").value_or(0) < 1;
 }
 
 Presenter::Presenter(ColourMode mode, TerminalStrings strings,

@@ -65,6 +65,12 @@ std::vector<std::string> EnlargeRequest(int rows, int columns);
 // these programs run on needs the delay.
 std::string WithoutPadding(std::string_view text);
 
+// Whether an 8-bit code set may draw lines from the terminal's line-drawing set: the
+// description has one (smacs, rmacs, acsc) and no UTF-8 flag (U8), which says the terminal
+// ignores the shift to it while it takes UTF-8, as the Linux console does. A console left in
+// UTF-8 under LANG=C would show the set's letters; plain stand-ins are readable anywhere.
+bool LineDrawingSetUsable(const TerminalDescription& description);
+
 // The terminal's control strings that frames are made of (terminfo names in comments).
 // Parameterised ones are formatted with FormatCapability.
 struct TerminalStrings {

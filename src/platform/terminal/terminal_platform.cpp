@@ -599,10 +599,9 @@ void TerminalPlatform::TakeOver() {
     s.codeSet = LocaleCodeSet();
     if (s.codeSet != CodeSet::Utf8) {
         s.presenter->SetCodeSet(s.codeSet);
-        s.alternateSet = description.String("smacs") && description.String("rmacs") &&
-                         description.String("acsc");
+        s.alternateSet = LineDrawingSetUsable(description);
         if (s.alternateSet) {
-            // vt100's and tmux's shift-out reaches the line drawing set only once it is chosen.
+            // vt100's shift-out reaches the line drawing set only once it is chosen.
             s.enterBytes += WithoutPadding(s.Capability("enacs"));
         }
     }

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/terminal/presenter.h"
 
 namespace tallimo {
 namespace {
@@ -35,6 +39,22 @@ TEST(ScreenResetBytes, XtermsResetTheCursorShapeAndLeaveTheAlternateScreen) {
     EXPECT_EQ(ScreenResetBytes(*xterm),
               "\033[?1006l\033[?1003l\033[?1002l\033[?1000l\033[2 q\033(B\033[m\033[?12l\033[?25h"
               "\033[?2004l\033[?1036;1039r\033[?1l\033>\033[?1049l\033[23;0;0t");
+}
+
+// The UTF-8 flag (U8) of tmux's and the Linux console's descriptions says they may ignore
+// the shift to the line set; xterm's and vt100's have none.
+TEST(LineDrawingSetUsable, NotWhereTheDescriptionHasTheUtf8Flag) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"xterm-256color", true}, {"vt100", true}, {"tmux-256color", false}, {"linux", false}};
+    for (const auto& [type, usable] : cases) {
+        auto description = LoadTerminalDescription(type);
+        if (!description) {
+            continue;  // not installed here
+        }
+        EXPECT_EQ(LineDrawingSetUsable(*description), usable) << type;
+        EXPECT_EQ(TerminalStrings::FromDescription(*description).startAlternate.empty(), !usable)
+            << type;
+    }
 }
 
 }  // namespace
