@@ -820,6 +820,11 @@ class ChildProgram(unittest.TestCase):
 
 class ResizeRequest(unittest.TestCase):
     def test_a_terminal_that_takes_the_request_grows_and_gets_its_size_back(self):
+        for ending in ("Ctrl+X", "SIGTERM"):
+            with self.subTest(ending=ending):
+                self.grow_and_end(ending)
+
+    def grow_and_end(self, ending):
         # A pseudo-terminal of 80 x 24 whose "terminal" does what xterm does with the
         # request: it sets the size, and the program hears of it as from any resize.
         import fcntl
@@ -853,7 +858,10 @@ class ResizeRequest(unittest.TestCase):
                 if b"\x1b[8;25;80t" in sent and b"\x1b[8;25;80t" not in before:
                     set_size(master, 25, 80)
                 if b"READY" in data:
-                    os.write(master, b"\x18")  # Ctrl+X ends the probe
+                    if ending == "SIGTERM":
+                        os.kill(pid, signal.SIGTERM)
+                    else:
+                        os.write(master, b"\x18")  # Ctrl+X ends the probe
             done, status = os.waitpid(pid, os.WNOHANG)
             if done:
                 break
@@ -865,8 +873,9 @@ class ResizeRequest(unittest.TestCase):
         self.assertIn(b"\x1b[8;25;80t", sent)
         # The screen itself, not the enlarge request, once the terminal had grown.
         self.assertIn(b"READY", sent)
-        # Given back as the screen is left, before the end's message.
-        self.assertTrue(sent.endswith(b"\x1b[?1049l\x1b[23;0;0t\x1b[8;24;80tPROBE ENDED\r\n"),
+        # Given back as the screen is left, before the end's message; on a signal last.
+        end = b"PROBE ENDED\r\n" if ending == "Ctrl+X" else b""
+        self.assertTrue(sent.endswith(b"\x1b[?1049l\x1b[23;0;0t\x1b[8;24;80t" + end),
                         repr(sent[-200:]))
 
 

@@ -265,10 +265,17 @@ struct TerminalPlatform::State {
     void WriteFrame(std::string_view bytes) {
         if (!screenSetUp) {
             screenSetUp = true;
-            ArmTerminalRestore(outputFd, originalModes,
-                               ScreenResetBytes(*description, alternateSet));
+            ArmRestore();
         }
         Raw(bytes);
+    }
+    // What a signal's end gives back: the screen, and the size if the terminal grew on request.
+    void ArmRestore() {
+        std::string bytes = ScreenResetBytes(*description, alternateSet);
+        if (askedForRoom && rows == roomRows && columns == roomColumns) {
+            bytes += ResizeRequest(formerRows, formerColumns);
+        }
+        ArmTerminalRestore(outputFd, originalModes, bytes);
     }
     // Sent with the next frame rather than in writes of their own.
     void EnterWithNextFrame() {
@@ -414,6 +421,9 @@ bool TerminalPlatform::State::ReadOne(int waitMilliseconds) {
     if (resizeSignal.pending) {
         resizeSignal.pending = 0;
         LearnSize();
+        if (screenSetUp && askedForRoom) {
+            ArmRestore();
+        }
         Repaint();
         return true;
     }
