@@ -19,6 +19,46 @@ constexpr int kFieldCount = 7;
 const char* const kFieldNames[kFieldCount] = {"start day number", "month", "day",         "year",
                                               "number",           "title", "detail field"};
 
+}  // namespace
+
+std::optional<std::int16_t> LineNumberValue(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    long exact = 0;                      // until it is past 16 bits
+    long folded = kLineNumberCount - 1;  // the value minus 1, modulo the count, digit by digit
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const int digit = c - '0';
+        exact = std::min<long>(exact * 10 + digit, 100000);
+        folded = ((folded + 1) * 10 + digit - 1) % kLineNumberCount;
+        folded = folded < 0 ? folded + kLineNumberCount : folded;
+    }
+    if (exact <= (negative ? 32768 : 32767)) {
+        return static_cast<std::int16_t>(negative ? -exact : exact);
+    }
+    return static_cast<std::int16_t>(folded + 1);
+}
+
+std::int16_t LineNumberOfPosition(long position) {
+    return static_cast<std::int16_t>((position - 1) % kLineNumberCount + 1);
+}
+
+namespace {
+
 template <typename Integer>
 Result<Integer> ReadNumberField(const ListItem& item, int index) {
     const std::string name = kFieldNames[index];
@@ -230,7 +270,9 @@ bool ViewWrittenLine(std::string_view line, EventLineView& view) {
         return false;
     }
     for (int i = 1; i < 5; ++i) {
-        if (!ReadPlainNumber(at, end, ',', std::numeric_limits<std::int16_t>::max(), numbers[i])) {
+        // Any number of positions in the number field (longer ones go to the items reader).
+        const std::int64_t limit = i == 4 ? std::int64_t{1} << 40 : 32767;
+        if (!ReadPlainNumber(at, end, ',', limit, numbers[i])) {
             return false;
         }
     }
@@ -256,7 +298,8 @@ bool ViewWrittenLine(std::string_view line, EventLineView& view) {
     view.month = static_cast<std::int16_t>(numbers[1]);
     view.day = static_cast<std::int16_t>(numbers[2]);
     view.year = static_cast<std::int16_t>(numbers[3]);
-    view.number = static_cast<std::int16_t>(numbers[4]);
+    view.number = numbers[4] <= 32767 ? static_cast<std::int16_t>(numbers[4])
+                                      : LineNumberOfPosition(static_cast<long>(numbers[4]));
     SplitDetailPieces(detail, view);
     return true;
 }
@@ -281,10 +324,14 @@ std::optional<EventLineView> ViewEventLine(std::string_view line) {
         }
     }
     if (!ReadNumber(items[0], view.startDayNumber) || !ReadNumber(items[1], view.month) ||
-        !ReadNumber(items[2], view.day) || !ReadNumber(items[3], view.year) ||
-        !ReadNumber(items[4], view.number)) {
+        !ReadNumber(items[2], view.day) || !ReadNumber(items[3], view.year) || items[4].quoted) {
         return std::nullopt;
     }
+    const std::optional<std::int16_t> number = LineNumberValue(items[4].text);
+    if (!number) {
+        return std::nullopt;
+    }
+    view.number = *number;
     view.title = items[5].text;
     SplitDetailPieces(items[6].text, view);
     return view;
@@ -319,14 +366,23 @@ Result<EventRecord> ParseEventLineByItems(std::string_view line) {
     }
     EventRecord record;
     record.startDayNumber = *startDayNumber;
-    std::int16_t* const smallFields[] = {&record.month, &record.day, &record.year, &record.number};
-    for (int i = 1; i <= 4; ++i) {
+    std::int16_t* const smallFields[] = {&record.month, &record.day, &record.year};
+    for (int i = 1; i <= 3; ++i) {
         const auto value = ReadNumberField<std::int16_t>(items[i], i);
         if (!value) {
             return value.GetFailure();
         }
         *smallFields[i - 1] = *value;
     }
+    if (items[4].quoted) {
+        return Failure{"the number is in quotes"};
+    }
+    const std::optional<std::int16_t> number = LineNumberValue(items[4].text);
+    if (!number) {
+        return Failure{"the number \"" + MessageText(items[4].text, 40) +
+                       "\" is not a whole number"};
+    }
+    record.number = *number;
     record.title = items[5].text;
     DetailField detail = SplitDetailField(items[6].text);
     record.eventType = std::move(detail.eventType);

@@ -133,6 +133,17 @@ Result<EventFileContents> ReadEventFile(const std::string& path);
 // last part of `path`) and the first one's line number and reason. Empty when none.
 std::string SkippedLinesNotice(const std::string& path, const std::vector<SkippedLine>& skipped);
 
+// The number field only tells equal lines apart, and every save numbers the lines afresh;
+// readers of the format take it as a 16-bit integer. Position p is written as the number
+// ((p - 1) mod 32767) + 1, counting from 1 again after 32767.
+inline constexpr int kLineNumberCount = 32767;
+std::int16_t LineNumberOfPosition(long position);
+
+// The number field's value: any whole number, with optional sign and blanks around it. One
+// within 16 bits is itself; any other is folded as LineNumberOfPosition does (its sign
+// dropped). Nothing for a text that is no whole number.
+std::optional<std::int16_t> LineNumberValue(std::string_view text);
+
 // The line of a record with its CR LF: the five numbers as plain decimal integers, the
 // title and the detail field (BuildDetailField of the record's pieces, the notice days as
 // their text) in double quotes, commas between. A double quote inside the title or the

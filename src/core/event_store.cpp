@@ -50,13 +50,13 @@ std::vector<FileLine> ReadLines(std::string_view bytes) {
     return lines;
 }
 
-// Writes lines and numbers them 1, 2, 3, ... in file order. A line kept verbatim takes its
-// place in the count, so every record's number stays its line's place and no two records
-// share one.
+// Writes lines and numbers them 1, 2, 3, ... in file order, from 1 again after 32767 so
+// that every reader of the format can read them. A line kept verbatim takes its place in
+// the count, so every record's number stays its line's place.
 class FileWriter {
   public:
     void Write(EventRecord record) {
-        record.number = static_cast<std::int16_t>(++lineCounter_);
+        record.number = LineNumberOfPosition(++lineCounter_);
         bytes_ += FormatEventLine(record);
     }
     void WriteVerbatim(const std::string& line) {

@@ -132,6 +132,34 @@ TEST(EventLine, DetailWithoutSeparatorsIsAValidEvent) {
               "2461172,5,11,2026,5,\"No seps\",\"None" SEP SEP SEP "\"\r\n");
 }
 
+// The number only tells equal lines apart: any whole number is read, one past 16 bits
+// counted from 1 again after 32767, as the writer numbers positions.
+TEST(EventLine, TheNumberFieldTakesAnyWholeNumber) {
+    const struct {
+        std::string_view number;
+        int read;
+    } cases[] = {
+        {"1", 1},         {"32767", 32767}, {"-32768", -32768},
+        {" 7 ", 7},       {"32768", 1},     {"65534", 32767},
+        {"65535", 1},     {"40000", 7233},  {"200000", 3398},
+        {"-40000", 7233}, {"+40000", 7233}, {"123456789012345678901234567890", 9114},
+    };
+    for (const auto& c : cases) {
+        const std::string line =
+            "2449719,1,1,1995," + std::string(c.number) + ",\"t\",\"a" SEP "1" SEP "Once" SEP "\"";
+        const auto record = ParseEventLine(line);
+        ASSERT_TRUE(record) << line << ": " << record.Error();
+        EXPECT_EQ(record->number, c.read) << c.number;
+        const auto byItems = ParseEventLineByItems(line);
+        ASSERT_TRUE(byItems) << line;
+        EXPECT_EQ(byItems->number, c.read) << c.number;
+    }
+    EXPECT_EQ(LineNumberOfPosition(1), 1);
+    EXPECT_EQ(LineNumberOfPosition(32767), 32767);
+    EXPECT_EQ(LineNumberOfPosition(32768), 1);
+    EXPECT_EQ(LineNumberOfPosition(200000), 3398);
+}
+
 TEST(EventLine, MalformedLinesAreReportedWithTheirReason) {
     const struct {
         std::string_view line;
@@ -146,7 +174,8 @@ TEST(EventLine, MalformedLinesAreReportedWithTheirReason) {
         {"2449719,,1,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "month \"\" is not"},
         {"2449719,1,1.5,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "day \"1.5\" is not"},
         {"2449719,1,1,99999,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "year 99999 is out of range"},
-        {"2449719,1,1,1995,32768,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "number 32768 is out"},
+        {"2449719,1,1,1995,3x,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "number \"3x\" is not"},
+        {"2449719,1,1,1995,\"7\",\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "number is in quotes"},
         {"9999999999,1,1,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "out of range"},
         {"2449719,\"1\",1,1995,1,\"t\",\"a" SEP "1" SEP "Once" SEP "\"", "month is in quotes"},
         {"2449719,1,1,1995,1,\"say \"hi\" now\",\"a" SEP "1" SEP "Once" SEP "\"",

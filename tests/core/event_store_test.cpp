@@ -65,6 +65,43 @@ TEST(MergeEvents, NewRecordsByStartDayEditsInPlaceAllRenumbered) {
 
 // Found by fuzzing: the save wrote a new event after an end-of-file mark, where no reader
 // sees it.
+// More events than 16 bits can number: a file numbered 1 to 40,000 by another program is
+// read whole, and a save numbers its lines 1 to 32,767 and from 1 again, which every reader
+// of the format takes.
+TEST(MergeEvents, FortyThousandEventsAreReadAndSavedWithTheirNumbers) {
+    std::string file;
+    for (int line = 1; line <= 40000; ++line) {
+        file += "2461171,5,10,2026," + std::to_string(line) + ",\"Event " + std::to_string(line) +
+                "\",\"Misc.\xAD"
+                "1\xADOnce\xAD\"\r\n";
+    }
+    const EventFileContents read = ParseEventFile(file);
+    ASSERT_EQ(read.records.size(), 40000u);
+    EXPECT_TRUE(read.skippedLines.empty());
+    EXPECT_EQ(read.records[32766].number, 32767);
+    EXPECT_EQ(read.records[32767].number, 1);
+    EXPECT_EQ(read.records[39999].number, 7233);
+
+    // The last event edited: found by its number among the lines, and saved in place.
+    EventRecord last = read.records[39999];
+    last.title = "Event forty thousand";
+    const auto merged = MergeEvents(file, {{IdentityOf(read.records[39999], 7233), last}});
+    ASSERT_TRUE(merged) << merged.Error();
+    const EventFileContents saved = ParseEventFile(*merged);
+    ASSERT_EQ(saved.records.size(), 40000u);
+    EXPECT_TRUE(saved.skippedLines.empty());
+    for (std::size_t i = 0; i < saved.records.size(); ++i) {
+        ASSERT_EQ(saved.records[i].number, static_cast<int>(i % 32767) + 1) << i;
+    }
+    EXPECT_EQ(saved.records[39999].title, "Event forty thousand");
+    const std::size_t lastLine = merged->rfind("\r\n", merged->size() - 3) + 2;
+    EXPECT_EQ(merged->substr(lastLine),
+              "2461171,5,10,2026,7233,\"Event forty thousand\",\"Misc.\xAD"
+              "1\xADOnce\xAD\"\r\n");
+    EXPECT_NE(merged->find("\r\n2461171,5,10,2026,32767,\"Event 32767\","), std::string::npos);
+    EXPECT_NE(merged->find("\r\n2461171,5,10,2026,1,\"Event 32768\","), std::string::npos);
+}
+
 TEST(MergeEvents, ASaveEndsTheFileAtItsEndOfFileMark) {
     for (const std::string& tail : {std::string("\x1a\r\n"), std::string("\x1a"),
                                     std::string("\x1a\r\n") + Lines({kYearly})}) {
