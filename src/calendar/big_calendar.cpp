@@ -69,9 +69,8 @@ std::string Piece(const std::string& title, std::size_t start) {
 
 void DrawTitles(ScreenContext& ctx, const MonthGrid& grid, int line,
                 const DayTitleLookup& titleOf) {
-    if (ctx.year < ctx.baseYear || ctx.year > ctx.baseYear + 5) {
-        return;
-    }
+    // Every year: the program places the tables around the year shown (an empty slot
+    // gives an empty title).
     for (int day = 1; day <= grid.days; ++day) {
         const int week = grid.WeekOf(day);
         const int column = kBoxFirst[static_cast<std::size_t>(grid.ColumnOf(day))];

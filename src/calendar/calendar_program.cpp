@@ -119,6 +119,25 @@ std::optional<CivilDate> ParseSelectedDate(std::string_view text) {
     return CivilDate{*year, *month, *day};
 }
 
+int WindowCentreFor(int year, int todayYear) {
+    if (year >= todayYear + kLowestYearOffset && year <= todayYear + kHighestYearOffset) {
+        return todayYear;
+    }
+    return year;
+}
+
+void FollowYear(CalendarProgram& program, int year) {
+    const int centre = program.tables.baseYear;
+    if (year >= centre + kLowestYearOffset && year <= centre + kHighestYearOffset) {
+        return;
+    }
+    const ExpansionReport report = ExpandOccurrences(program.tables, program.options.dataDirectory,
+                                                     WindowCentreFor(year, program.ctx.baseYear));
+    if (!report.error.empty()) {
+        ShowNotice(program.ctx, report.error);
+    }
+}
+
 namespace {
 
 // Shows the big calendar until the user leaves it or picks a day; a month step is carried
@@ -126,6 +145,7 @@ namespace {
 void ShowBigCalendar(CalendarProgram& program) {
     ScreenContext& ctx = program.ctx;
     const OccurrenceTables& tables = program.tables;
+    FollowYear(program, ctx.year);
     for (;;) {
         const BigCalendarResult result = BigCalendar(ctx, [&](int day, int slot) {
             const std::int32_t entry = tables.SlotEntry(ctx.month, day, ctx.year, slot);
@@ -150,6 +170,7 @@ void ShowBigCalendar(CalendarProgram& program) {
         }
         ctx.day = static_cast<std::int16_t>(
             std::min<int>(ctx.day, DaysInMonth(ctx.year, Month{ctx.month})));
+        FollowYear(program, ctx.year);
     }
     DrawDesktop(ctx, false);
 }
@@ -231,6 +252,8 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
     ctx.shadowWidth = 2;
     ctx.shadowHeight = 1;
 
+    // The tables hold the year the calendar opens on, also one far from today's.
+    const int centre = WindowCentreFor(ctx.year, ctx.baseYear);
     const core::LeftoverReport leftover =
         core::RecoverInterruptedSave(program.options.dataDirectory);
     // On a usual file the first month goes out once its own days are placed; the whole
@@ -240,7 +263,7 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
     if (leftover.outcome == core::LeftoverOutcome::Nothing &&
         SmallEventFile(program.options.dataDirectory)) {
         const ExpansionReport month = ExpandOccurrencesInMonth(
-            program.tables, program.options.dataDirectory, ctx.baseYear, ctx.year, ctx.month);
+            program.tables, program.options.dataDirectory, centre, ctx.year, ctx.month);
         if (month.error.empty() && month.skippedNotice.empty()) {
             platform.Screen().ResetTextWindow();
             DrawDesktop(ctx, false);
@@ -249,7 +272,7 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
         }
     }
     const ExpansionReport expansion =
-        ExpandOccurrences(program.tables, program.options.dataDirectory, ctx.baseYear);
+        ExpandOccurrences(program.tables, program.options.dataDirectory, centre);
 
     platform.Screen().ResetTextWindow();
     DrawDesktop(ctx, false);
@@ -265,6 +288,7 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
         ShowNotice(ctx, expansion.skippedNotice);
     }
 
+    program.view.showingYear = [&program](int year) { FollowYear(program, year); };
     MonthView(ctx, program.tables, program.panel, program.view,
               [&program](MenuCommand command) { return RunCommand(program, command); });
 }

@@ -45,6 +45,14 @@ std::optional<CivilDate> ParseSelectedDate(std::string_view text);
 // blanks.
 void RunCalendar(Platform& platform, std::string_view commandLine);
 
+// The centre of the year window for showing `year`: today's year while `year` lies in its
+// window, else `year` itself, so that the tables always hold the year looked at.
+int WindowCentreFor(int year, int todayYear);
+
+// Places the tables again, around WindowCentreFor(year, ctx.baseYear), when `year` is
+// outside their window; a year inside it changes nothing.
+void FollowYear(CalendarProgram& program, int year);
+
 // Carries out one menu command; Options, Help and Quit end the program (ProgramExit).
 CommandOutcome RunCommand(CalendarProgram& program, MenuCommand command);
 

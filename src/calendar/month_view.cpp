@@ -180,6 +180,9 @@ void MonthViewRun::Redraw(bool wholeMonth) {
     const int left = view_.left;
     if (ctx_.month != view_.shownMonth || ctx_.year != view_.shownYear) {
         wholeMonth = true;
+        if (view_.showingYear && ctx_.year != view_.shownYear) {
+            view_.showingYear(ctx_.year);
+        }
         TextAt(ctx_, top + 1, left + 3, MonthTitle(ctx_.month), ctx_.normalColour);
         // Padded, so a shorter year leaves no digit of the last one behind.
         std::string year = std::to_string(ctx_.year);

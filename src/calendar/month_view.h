@@ -52,6 +52,9 @@ struct MonthViewState {
     int heldArrow = 0;
     std::int64_t arrowPressedAt = 0;
     std::int64_t arrowSteppedAt = 0;
+    // Called with the year before a month of it is drawn, so that the program can place the
+    // tables around a year outside their window first.
+    std::function<void(int year)> showingYear;
 };
 
 using CommandHandler = std::function<CommandOutcome(MenuCommand command)>;

@@ -432,8 +432,8 @@ class Editor {
     }
 
     void Expand() {
-        const auto report =
-            calendar::ExpandOccurrences(files_.tables, files_.dataDirectory, ctx_.baseYear);
+        const auto report = calendar::ExpandOccurrences(files_.tables, files_.dataDirectory,
+                                                        files_.tables.baseYear);
         if (!report.error.empty()) {
             Stop(report.error);
         }

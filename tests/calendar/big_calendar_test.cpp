@@ -155,11 +155,13 @@ TEST_F(BigCalendarTest, LineKeysAndClicksShowOtherSlots) {
     EXPECT_EQ(Text(3, 36, 45), "first     ");
 }
 
-TEST_F(BigCalendarTest, YearsBeforeTheBaseYearShowNoTitles) {
+// The program places the tables around whatever year is shown: a year before the base year
+// shows its titles as any other.
+TEST_F(BigCalendarTest, YearsBeforeTheBaseYearShowTheirTitles) {
     titles = {{{4, 1}, "first"}};
     Show(3, 2015, 2016);
     RunUntilIdle();
-    EXPECT_EQ(Text(3, 36, 45), "          ");
+    EXPECT_EQ(Text(3, 36, 45), "first     ");
 }
 
 TEST_F(BigCalendarTest, ResultsOfKeysAndClicks) {

@@ -455,6 +455,58 @@ TEST_F(CalendarProgramTest, ListChoosesTheDateTheMonthViewOpensOn) {
     EXPECT_EQ(Attribute(1, 1), 0x5F);
 }
 
+// The year window follows the view: an event far from today (entered on its real year)
+// shows on its day whichever way the calendar gets there, and today's window is as it was.
+TEST_F(CalendarProgramTest, AnEventFarFromTodayShowsOnItsDayHoweverTheCalendarGetsThere) {
+    const std::string birth =
+        test::EventLine({2448022, 5, 10, 1990, 1, "Birth", "Birthday", "7", "Once"});
+    const std::string lunch =
+        test::EventLine({2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once"});
+    struct Case {
+        const char* name;
+        const char* opensOn;
+        std::vector<KeyEvent> keys;
+    };
+    std::vector<KeyEvent> yearsBack(36, Key::CtrlPageUp());
+    const std::vector<Case> cases = {
+        {"opening on the day", "5-10-1990", {}},
+        {"Enter in the list of all events", "12-22-2026", {Key::Alt('l'), Key::Enter()}},
+        {"Ctrl+Page Up year by year", "5-10-2026", yearsBack},
+        {"Page Down from the year before", "4-10-1990", {Key::PageDown()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform = HeadlessPlatform();
+        platform.SetNow({2026, 12, 22, 9, 0, 0});
+        WriteOptions(c.opensOn);
+        WriteFile(directory / "Tal_Evnt.dat", birth + lunch);
+        for (const KeyEvent& key : c.keys) {
+            platform.PushKey(key);
+        }
+        EXPECT_FALSE(Run().has_value());
+        EXPECT_EQ(Text(19, 10, 28), "for: Thursday, May 10, 1990 ");
+        EXPECT_EQ(Text(20, 4, 5), "Birth") << test::ScreenDump(platform.Screen());
+    }
+
+    // The big calendar shows it in May 1990 too, and back in today's window the event of
+    // 2026 is where it was.
+    platform = HeadlessPlatform();
+    platform.SetNow({2026, 12, 22, 9, 0, 0});
+    WriteOptions("5-11-1990");
+    std::string bigCalendar;
+    platform.PushKey(Key::Alt('b'));
+    platform.PushAction([&] { bigCalendar = test::ScreenDump(platform.Screen()); });
+    platform.PushKey(Key::Esc());
+    for (int year = 1990; year < 2026; ++year) {
+        platform.PushKey(Key::CtrlPageDown());
+    }
+    platform.PushKey(Key::Left());
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_NE(bigCalendar.find("Birth"), std::string::npos) << bigCalendar;
+    EXPECT_EQ(Text(19, 10, 26), "for: Sunday, May 10, 2026 ");
+    EXPECT_EQ(Text(20, 4, 5), "Lunch") << test::ScreenDump(platform.Screen());
+}
+
 TEST_F(CalendarProgramTest, BigCalendarStepsMonthsAndPicksADay) {
     WriteOptions("12-31-2026");
     platform.PushKey(Key::Alt('b'));

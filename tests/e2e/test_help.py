@@ -95,7 +95,7 @@ class HelpViewer(unittest.TestCase):
             term.send_keys("s")
             settled(term, "Select topic to display:")
             term.send_keys("End", "Enter")
-            rows = settled(term, "Help: Using help")
+            rows = settled(term, "Help: Years far from today")
             self.assertNotIn("Select topic to display:", "\n".join(rows))
 
             # History: the topic before this one is offered first.

@@ -351,6 +351,16 @@ TEST_F(ShippedHelpTest, TheTopicsSayWhatTheProgramsDo) {
          {"\"Friday, December  25, 2026\"", "\"Fri, Dec. 25, 2026\""},
          {"\"Friday, December 25, 2026\""}},
         {"The event editor", {"just O, Y, M or W; empty is Once. Anything else is\n  refused"}, {}},
+        // The month-end rule, times of day and the year window that follows the view.
+        {"Notify kinds and notice days",
+         {"a\nmonthly event falls on the month's last day"},
+         {"the\ncalendar marks no day for a monthly event"}},
+        {"Month ends",
+         {"31st falls on 30 April and on 28 February (29 in a leap\nyear)",
+          "on 29 February falls on 28 February in a common year"},
+         {}},
+        {"Times of day", {"\"10:30 Dentist\"", "\"This\nevent happens TODAY at 19:00!\""}, {}},
+        {"Years far from today", {"an event\nshows on every day it happens, whatever year"}, {}},
     };
     for (const Case& c : cases) {
         const std::string text = TextOf(c.topic);
