@@ -10,6 +10,11 @@ namespace {
 constexpr std::int32_t kLastSerialOfTwoDigitYears = SerialOfDate(1999, 12, 31);
 constexpr std::int32_t kLastSerial = SerialOfDate(kLastSerialYear, 12, 31);
 
+// The day `day` falls on in a month of a full year: a day the month lacks is its last.
+int DayInMonth(int year, int month, int day) {
+    return day <= 28 ? day : std::min(day, DaysInMonth(year, Month{month}));
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const DueOccurrence& due) {
@@ -44,35 +49,42 @@ DueOccurrences DueCheck::Of(NotifyKind kind, int year, int month, int day,
             due.items[due.count++] = {date, serial, difference};
         }
     };
-    const std::int32_t start = SerialOfDate(fullYear, month, day);
-    hold({year, month, day}, start);
+    const int startDay = DayInMonth(fullYear, month, day);
+    const std::int32_t start = SerialOfDate(fullYear, month, startDay);
+    hold({year, month, startDay}, start);
     // The first step after the start on or after today; steps before it are not due, and
     // none after it can be when it is not (it lies at least a week further on).
     switch (kind) {
         case NotifyKind::Once:
             break;
         case NotifyKind::Yearly: {
-            // Month and day are kept, and even rolled over they fall inside their year.
             int stepYear = std::max(fullYear + 1, todayYear_);
-            std::int32_t serial = SerialOfDate(stepYear, month, day);
+            std::int32_t serial = SerialOfDate(stepYear, month, DayInMonth(stepYear, month, day));
             if (serial < today_) {
-                serial = SerialOfDate(++stepYear, month, day);
+                ++stepYear;
+                serial = SerialOfDate(stepYear, month, DayInMonth(stepYear, month, day));
             }
             if (stepYear <= lastYear) {
-                hold({stepYear + yearShift, month, day}, serial);
+                hold({stepYear + yearShift, month, DayInMonth(stepYear, month, day)}, serial);
             }
             break;
         }
         case NotifyKind::Monthly: {
             // From the month before today's on, the third month at the latest falls after it.
             int index = std::max(fullYear * 12 + month, todayMonthIndex_ - 1);
-            std::int32_t serial = SerialOfDate(index / 12, index % 12 + 1, day);
+            const auto serialAt = [day](int monthIndex) {
+                const int y = monthIndex / 12;
+                const int m = monthIndex % 12 + 1;
+                return SerialOfDate(y, m, DayInMonth(y, m, day));
+            };
+            std::int32_t serial = serialAt(index);
             while (serial < today_) {
-                ++index;
-                serial = SerialOfDate(index / 12, index % 12 + 1, day);
+                serial = serialAt(++index);
             }
             if (index / 12 <= lastYear) {
-                hold({index / 12 + yearShift, index % 12 + 1, day}, serial);
+                const int y = index / 12;
+                const int m = index % 12 + 1;
+                hold({y + yearShift, m, DayInMonth(y, m, day)}, serial);
             }
             break;
         }

@@ -23,7 +23,7 @@
 namespace tallimo::core {
 
 struct DueOccurrence {
-    WalkDate date;               // as the walk left it (year as read, day maybe past month end)
+    WalkDate date;               // year as read, the day it falls on
     std::int32_t serial = 0;     // the day it falls on
     std::int32_t daysUntil = 0;  // 0 = today
     friend bool operator==(const DueOccurrence&, const DueOccurrence&) = default;

@@ -261,6 +261,58 @@ const char* FrequencyWord(icalrecurrencetype_frequency frequency) {
     }
 }
 
+// The month-end rule: a monthly event on the 29th, 30th or 31st falls on the last day of a
+// shorter month, a yearly 29 February on 28 February of a common year. The plain RRULE would
+// make other calendars skip those months; these BY parts expand to the same dates as ours.
+void SetMonthEndParts(icalrecurrencetype& rule, NotifyKind kind, int month, int day) {
+    if (kind == NotifyKind::Monthly && day == 31) {
+        rule.by_month_day[0] = -1;
+        rule.by_month_day[1] = ICAL_RECURRENCE_ARRAY_MAX;
+    } else if ((kind == NotifyKind::Monthly && day > 28 && day < 31) ||
+               (kind == NotifyKind::Yearly && month == 2 && day == 29)) {
+        int n = 0;
+        for (int d = 28; d <= day; ++d) {
+            rule.by_month_day[n++] = static_cast<short>(d);
+        }
+        rule.by_month_day[n] = ICAL_RECURRENCE_ARRAY_MAX;
+        rule.by_set_pos[0] = -1;
+        rule.by_set_pos[1] = ICAL_RECURRENCE_ARRAY_MAX;
+        if (kind == NotifyKind::Yearly) {
+            rule.by_month[0] = 2;
+            rule.by_month[1] = ICAL_RECURRENCE_ARRAY_MAX;
+        }
+    }
+}
+
+bool SameList(const short* a, const short* b, int size) {
+    for (int i = 0; i < size; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+        if (a[i] == ICAL_RECURRENCE_ARRAY_MAX) {
+            return true;
+        }
+    }
+    return true;
+}
+
+// The rule is SetMonthEndParts' form for this kind and start (and not the plain one).
+bool IsMonthEndRule(const icalrecurrencetype& rule, NotifyKind kind, int month, int day) {
+    icalrecurrencetype expected;
+    icalrecurrencetype_clear(&expected);
+    SetMonthEndParts(expected, kind, month, day);
+    return !ListIsEmpty(expected.by_month_day, ICAL_BY_MONTHDAY_SIZE) &&
+           SameList(rule.by_month_day, expected.by_month_day, ICAL_BY_MONTHDAY_SIZE) &&
+           SameList(rule.by_set_pos, expected.by_set_pos, ICAL_BY_SETPOS_SIZE) &&
+           SameList(rule.by_month, expected.by_month, ICAL_BY_MONTH_SIZE) &&
+           ListIsEmpty(rule.by_second, ICAL_BY_SECOND_SIZE) &&
+           ListIsEmpty(rule.by_minute, ICAL_BY_MINUTE_SIZE) &&
+           ListIsEmpty(rule.by_hour, ICAL_BY_HOUR_SIZE) &&
+           ListIsEmpty(rule.by_day, ICAL_BY_DAY_SIZE) &&
+           ListIsEmpty(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) &&
+           ListIsEmpty(rule.by_week_no, ICAL_BY_WEEKNO_SIZE);
+}
+
 // The notify kind an RRULE stands for, or the reason it stands for none.
 std::variant<NotifyKind, Refusal> KindOfRule(const icalrecurrencetype& rule, int month, int day,
                                              int weekday) {
@@ -295,6 +347,9 @@ std::variant<NotifyKind, Refusal> KindOfRule(const icalrecurrencetype& rule, int
     }
     if (rule.rscale != nullptr && std::string_view(rule.rscale) != "GREGORIAN") {
         return Refusal{"repeats by another calendar scale (" + text + ")"};
+    }
+    if (IsMonthEndRule(rule, kind, month, day)) {
+        return kind;
     }
     // BY parts that only repeat what DTSTART says are common (FREQ=WEEKLY;BYDAY=TU); any
     // other one changes the dates.
@@ -600,6 +655,7 @@ void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::t
         rule.freq = kind == NotifyKind::Yearly    ? ICAL_YEARLY_RECURRENCE
                     : kind == NotifyKind::Monthly ? ICAL_MONTHLY_RECURRENCE
                                                   : ICAL_WEEKLY_RECURRENCE;
+        SetMonthEndParts(rule, kind, record.month, record.day);
         icalcomponent_add_property(event, icalproperty_new_rrule(rule));
     }
     if (record.notifyWord != CanonicalWord(kind)) {

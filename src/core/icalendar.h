@@ -1,10 +1,11 @@
 #pragma once
 // Events as iCalendar (RFC 5545) through libical. An event is an all-day VEVENT: DTSTART as a
 // DATE, SUMMARY the title (CP437 as UTF-8), CATEGORIES the type ("None" has none), an RRULE
-// of FREQ=YEARLY, MONTHLY or WEEKLY for the repeating kinds, and a VALARM whose trigger is
-// the day of the first notice (7 notice days: six days before, TRIGGER:-P6D; 0 days: no
-// alarm). Reading maps those back; a VEVENT that says more than the event file can hold is
-// refused with the reason, never changed to fit.
+// of FREQ=YEARLY, MONTHLY or WEEKLY for the repeating kinds (with BY parts that put a monthly
+// 29th to 31st and a yearly 29 February on a shorter month's last day), and a VALARM whose trigger
+// is the day of the first notice (7 notice days: six days before, TRIGGER:-P6D; 0 days: no alarm).
+// Reading maps those back; a VEVENT that says more than the event file can hold is refused with the
+// reason, never changed to fit.
 
 #include <cstdint>
 #include <ctime>

@@ -1,5 +1,7 @@
 #include "core/occurrence_rule.h"
 
+#include <algorithm>
+
 #include "common/dates.h"
 
 namespace tallimo::core {
@@ -31,11 +33,16 @@ OccurrenceWalk::OccurrenceWalk(const EventRecord& event)
     : kind_(event.notifyKind), date_{event.year, event.month, event.day} {
     if (IsCalendarDay(event)) {
         Settle();
+        // Weekly steps are seven days from the day the start falls on.
+        if (kind_ == NotifyKind::Weekly) {
+            date_.day = std::min(date_.day, length_);
+        }
     }
 }
 
 void OccurrenceWalk::Settle() {
-    serial_ = DateSerial(date_.year, date_.month, date_.day);
+    length_ = DaysInMonth(FullYear(date_.year), Month{date_.month});
+    serial_ = DateSerial(date_.year, date_.month, std::min(date_.day, length_));
 }
 
 void OccurrenceWalk::Next() {
@@ -53,15 +60,13 @@ void OccurrenceWalk::Next() {
         case NotifyKind::Monthly:
             StepMonth(date_);
             break;
-        case NotifyKind::Weekly: {
+        case NotifyKind::Weekly:
             date_.day += 7;
-            const int length = DaysInMonth(FullYear(date_.year), Month{date_.month});
-            if (date_.day > length) {
-                date_.day -= length;
+            if (date_.day > length_) {
+                date_.day -= length_;
                 StepMonth(date_);
             }
             break;
-        }
     }
     Settle();
 }
@@ -83,10 +88,6 @@ void OccurrenceWalk::SkipBefore(std::int32_t serial) {
             }
             break;
         case NotifyKind::Weekly: {
-            // Once the day lies inside its month, each weekly step is the date seven days on.
-            if (date_.day > DaysInMonth(date_.year, Month{date_.month})) {
-                return;
-            }
             const std::int32_t weeks = (serial - 8 - *serial_) / 7;
             if (weeks >= 1) {
                 const CivilDate landed = DateFromSerial(*serial_ + weeks * 7);

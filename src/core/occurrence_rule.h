@@ -6,12 +6,13 @@
 // - once: the start date only;
 // - yearly: year + 1 at each step, month and day kept;
 // - monthly: month + 1 at each step (after 12 comes 1 of the next year), day kept;
-// - weekly: day + 7 at each step; past the month's end the day moves into the next month.
-// A walk date keeps a day its month may lack (31 April, 29 February of a common year); the
-// day it falls on is its date serial with roll-over (1 May, 1 March), and a year below 100 is
-// 1900 + year. A start whose month is not 1..12 or day not 1..31 has no occurrences, and the
-// walk ends at the first date outside the serial years 1753..2078, so a two-digit year's
-// walk ends at the year 100.
+// - weekly: seven days on at each step.
+// A day its month lacks falls on the month's last day, as a person means "on the 31st": a
+// monthly event on the 31st occurs on 30 April and 28 or 29 February, a yearly 29 February
+// on 28 February of a common year (the walk keeps the day for the months after). A year below
+// 100 is 1900 + year. A start whose month is not 1..12 or day not 1..31 has no occurrences,
+// and the walk ends at the first date outside the serial years 1753..2078, so a two-digit
+// year's walk ends at the year 100.
 //
 // Promises: a walk never goes backwards (each step falls on a later day than the one before),
 // SkipBefore never passes a step at or after the day it is given, and OccursOn gives the same
@@ -27,7 +28,7 @@
 
 namespace tallimo::core {
 
-// A date as the walk keeps it: the year as read, the day possibly past its month's end.
+// An occurrence's date: the year as read, the day inside its month.
 struct WalkDate {
     int year = 0;
     int month = 0;
@@ -44,8 +45,8 @@ class OccurrenceWalk {
 
     // No occurrence left: the start was not a calendar day or the walk left the serial years.
     bool AtEnd() const { return !serial_; }
-    // The current occurrence as walked (year as read, day possibly past the month's end).
-    const WalkDate& Date() const { return date_; }
+    // The current occurrence's date (year as read, the day it falls on in its month).
+    WalkDate Date() const { return {date_.year, date_.month, std::min(date_.day, length_)}; }
     // The day the current occurrence falls on; only while !AtEnd().
     std::int32_t Serial() const { return *serial_; }
     // True for the start date, before the first Next().
@@ -62,7 +63,8 @@ class OccurrenceWalk {
     void Settle();
 
     NotifyKind kind_;
-    WalkDate date_;
+    WalkDate date_;    // as walked: a monthly or yearly day kept past a shorter month's end
+    int length_ = 31;  // of date_'s month
     std::optional<std::int32_t> serial_;
     bool atStart_ = true;
 };
@@ -82,33 +84,37 @@ void ForEachOccurrenceInYears(NotifyKind kind, const WalkDate& start, int firstY
         year > lastYear || firstYear > lastYear) {
         return;
     }
+    // Day 28 and below is in every month, which spares most month-length look-ups.
+    const auto inMonth = [day](int y, int m) {
+        return day <= 28 ? day : std::min(day, DaysInMonth(y, Month{m}));
+    };
     switch (kind) {
         case NotifyKind::Once:
             if (year >= firstYear) {
-                onDate(start);
+                onDate(WalkDate{year, month, inMonth(year, month)});
             }
             return;
         case NotifyKind::Yearly:
             for (int y = std::max(year, firstYear); y <= lastYear; ++y) {
-                onDate(WalkDate{y, month, day});
+                onDate(WalkDate{y, month, inMonth(y, month)});
             }
             return;
         case NotifyKind::Monthly:
             for (int y = std::max(year, firstYear); y <= lastYear; ++y) {
                 for (int m = y == year ? month : 1; m <= 12; ++m) {
-                    onDate(WalkDate{y, m, day});
+                    onDate(WalkDate{y, m, inMonth(y, m)});
                 }
             }
             return;
         case NotifyKind::Weekly:
             break;
     }
-    WalkDate date = start;
+    WalkDate date{year, month, inMonth(year, month)};
     if (year < firstYear) {
         // Every step lies a whole number of weeks after the start: land on the first one in
-        // the first year, a date inside its month.
-        const std::int32_t serial = *DateSerial(year, month, day);
-        const std::int32_t yearStart = *DateSerial(firstYear, 1, 1);
+        // the first year.
+        const std::int32_t serial = SerialOfDate(year, month, date.day);
+        const std::int32_t yearStart = SerialOfDate(firstYear, 1, 1);
         const CivilDate landed = DateFromSerial(serial + (yearStart - serial + 6) / 7 * 7);
         date = {landed.year, landed.month, landed.day};
     }

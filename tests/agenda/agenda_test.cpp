@@ -196,7 +196,7 @@ std::multiset<std::string> MarkedTitles(const calendar::OccurrenceTables& tables
     return titles;
 }
 
-TEST(AgendaDaysAgainstCalendarTables, EveryMarkedDayIsListedAndTheRestAreRollOvers) {
+TEST(AgendaDaysAgainstCalendarTables, ListsExactlyTheMarkedDays) {
     const std::vector<EventRecord> events = FixtureEvents();
     for (const int year : {2026, 2028}) {
         SCOPED_TRACE(::testing::Message() << "year " << year);
@@ -216,36 +216,14 @@ TEST(AgendaDaysAgainstCalendarTables, EveryMarkedDayIsListedAndTheRestAreRollOve
             EXPECT_EQ(entry.daysUntil, entry.serial - first);
             byDay[entry.serial].push_back(TrimBlanks(entry.title));
         }
-        int rolledOver = 0;
         for (std::int32_t serial = first; serial < first + days; ++serial) {
             const CivilDate on = DateFromSerial(serial);
             const std::multiset<std::string> marked = MarkedTitles(tables, on);
             const std::vector<std::string>& titles = byDay[serial];
             const std::multiset<std::string> agenda(titles.begin(), titles.end());
-            for (const std::string& title : marked) {
-                EXPECT_TRUE(agenda.contains(title)) << title << " marked on " << on;
-            }
-            for (const std::string& title : agenda) {
-                if (marked.contains(title)) {
-                    continue;
-                }
-                // Listed on a day the calendar leaves empty: only an occurrence whose walked
-                // date the month lacks (31 April, 29 February), which falls on the next days.
-                const auto event = std::find_if(events.begin(), events.end(), [&](auto& e) {
-                    return e.title.substr(0, 100) == title;
-                });
-                ASSERT_NE(event, events.end());
-                core::OccurrenceWalk walk(*event);
-                walk.SkipBefore(serial);
-                while (!walk.AtEnd() && walk.Serial() < serial) {
-                    walk.Next();
-                }
-                ASSERT_FALSE(walk.AtEnd());
-                const core::WalkDate& walked = walk.Date();
-                EXPECT_GT(walked.day, DaysInMonth(walked.year, Month{walked.month}))
-                    << title << " listed on " << on << " but not marked";
-                ++rolledOver;
-            }
+            // No day is this fixture's fifth event, so the two agree day for day; Rent on the
+            // 31st and Payday on the 30th fall on the last day of the shorter months in both.
+            EXPECT_EQ(agenda, marked) << on;
             // Within a day, file order, as the calendar's slots.
             std::vector<std::string> markedInOrder;
             for (int slot = 1; slot <= calendar::kSlotsPerDay; ++slot) {
@@ -260,8 +238,6 @@ TEST(AgendaDaysAgainstCalendarTables, EveryMarkedDayIsListedAndTheRestAreRollOve
                          [&](const std::string& t) { return marked.contains(t); });
             EXPECT_EQ(listedMarked, markedInOrder) << on;
         }
-        // Rent on the 31st and Payday on the 30th roll over after short months.
-        EXPECT_GT(rolledOver, 4);
     }
 }
 
@@ -332,19 +308,21 @@ TEST_P(AgendaRange, ListsTheDaysAskedFor) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AgendaRange,
     ::testing::Values(
-        RangeCase{"FromTo", std::nullopt, std::nullopt, CivilDate{2026, 3, 1},
+        RangeCase{"FromTo", std::nullopt, std::nullopt, CivilDate{2026, 2, 27},
                   CivilDate{2026, 3, 9}, 0,
-                  // 31 February falls on 3 March.
-                  "2026-03-02 Mon Gym (Personal)\n2026-03-02 Mon Dentist (Personal)\n"
-                  "2026-03-03 Tue Rent (Misc.)\n2026-03-09 Mon Gym (Personal)\n",
+                  // Rent on the 31st falls on 28 February.
+                  "2026-02-28 Sat Rent (Misc.)\n2026-03-02 Mon Gym (Personal)\n"
+                  "2026-03-02 Mon Dentist (Personal)\n2026-03-09 Mon Gym (Personal)\n",
                   ""},
         RangeCase{"FromAloneIsThatDay", std::nullopt, std::nullopt, CivilDate{2026, 3, 31},
                   std::nullopt, 0, "2026-03-31 Tue Rent (Misc.)\n", ""},
         RangeCase{"ToFromToday", CivilDate{2026, 3, 1}, std::nullopt, std::nullopt,
                   CivilDate{2026, 3, 2}, 0,
                   "2026-03-02 Mon Gym (Personal)\n2026-03-02 Mon Dentist (Personal)\n", ""},
-        RangeCase{"FromWithDays", std::nullopt, 8, CivilDate{2026, 3, 3}, std::nullopt, 0,
-                  "2026-03-03 Tue Rent (Misc.)\n2026-03-09 Mon Gym (Personal)\n", ""},
+        RangeCase{"FromWithDays", std::nullopt, 8, CivilDate{2026, 2, 28}, std::nullopt, 0,
+                  "2026-02-28 Sat Rent (Misc.)\n2026-03-02 Mon Gym (Personal)\n"
+                  "2026-03-02 Mon Dentist (Personal)\n",
+                  ""},
         RangeCase{"OneDayRange", std::nullopt, std::nullopt, CivilDate{2026, 3, 2},
                   CivilDate{2026, 3, 2}, 0,
                   "2026-03-02 Mon Gym (Personal)\n2026-03-02 Mon Dentist (Personal)\n", ""},

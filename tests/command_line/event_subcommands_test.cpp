@@ -136,12 +136,13 @@ const char* const kFebruary =
     " 7  8* 9 10 11 12 13\n"
     "14 15*16 17 18 19 20\n"
     "21 22*23 24 25 26 27\n"
-    "28\n"
+    "28*\n"
     "\n"
     "2027-02-01 Mon Gym (Personal)\n"
     "2027-02-08 Mon Gym (Personal)\n"
     "2027-02-15 Mon Gym (Personal)\n"
-    "2027-02-22 Mon Gym (Personal)\n";
+    "2027-02-22 Mon Gym (Personal)\n"
+    "2027-02-28 Sun Rent (Misc.)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Search, CommandTable,
@@ -499,7 +500,6 @@ TEST_F(EventCommands, AddThenTheAgendaAndTheCalendarsTablesAgree) {
     for (const std::string& line : Lines(agenda.out)) {
         agendaDays[line.substr(0, 10)].insert(line.substr(15));
     }
-    std::multiset<std::string> rolledOver;
     for (std::int32_t serial = *DateSerial(2027, 1, 1); serial <= *DateSerial(2027, 12, 31);
          ++serial) {
         const CivilDate on = DateFromSerial(serial);
@@ -521,22 +521,9 @@ TEST_F(EventCommands, AddThenTheAgendaAndTheCalendarsTablesAgree) {
         for (const std::string& text : agendaDays[iso]) {
             listedTitles.insert(text.substr(0, text.find(" (")));
         }
-        for (const std::string& title : marked) {
-            EXPECT_TRUE(listedTitles.contains(title)) << title << " on " << iso;
-        }
-        for (const std::string& title : listedTitles) {
-            if (!marked.contains(title)) {
-                rolledOver.insert(std::string(iso) + " " + title);
-            }
-        }
+        // The monthly events on the 31st fall on the last day of the shorter months in both.
+        EXPECT_EQ(listedTitles, marked) << iso;
     }
-    // 31 February, April, June, September and November of both monthly events, and 29
-    // February of a common year: the agenda's days after the month's end.
-    EXPECT_EQ(rolledOver,
-              (std::multiset<std::string>{"2027-03-03 Rent", "2027-03-03 Pay", "2027-05-01 Rent",
-                                          "2027-05-01 Pay", "2027-07-01 Rent", "2027-07-01 Pay",
-                                          "2027-10-01 Rent", "2027-10-01 Pay", "2027-12-01 Rent",
-                                          "2027-12-01 Pay"}));
 }
 
 }  // namespace

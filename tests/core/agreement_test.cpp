@@ -72,14 +72,14 @@ TEST(Agreement, CalendarMarksExactlyTheRulesOccurrencesOnTheirOwnDays) {
                     }
                 }
             }
-            // Every occurrence in the window that falls on the very date walked (not rolled
-            // over into the next month) is shown, unless its year was written with two digits.
+            // Every occurrence in the window is shown, on the day it falls on, unless its year
+            // was written with two digits.
             core::OccurrenceWalk walk(event);
             walk.SkipBefore(Serial(std::max(firstYear, kFirstSerialYear), 1, 1));
             for (; !walk.AtEnd() && walk.Date().year <= lastYear; walk.Next()) {
-                const core::WalkDate& date = walk.Date();
-                if (date.year >= firstYear &&
-                    date.day <= DaysInMonth(date.year, Month{date.month})) {
+                const core::WalkDate date = walk.Date();
+                ASSERT_EQ(DateSerial(date.year, date.month, date.day), walk.Serial()) << event;
+                if (date.year >= firstYear) {
                     ASSERT_TRUE(tables.HasEvents(date.month, date.day, date.year))
                         << event << " not shown on " << date << " with base year " << baseYear;
                 }

@@ -71,16 +71,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WalkCase{"OnceIsTheStartOnly",
                                Event(2026, 5, 10, NotifyKind::Once),
                                {{{2026, 5, 10}, {2026, 5, 10}}}},
-                      WalkCase{"OnceOn31AprilFallsOn1May",
+                      WalkCase{"OnceOn31AprilFallsOn30April",
                                Event(2026, 4, 31, NotifyKind::Once),
-                               {{{2026, 4, 31}, {2026, 5, 1}}}},
-                      WalkCase{"MonthlyKeepsTheDayAndRollsOver",
+                               {{{2026, 4, 30}, {2026, 4, 30}}}},
+                      WalkCase{"MonthlyOnThe31stFallsOnTheLastDayOfShorterMonths",
                                Event(2027, 1, 31, NotifyKind::Monthly),
                                {{{2027, 1, 31}, {2027, 1, 31}},
-                                {{2027, 2, 31}, {2027, 3, 3}},
+                                {{2027, 2, 28}, {2027, 2, 28}},
                                 {{2027, 3, 31}, {2027, 3, 31}},
-                                {{2027, 4, 31}, {2027, 5, 1}},
+                                {{2027, 4, 30}, {2027, 4, 30}},
                                 {{2027, 5, 31}, {2027, 5, 31}}}},
+                      WalkCase{"MonthlyOnThe30thFallsOn29FebruaryInALeapYear",
+                               Event(2028, 1, 30, NotifyKind::Monthly),
+                               {{{2028, 1, 30}, {2028, 1, 30}},
+                                {{2028, 2, 29}, {2028, 2, 29}},
+                                {{2028, 3, 30}, {2028, 3, 30}},
+                                {{2028, 4, 30}, {2028, 4, 30}},
+                                {{2028, 5, 30}, {2028, 5, 30}}}},
                       WalkCase{"MonthlyAcrossTheYearEnd",
                                Event(2026, 11, 15, NotifyKind::Monthly),
                                {{{2026, 11, 15}, {2026, 11, 15}},
@@ -88,13 +95,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{2027, 1, 15}, {2027, 1, 15}},
                                 {{2027, 2, 15}, {2027, 2, 15}},
                                 {{2027, 3, 15}, {2027, 3, 15}}}},
-                      WalkCase{"YearlyOn29FebruaryFallsOn1MarchInCommonYears",
+                      WalkCase{"YearlyOn29FebruaryFallsOn28FebruaryInCommonYears",
                                Event(2024, 2, 29, NotifyKind::Yearly),
                                {{{2024, 2, 29}, {2024, 2, 29}},
-                                {{2025, 2, 29}, {2025, 3, 1}},
-                                {{2026, 2, 29}, {2026, 3, 1}},
-                                {{2027, 2, 29}, {2027, 3, 1}},
+                                {{2025, 2, 28}, {2025, 2, 28}},
+                                {{2026, 2, 28}, {2026, 2, 28}},
+                                {{2027, 2, 28}, {2027, 2, 28}},
                                 {{2028, 2, 29}, {2028, 2, 29}}}},
+                      WalkCase{"TwoDigitYearOn29FebruaryGoesBy1900Plus",
+                               Event(96, 2, 29, NotifyKind::Yearly),
+                               {{{96, 2, 29}, {1996, 2, 29}},
+                                {{97, 2, 28}, {1997, 2, 28}},
+                                {{98, 2, 28}, {1998, 2, 28}},
+                                {{99, 2, 28}, {1999, 2, 28}}}},
                       WalkCase{"WeeklyThroughLeapFebruary",
                                Event(2024, 2, 22, NotifyKind::Weekly),
                                {{{2024, 2, 22}, {2024, 2, 22}},
@@ -102,13 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{2024, 3, 7}, {2024, 3, 7}},
                                 {{2024, 3, 14}, {2024, 3, 14}},
                                 {{2024, 3, 21}, {2024, 3, 21}}}},
-                      WalkCase{"WeeklyFromADayPastTheMonthEnd",
+                      WalkCase{"WeeklyFromADayPastTheMonthEndStepsFromItsLastDay",
                                Event(2026, 4, 31, NotifyKind::Weekly),
-                               {{{2026, 4, 31}, {2026, 5, 1}},
-                                {{2026, 5, 8}, {2026, 5, 8}},
-                                {{2026, 5, 15}, {2026, 5, 15}},
-                                {{2026, 5, 22}, {2026, 5, 22}},
-                                {{2026, 5, 29}, {2026, 5, 29}}}},
+                               {{{2026, 4, 30}, {2026, 4, 30}},
+                                {{2026, 5, 7}, {2026, 5, 7}},
+                                {{2026, 5, 14}, {2026, 5, 14}},
+                                {{2026, 5, 21}, {2026, 5, 21}},
+                                {{2026, 5, 28}, {2026, 5, 28}}}},
                       WalkCase{"TwoDigitYearIs1900PlusAndEndsAtTheYear100",
                                Event(98, 6, 1, NotifyKind::Yearly),
                                {{{98, 6, 1}, {1998, 6, 1}}, {{99, 6, 1}, {1999, 6, 1}}}},
@@ -124,10 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OccurrenceRule, OccursOnAndNextOccurrence) {
     const EventRecord monthly = Event(2027, 1, 31, NotifyKind::Monthly);
-    EXPECT_TRUE(OccursOn(monthly, Serial(2027, 3, 3)));  // 31 February rolled over
-    EXPECT_FALSE(OccursOn(monthly, Serial(2027, 2, 28)));
+    EXPECT_TRUE(OccursOn(monthly, Serial(2027, 2, 28)));
+    EXPECT_FALSE(OccursOn(monthly, Serial(2027, 3, 3)));
     EXPECT_FALSE(OccursOn(monthly, Serial(2026, 12, 31)));  // before the start
-    EXPECT_EQ(NextOccurrence(monthly, Serial(2027, 4, 2)), Serial(2027, 5, 1));
+    EXPECT_EQ(NextOccurrence(monthly, Serial(2027, 4, 2)), Serial(2027, 4, 30));
+    EXPECT_EQ(NextOccurrence(monthly, Serial(2027, 5, 1)), Serial(2027, 5, 31));
     EXPECT_EQ(NextOccurrence(Event(2026, 5, 10, NotifyKind::Once), Serial(2026, 5, 11)),
               std::nullopt);
     EXPECT_EQ(NextOccurrence(Event(1950, 7, 4, NotifyKind::Yearly), Serial(2078, 7, 5)),
@@ -174,11 +188,11 @@ TEST(DueWalk, StartAndFirstDueStepInThatOrder) {
     const auto later = DueOccurrencesOf(Event(2026, 12, 19, NotifyKind::Weekly, 12), today);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0].daysUntil, 4);
-    // Walked as 29 February, falling on 1 March.
+    // 29 February falls on 28 February in a common year.
     const auto leap =
         DueOccurrencesOf(Event(2024, 2, 29, NotifyKind::Yearly, 3), Serial(2027, 2, 27));
     ASSERT_EQ(leap.size(), 1u);
-    EXPECT_EQ(leap[0], (DueOccurrence{{2027, 2, 29}, Serial(2027, 3, 1), 2}));
+    EXPECT_EQ(leap[0], (DueOccurrence{{2027, 2, 28}, Serial(2027, 2, 28), 1}));
     EXPECT_THAT(DueOccurrencesOf(Event(2026, 12, 22, NotifyKind::Once, 0), today), IsEmpty());
 }
 

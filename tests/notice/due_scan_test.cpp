@@ -148,10 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
                  Event(2026, 12, 30, 1, NotifyKind::Weekly),
                  CivilDate{2027, 1, 6},
                  {{0, 1, 6, 2027, Serial(2027, 1, 6)}}},
-        ScanCase{"YearlyTwentyNinthOfFebruaryInACommonYearFallsOnTheFirstOfMarch",
+        ScanCase{"YearlyTwentyNinthOfFebruaryInACommonYearFallsOnTheTwentyEighth",
                  Event(2024, 2, 29, 7, NotifyKind::Yearly),
                  CivilDate{2027, 2, 27},
-                 {{2, 2, 29, 2027, Serial(2027, 3, 1)}}},
+                 {{1, 2, 28, 2027, Serial(2027, 2, 28)}}},
         ScanCase{"WeeklyFromTwentySecondOfFebruaryInALeapYearStepsToTheTwentyNinth",
                  Event(2024, 2, 22, 3, NotifyKind::Weekly),
                  CivilDate{2024, 2, 28},
@@ -164,10 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
                  Event(2026, 2, 22, 3, NotifyKind::Weekly),
                  CivilDate{2026, 2, 28},
                  {{1, 3, 1, 2026, Serial(2026, 3, 1)}}},
-        ScanCase{"MonthlyOnTheThirtyFirstRollsOverButWalksOnUnmoved",
+        ScanCase{"MonthlyOnTheThirtyFirstFallsOnTheLastDayOfApril",
                  Event(2026, 1, 31, 5, NotifyKind::Monthly),
                  CivilDate{2026, 4, 29},
-                 {{2, 4, 31, 2026, Serial(2026, 5, 1)}}},
+                 {{1, 4, 30, 2026, Serial(2026, 4, 30)}}},
+        ScanCase{"MonthlyOnTheThirtyFirstIsNotAnnouncedAgainInMarch",
+                 Event(2026, 1, 31, 1, NotifyKind::Monthly),
+                 CivilDate{2026, 3, 3},
+                 {}},
         ScanCase{"MonthlyAfterTheThirtyFirstOfAprilComesTheThirtyFirstOfMay",
                  Event(2026, 1, 31, 3, NotifyKind::Monthly),
                  CivilDate{2026, 5, 30},
@@ -295,7 +299,12 @@ TEST(RoundNoticeDays, HalvesGoToTheEvenNeighbour) {
 // quick path over long-past steps against.
 std::vector<HeldEvent> ReferenceWalk(const EventRecord& event, std::int32_t today) {
     std::vector<HeldEvent> out;
+    // A day its month lacks falls on the month's last day.
+    const auto dayIn = [](int y, int m, int d) {
+        return std::min(d, DaysInMonth(y < 100 ? 1900 + y : y, Month{m}));
+    };
     auto check = [&](int y, int m, int d) -> int {  // 0 go on, 1 stop
+        d = dayIn(y, m, d);
         const auto serial = DateSerial(y, m, d);
         if (!serial) {
             return 1;
@@ -322,6 +331,9 @@ std::vector<HeldEvent> ReferenceWalk(const EventRecord& event, std::int32_t toda
     check(y, m, d);
     if (event.notifyKind == NotifyKind::Once) {
         return out;
+    }
+    if (event.notifyKind == NotifyKind::Weekly) {
+        d = dayIn(y, m, d);
     }
     for (;;) {
         if (event.notifyKind == NotifyKind::Yearly) {

@@ -35,8 +35,8 @@ class Placer {
     Placer(OccurrenceTables& tables, const EventLineView& record)
         : tables_(tables), record_(record) {}
 
-    // `calendarDay`: the day exists in its month (not 31 April), so it counts as a free slot.
-    void Place(int month, int day, int year, bool calendarDay) {
+    // `day` lies inside its month.
+    void Place(int month, int day, int year) {
         const auto cell = DayCell(tables_.baseYear, month, day, year);
         if (!cell) {
             return;
@@ -47,12 +47,10 @@ class Placer {
         std::uint8_t& fill = tables_.dayFill.Write(*cell);
         tables_.dayTable.Write(*cell * kSlotsPerDay + fill) = Entry();
         ++fill;
-        if (calendarDay) {
-            --tables_.freeCalendarDaySlots;
-            --tables_.monthDayFreeSlots[static_cast<std::size_t>(day)];
-            const std::size_t monthIndex = *cell / 31;
-            --tables_.weekdayFreeSlots[(tables_.firstWeekdays[monthIndex] + day - 1) % 7];
-        }
+        --tables_.freeCalendarDaySlots;
+        --tables_.monthDayFreeSlots[static_cast<std::size_t>(day)];
+        const std::size_t monthIndex = *cell / 31;
+        --tables_.weekdayFreeSlots[(tables_.firstWeekdays[monthIndex] + day - 1) % 7];
     }
 
   private:
@@ -77,22 +75,6 @@ class Placer {
     std::int32_t entry_ = 0;
 };
 
-// Whether every occurrence is a day of the calendar: a once or yearly date is shown as
-// written, so 29 February and days past a month's end can land elsewhere.
-bool LandsOnCalendarDaysOnly(const EventLineView& record) {
-    switch (record.notifyKind) {
-        case NotifyKind::Monthly:
-        case NotifyKind::Weekly:
-            return true;
-        case NotifyKind::Once:
-        case NotifyKind::Yearly:
-            break;
-    }
-    return record.month >= 1 && record.month <= 12 && record.day >= 1 &&
-           !(record.month == 2 && record.day == 29) &&
-           record.day <= DaysInMonth(2001, Month{record.month});
-}
-
 // A monthly or weekly event whose possible days (that day of every month, that weekday) are
 // all full places nothing: it is passed over without going through its dates.
 bool AllItsDaysAreFull(const OccurrenceTables& tables, const EventLineView& record) {
@@ -101,9 +83,13 @@ bool AllItsDaysAreFull(const OccurrenceTables& tables, const EventLineView& reco
     }
     switch (record.notifyKind) {
         case NotifyKind::Monthly:
-            return tables.monthDayFreeSlots[static_cast<std::size_t>(record.day)] == 0;
+            // A day past 28 also falls on the last day of the shorter months.
+            return record.day <= 28 &&
+                   tables.monthDayFreeSlots[static_cast<std::size_t>(record.day)] == 0;
         case NotifyKind::Weekly: {
-            const auto serial = DateSerial(record.year, record.month, record.day);
+            const auto serial = DateSerial(
+                record.year, record.month,
+                std::min<int>(record.day, DaysInMonth(record.year, Month{record.month})));
             return serial && tables.weekdayFreeSlots[static_cast<std::size_t>(
                                  WeekdayOfSerial(*serial) - 1)] == 0;
         }
@@ -114,45 +100,19 @@ bool AllItsDaysAreFull(const OccurrenceTables& tables, const EventLineView& reco
     return false;
 }
 
-// Where the calendar shows the rule's dates in the window: once and yearly on the date as
-// walked (29 February of a common year, 31 April: a day cell no month view shows), monthly
-// only in a month that has the day, weekly on the day it falls on (only a start can lie past
-// its month's end, and never in December). A start whose year lies outside the serial years
-// (a year written with two digits among them: the calendar takes the year as written) has
-// none. Day 28 and below is in every month, which spares most month-length look-ups.
+// Places the rule's dates in the window. A start whose year lies outside the serial years (a
+// year written with two digits among them: the calendar takes the year as written) has none.
 void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLineView& record,
                    int firstYear, int lastYear) {
     if (AllItsDaysAreFull(tables, record)) {
         return;
     }
-    const NotifyKind kind = record.notifyKind;
-    const auto pastMonthEnd = [](const core::WalkDate& date) {
-        return date.day > 28 && date.day > DaysInMonth(date.year, Month{date.month});
-    };
     // Inlined into each of the rule's loops: a call for every date made the placing three
     // times slower.
     core::ForEachOccurrenceInYears(
-        kind, {record.year, record.month, record.day}, firstYear,
+        record.notifyKind, {record.year, record.month, record.day}, firstYear,
         lastYear, [&](core::WalkDate date) __attribute__((always_inline)) {
-            switch (kind) {
-                case NotifyKind::Monthly:
-                    if (pastMonthEnd(date)) {
-                        return;
-                    }
-                    placer.Place(date.month, date.day, date.year, true);
-                    return;
-                case NotifyKind::Weekly:
-                    if (pastMonthEnd(date)) {
-                        date.day -= DaysInMonth(date.year, Month{date.month});
-                        ++date.month;
-                    }
-                    placer.Place(date.month, date.day, date.year, true);
-                    return;
-                case NotifyKind::Once:
-                case NotifyKind::Yearly:
-                    placer.Place(date.month, date.day, date.year, !pastMonthEnd(date));
-                    return;
-            }
+            placer.Place(date.month, date.day, date.year);
         });
 }
 
@@ -169,33 +129,35 @@ void PlaceInMonth(const OccurrenceTables& tables, Placer& placer, const EventLin
         return;
     }
     const int length = DaysInMonth(year, Month{month});
+    const int dayInMonth = std::min(startDay, length);
     switch (record.notifyKind) {
         case NotifyKind::Once:
             if (startYear == year && startMonth == month) {
-                placer.Place(month, startDay, year, startDay <= length);
+                placer.Place(month, dayInMonth, year);
             }
             return;
         case NotifyKind::Yearly:
             if (startMonth == month) {
-                placer.Place(month, startDay, year, startDay <= length);
+                placer.Place(month, dayInMonth, year);
             }
             return;
         case NotifyKind::Monthly:
-            if ((startYear < year || startMonth <= month) && startDay <= length) {
-                placer.Place(month, startDay, year, true);
+            if (startYear < year || startMonth <= month) {
+                placer.Place(month, dayInMonth, year);
             }
             return;
         case NotifyKind::Weekly: {
-            // Every occurrence lies a whole number of weeks after the start, on the day it
-            // falls on (a start past its month's end rolls into the next month).
-            const std::int32_t start = SerialOfDate(startYear, startMonth, startDay);
+            // Every occurrence lies a whole number of weeks after the day the start falls on.
+            const std::int32_t start =
+                SerialOfDate(startYear, startMonth,
+                             std::min(startDay, DaysInMonth(startYear, Month{startMonth})));
             const std::int32_t monthFirst = SerialOfDate(year, month, 1);
             std::int32_t serial = start;
             if (serial < monthFirst) {
                 serial += (monthFirst - serial + 6) / 7 * 7;
             }
             for (; serial < monthFirst + length; serial += 7) {
-                placer.Place(month, serial - monthFirst + 1, year, true);
+                placer.Place(month, serial - monthFirst + 1, year);
             }
             return;
         }
@@ -279,10 +241,9 @@ void PlaceEvent(OccurrenceTables& tables, const EventRecord& record) {
 }
 
 void PlaceEvent(OccurrenceTables& tables, const EventLineView& record) {
-    // Once every slot of every calendar day is taken, an event that can only land on
-    // calendar days places nothing (and gets no entry, as when each of its days is full), so
-    // a large file's later events cost only their reading.
-    if (tables.freeCalendarDaySlots == 0 && LandsOnCalendarDaysOnly(record)) {
+    // Once every slot of every day is taken, an event places nothing (and gets no entry, as
+    // when each of its days is full), so a large file's later events cost only their reading.
+    if (tables.freeCalendarDaySlots == 0) {
         return;
     }
     Placer placer(tables, record);

@@ -115,7 +115,7 @@ struct OccurrenceTables {
     std::vector<CivilDate> eventStarts;  // as read: the year unchanged
     std::vector<NotifyKind> eventKinds;
     core::EventFileSnapshot source;  // what the tables were built from, for a later save
-    // Free slots on the window's calendar days (not on cells such as 31 April).
+    // Free slots on the window's days.
     int freeCalendarDaySlots = 0;
     // Kept for placing, so that full days are passed over without a look at their slots:
     // how many slots each day cell has taken, the free slots on the calendar days of each
@@ -138,13 +138,9 @@ struct OccurrenceTables {
 // Empties all tables and sets the window's centre.
 void ClearTables(OccurrenceTables& tables, int baseYear);
 
-// Places the occurrences of one event that fall inside the window, by its notify kind:
-// - once: the start date;
-// - yearly: the start month and day in every year from the start year on (29 February is
-//   placed in every year, so it shows only in leap years);
-// - monthly: the start day in every month from the start month on; a month without that
-//   day gets none;
-// - weekly: the start date and every seventh day after it.
+// Places the occurrences of one event that fall inside the window, by the core's occurrence
+// rule (core/occurrence_rule.h): once on the start date, yearly on its month and day, monthly
+// on its day (a day the month lacks on the month's last day), weekly every seventh day.
 // A full day keeps its four events and this one is not added to it. The year is taken
 // unchanged (95 is the year 95). Nothing is placed for a month outside 1..12 or a day
 // outside 1..31.

@@ -35,18 +35,11 @@ struct ReferenceTables {
 };
 
 // The day the calendar shows an occurrence on, as the rule walks it: nothing for a year
-// written with two digits or a monthly date its month lacks; weekly on the day it falls on.
-std::optional<CivilDate> ShownDay(const EventRecord& record, const core::OccurrenceWalk& walk) {
-    const core::WalkDate& date = walk.Date();
+// written with two digits.
+std::optional<CivilDate> ShownDay(const core::OccurrenceWalk& walk) {
+    const core::WalkDate date = walk.Date();
     if (date.year < 100) {
         return std::nullopt;
-    }
-    if (record.notifyKind == NotifyKind::Monthly &&
-        date.day > DaysInMonth(date.year, Month{date.month})) {
-        return std::nullopt;
-    }
-    if (record.notifyKind == NotifyKind::Weekly) {
-        return DateFromSerial(walk.Serial());
     }
     return CivilDate{date.year, date.month, date.day};
 }
@@ -62,7 +55,7 @@ ReferenceTables Reference(const std::vector<EventRecord>& records, int baseYear)
         bool placed = false;
         // From the start, one step at a time: no skipping ahead to the window.
         for (core::OccurrenceWalk walk(records[index]); !walk.AtEnd(); walk.Next()) {
-            const std::optional<CivilDate> day = ShownDay(records[index], walk);
+            const std::optional<CivilDate> day = ShownDay(walk);
             if (!day || day->year < firstYear) {
                 continue;
             }
@@ -76,9 +69,7 @@ ReferenceTables Reference(const std::vector<EventRecord>& records, int baseYear)
             }
             *freeSlot = static_cast<int>(index);
             placed = true;
-            if (day->day <= DaysInMonth(day->year, Month{day->month})) {
-                --reference.freeCalendarDaySlots;
-            }
+            --reference.freeCalendarDaySlots;
         }
         if (placed) {
             reference.entryRecords.push_back(index);

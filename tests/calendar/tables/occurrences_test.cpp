@@ -120,17 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Placed every year; only the leap years' month views have a 29th to show it on.
         SingleDateCase{"YearlyOn29February",
                        Event(1, 2, 29, 1996, NotifyKind::Yearly),
-                       {"1996-02-29", "1997-02-29", "1998-02-29", "1999-02-29", "2000-02-29"}},
+                       {"1996-02-29", "1997-02-28", "1998-02-28", "1999-02-28", "2000-02-29"}},
         SingleDateCase{"MonthlyFromNovember",
                        Event(1, 11, 15, 1999, NotifyKind::Monthly),
                        {"1999-11-15", "1999-12-15", "2000-01-15", "2000-02-15", "2000-03-15",
                         "2000-04-15", "2000-05-15", "2000-06-15", "2000-07-15", "2000-08-15",
                         "2000-09-15", "2000-10-15", "2000-11-15", "2000-12-15"}},
-        SingleDateCase{
-            "MonthlyOn30thSkipsFebruary",
-            Event(1, 12, 30, 1999, NotifyKind::Monthly),
-            {"1999-12-30", "2000-01-30", "2000-03-30", "2000-04-30", "2000-05-30", "2000-06-30",
-             "2000-07-30", "2000-08-30", "2000-09-30", "2000-10-30", "2000-11-30", "2000-12-30"}},
+        SingleDateCase{"MonthlyOn30thFallsOn29February",
+                       Event(1, 12, 30, 1999, NotifyKind::Monthly),
+                       {"1999-12-30", "2000-01-30", "2000-02-29", "2000-03-30", "2000-04-30",
+                        "2000-05-30", "2000-06-30", "2000-07-30", "2000-08-30", "2000-09-30",
+                        "2000-10-30", "2000-11-30", "2000-12-30"}},
         SingleDateCase{
             "MonthlyOn29thInLeapFebruary",
             Event(1, 1, 29, 2000, NotifyKind::Monthly),
@@ -144,22 +144,22 @@ INSTANTIATE_TEST_SUITE_P(
                        {"2000-12-12", "2000-12-19", "2000-12-26"}},
         // 31 April counts on as 1 May, as seven-day steps with month lengths do.
         SingleDateCase{
-            "WeeklyFromADayPastTheMonthEnd",
+            "WeeklyFromADayPastTheMonthEndStepsFromItsLastDay",
             Event(1, 4, 31, 2000, NotifyKind::Weekly),
-            {"2000-05-01", "2000-05-08", "2000-05-15", "2000-05-22", "2000-05-29", "2000-06-05",
-             "2000-06-12", "2000-06-19", "2000-06-26", "2000-07-03", "2000-07-10", "2000-07-17",
-             "2000-07-24", "2000-07-31", "2000-08-07", "2000-08-14", "2000-08-21", "2000-08-28",
-             "2000-09-04", "2000-09-11", "2000-09-18", "2000-09-25", "2000-10-02", "2000-10-09",
-             "2000-10-16", "2000-10-23", "2000-10-30", "2000-11-06", "2000-11-13", "2000-11-20",
-             "2000-11-27", "2000-12-04", "2000-12-11", "2000-12-18", "2000-12-25"}}),
+            {"2000-04-30", "2000-05-07", "2000-05-14", "2000-05-21", "2000-05-28", "2000-06-04",
+             "2000-06-11", "2000-06-18", "2000-06-25", "2000-07-02", "2000-07-09", "2000-07-16",
+             "2000-07-23", "2000-07-30", "2000-08-06", "2000-08-13", "2000-08-20", "2000-08-27",
+             "2000-09-03", "2000-09-10", "2000-09-17", "2000-09-24", "2000-10-01", "2000-10-08",
+             "2000-10-15", "2000-10-22", "2000-10-29", "2000-11-05", "2000-11-12", "2000-11-19",
+             "2000-11-26", "2000-12-03", "2000-12-10", "2000-12-17", "2000-12-24", "2000-12-31"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(MonthlyTest, The31stAppearsOnlyInLongMonthsAndKeepsGoingPastTwelveMonths) {
+TEST(MonthlyTest, The31stFallsOnEveryMonthsLastDayAndKeepsGoingPastTwelveMonths) {
     const auto dates = Expand(Event(1, 1, 31, 1995, NotifyKind::Monthly));
     std::vector<std::string> expected;
     for (int year = 1995; year <= 2000; ++year) {
-        for (int month : {1, 3, 5, 7, 8, 10, 12}) {
-            expected.push_back(DateText(year, month, 31));
+        for (int month = 1; month <= 12; ++month) {
+            expected.push_back(DateText(year, month, DaysInMonth(year, Month{month})));
         }
     }
     EXPECT_THAT(dates, ElementsAreArray(expected));
@@ -243,9 +243,9 @@ TEST(DayTableTest, AFullDayKeepsItsFirstFourEventsInFileOrder) {
     EXPECT_EQ(tables.EventCount(5, 10, 1996), 2);  // "two" and "five"
 }
 
-// With every slot of every calendar day taken, events are no longer walked; those that
-// could still land on a cell that is no calendar day must be placed there all the same.
-TEST(DayTableTest, AFullTableStillTakesDaysNoMonthHas) {
+// With every slot of every day taken, events are no longer walked: a day its month lacks
+// falls on the month's last day, which is full too.
+TEST(DayTableTest, AFullTableTakesNoFurtherEvent) {
     OccurrenceTables tables;
     ClearTables(tables, kBaseYear);
     // Four weekly events from each weekday before the window cover every day four times.
@@ -254,17 +254,16 @@ TEST(DayTableTest, AFullTableStillTakesDaysNoMonthHas) {
     }
     ASSERT_EQ(tables.EventCount(2, 28, 1997), 4);
     ASSERT_EQ(tables.EventCount(12, 31, 2000), 4);
+    EXPECT_EQ(tables.freeCalendarDaySlots, 0);
     const std::size_t entries = tables.eventTitles.size();
 
     PlaceEvent(tables, Event(40, 3, 3, 1990, NotifyKind::Monthly, "monthly"));
     PlaceEvent(tables, Event(41, 6, 1, 1995, NotifyKind::Once, "once"));
-    EXPECT_EQ(tables.eventTitles.size(), entries);
-
     PlaceEvent(tables, Event(42, 4, 31, 1996, NotifyKind::Once, "31 April"));
     PlaceEvent(tables, Event(43, 2, 29, 1992, NotifyKind::Yearly, "29 February"));
-    EXPECT_EQ(tables.eventTitles[tables.SlotEntry(4, 31, 1996, 1)], "31 April");
-    EXPECT_EQ(tables.eventTitles[tables.SlotEntry(2, 29, 1993, 1)], "29 February");
-    EXPECT_EQ(tables.EventCount(2, 29, 1996), 4);  // a real day, already full
+    EXPECT_EQ(tables.eventTitles.size(), entries);
+    EXPECT_EQ(tables.SlotEntry(4, 31, 1996, 1), 0);
+    EXPECT_EQ(tables.SlotEntry(2, 29, 1993, 1), 0);
 }
 
 // Weekly and monthly events are passed over once every day they can land on is full; one
@@ -277,8 +276,10 @@ TEST(DayTableTest, OneFreeSlotOnAWeekdayOrDayOfTheMonthStillTakesTheEvent) {
         int lateStartMonth;  // the fourth event starts here, leaving January 1990's day
         int lateStartDay;
     };
+    // The fourth monthly 31st starts on 31 February, which falls on the 28th.
     for (const Case& c : {Case{"weekly Mondays", NotifyKind::Weekly, 1, 1, 8},
-                          Case{"monthly 31sts", NotifyKind::Monthly, 31, 3, 31}}) {
+                          Case{"monthly 28ths", NotifyKind::Monthly, 28, 2, 28},
+                          Case{"monthly 31sts", NotifyKind::Monthly, 31, 2, 31}}) {
         SCOPED_TRACE(c.name);
         const auto tables = TablesWith({
             Event(1, 1, c.day, 1990, c.kind),
