@@ -133,6 +133,52 @@ void ForEachOccurrenceInYears(NotifyKind kind, const WalkDate& start, int firstY
     }
 }
 
+// The walk's dates in one month (year, month) of the serial years, in order: what
+// ForEachOccurrenceInYears gives in that month, worked out for the month alone rather than
+// through its year, for the calendar's first month on the screen.
+template <typename OnDate>
+void ForEachOccurrenceInMonth(NotifyKind kind, const WalkDate& start, int year, int month,
+                              OnDate&& onDate) {
+    if (start.month < 1 || start.month > 12 || start.day < 1 || start.day > 31 ||
+        start.year < kFirstSerialYear || year > kLastSerialYear || start.year > year || month < 1 ||
+        month > 12) {
+        return;
+    }
+    const int length = DaysInMonth(year, Month{month});
+    const int day = std::min(start.day, length);
+    switch (kind) {
+        case NotifyKind::Once:
+            if (start.year == year && start.month == month) {
+                onDate(WalkDate{year, month, day});
+            }
+            return;
+        case NotifyKind::Yearly:
+            if (start.month == month) {
+                onDate(WalkDate{year, month, day});
+            }
+            return;
+        case NotifyKind::Monthly:
+            if (start.year < year || start.month <= month) {
+                onDate(WalkDate{year, month, day});
+            }
+            return;
+        case NotifyKind::Weekly: {
+            // Every occurrence lies a whole number of weeks after the day the start falls on.
+            std::int32_t serial =
+                SerialOfDate(start.year, start.month,
+                             std::min(start.day, DaysInMonth(start.year, Month{start.month})));
+            const std::int32_t monthFirst = SerialOfDate(year, month, 1);
+            if (serial < monthFirst) {
+                serial += (monthFirst - serial + 6) / 7 * 7;
+            }
+            for (; serial < monthFirst + length; serial += 7) {
+                onDate(WalkDate{year, month, serial - monthFirst + 1});
+            }
+            return;
+        }
+    }
+}
+
 // The event has an occurrence on the day `serial`.
 bool OccursOn(const EventRecord& event, std::int32_t serial);
 

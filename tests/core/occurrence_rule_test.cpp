@@ -278,8 +278,9 @@ TEST(DueWalk, DueEventsKeepsRecordOrder) {
     EXPECT_EQ(due[1].occurrence.date, (WalkDate{2026, 12, 22}));
 }
 
-// The dates worked out per kind for a range of years are the walk's dates in those years, for
-// awkward random starts and ranges reaching past both ends of the serial years.
+// The dates worked out per kind for a range of years, and for each month on its own, are the
+// walk's dates in those years, for awkward random starts and ranges reaching past both ends
+// of the serial years.
 TEST(OccurrenceRule, OccurrencesInYearsAreTheWalksDatesInThoseYears) {
     const std::vector<EventRecord> events =
         test::AwkwardRandomEvents(1500, {.seed = 4711, .crowdPercent = 5});
@@ -303,6 +304,19 @@ TEST(OccurrenceRule, OccurrencesInYearsAreTheWalksDatesInThoseYears) {
             ASSERT_EQ(worked, walked)
                 << "start " << event.year << "-" << event.month << "-" << event.day << " "
                 << event.notifyWord << ", years " << range.firstYear << ".." << range.lastYear;
+            // And month by month, each month worked out on its own.
+            std::vector<WalkDate> byMonth;
+            for (int year = range.firstYear; year <= range.lastYear; ++year) {
+                for (int month = 1; month <= 12; ++month) {
+                    ForEachOccurrenceInMonth(
+                        event.notifyKind, {event.year, event.month, event.day}, year, month,
+                        [&byMonth](const WalkDate& date) { byMonth.push_back(date); });
+                }
+            }
+            ASSERT_EQ(byMonth, walked)
+                << "start " << event.year << "-" << event.month << "-" << event.day << " "
+                << event.notifyWord << " month by month, years " << range.firstYear << ".."
+                << range.lastYear;
         }
     }
 }

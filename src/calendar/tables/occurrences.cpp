@@ -116,52 +116,18 @@ void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLi
         });
 }
 
-// PlaceInWindow's dates for one month of the window only, worked out for that month rather
-// than walked through its year: the first month view waits for this on every start.
+// The same for one month of the window only: the first month view waits for this on every
+// start.
 void PlaceInMonth(const OccurrenceTables& tables, Placer& placer, const EventLineView& record,
                   int year, int month) {
-    const int startYear = record.year;
-    const int startMonth = record.month;
-    const int startDay = record.day;
-    if (startMonth < 1 || startMonth > 12 || startDay < 1 || startDay > 31 ||
-        startYear < kFirstSerialYear || year > kLastSerialYear || startYear > year ||
-        AllItsDaysAreFull(tables, record)) {
+    if (AllItsDaysAreFull(tables, record)) {
         return;
     }
-    const int length = DaysInMonth(year, Month{month});
-    const int dayInMonth = std::min(startDay, length);
-    switch (record.notifyKind) {
-        case NotifyKind::Once:
-            if (startYear == year && startMonth == month) {
-                placer.Place(month, dayInMonth, year);
-            }
-            return;
-        case NotifyKind::Yearly:
-            if (startMonth == month) {
-                placer.Place(month, dayInMonth, year);
-            }
-            return;
-        case NotifyKind::Monthly:
-            if (startYear < year || startMonth <= month) {
-                placer.Place(month, dayInMonth, year);
-            }
-            return;
-        case NotifyKind::Weekly: {
-            // Every occurrence lies a whole number of weeks after the day the start falls on.
-            const std::int32_t start =
-                SerialOfDate(startYear, startMonth,
-                             std::min(startDay, DaysInMonth(startYear, Month{startMonth})));
-            const std::int32_t monthFirst = SerialOfDate(year, month, 1);
-            std::int32_t serial = start;
-            if (serial < monthFirst) {
-                serial += (monthFirst - serial + 6) / 7 * 7;
-            }
-            for (; serial < monthFirst + length; serial += 7) {
-                placer.Place(month, serial - monthFirst + 1, year);
-            }
-            return;
-        }
-    }
+    core::ForEachOccurrenceInMonth(
+        record.notifyKind, {record.year, record.month, record.day}, year,
+        month, [&](core::WalkDate date) __attribute__((always_inline)) {
+            placer.Place(date.month, date.day, date.year);
+        });
 }
 
 }  // namespace
