@@ -110,6 +110,22 @@ std::vector<AgendaEntry> DueEntries(const std::vector<EventRecord>& events, std:
     return entries;
 }
 
+// Per day, the events of the whole day first, then those at a time of day by their time,
+// otherwise in file order.
+static void PutInDayOrder(std::vector<AgendaEntry>& entries) {
+    const auto startOf = [](const AgendaEntry& entry) {
+        const std::optional<TitleTime> time = TimeOfTitle(entry.title);
+        return time ? time->start : -1;
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const AgendaEntry& a, const AgendaEntry& b) {
+                         if (a.serial != b.serial) {
+                             return a.serial < b.serial;
+                         }
+                         return startOf(a) < startOf(b);
+                     });
+}
+
 void AppendOccurrencesBetween(const EventLineView& event, std::int32_t first, std::int32_t last,
                               std::int32_t today, std::vector<AgendaEntry>& out) {
     core::OccurrenceWalk walk(event.Dates());
@@ -128,10 +144,7 @@ std::vector<AgendaEntry> UpcomingEntries(const std::vector<EventRecord>& events,
     for (const EventRecord& event : events) {
         AppendOccurrencesBetween(ViewOf(event), today, last, today, entries);
     }
-    // Per day, the events in file order.
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const AgendaEntry& a, const AgendaEntry& b) { return a.serial < b.serial; });
+    PutInDayOrder(entries);
     return entries;
 }
 
@@ -166,7 +179,7 @@ std::string NoticeText(const std::vector<AgendaEntry>& entries, const OptionSett
     const LetterCase letterCase = LetterCaseOf(settings);
     for (const AgendaEntry& entry : entries) {
         text += Line(TitleAndType(entry, letterCase) + ": " +
-                     DueSentence(entry.daysUntil, entry.serial));
+                     DueSentence(entry.daysUntil, entry.serial, TimeOfTitle(entry.title)));
     }
     return text;
 }
@@ -203,6 +216,13 @@ std::string AgendaJson(const std::vector<AgendaEntry>& entries) {
             {"notify_kind", NotifyKindName(entry.notifyKind)},
             {"days_until", entry.daysUntil},
         });
+        // An event at a time of day says when; one of the whole day has no such members.
+        if (const std::optional<TitleTime> time = TimeOfTitle(entry.title)) {
+            array.back()["time"] = ClockText(time->start);
+            if (time->end) {
+                array.back()["end_time"] = ClockText(*time->end);
+            }
+        }
     }
     return array.dump(2) + "\n";
 }
@@ -345,10 +365,7 @@ AgendaOutput RunAgenda(const AgendaRequest& request,
     }
     output.err += SkippedLinesText(kCommandName, *read, codeset);
     if (listing) {
-        // Per day, the events in file order.
-        std::stable_sort(
-            entries.begin(), entries.end(),
-            [](const AgendaEntry& a, const AgendaEntry& b) { return a.serial < b.serial; });
+        PutInDayOrder(entries);
     }
 
     if (request.json) {

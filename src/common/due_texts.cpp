@@ -1,5 +1,7 @@
 #include "common/due_texts.h"
 
+#include <cstdio>
+
 #include "common/number_text.h"
 
 namespace tallimo {
@@ -38,12 +40,65 @@ std::string EventDateText(std::int32_t serial) {
            NumberText(date.day) + "," + NumberText(date.year);
 }
 
-std::string DueSentence(int daysUntil, std::int32_t serial) {
+std::optional<TitleTime> TimeOfTitle(std::string_view title) {
+    std::size_t at = title.find_first_not_of(' ');
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto isDigit = [&](std::size_t i) {
+        return i < title.size() && title[i] >= '0' && title[i] <= '9';
+    };
+    // "H:MM" or "HH:MM" at `at`; moves `at` past it.
+    const auto clock = [&]() -> std::optional<int> {
+        if (!isDigit(at)) {
+            return std::nullopt;
+        }
+        int hour = title[at++] - '0';
+        if (isDigit(at)) {
+            hour = hour * 10 + (title[at++] - '0');
+        }
+        if (at >= title.size() || title[at] != ':' || !isDigit(at + 1) || !isDigit(at + 2)) {
+            return std::nullopt;
+        }
+        const int minute = (title[at + 1] - '0') * 10 + (title[at + 2] - '0');
+        at += 3;
+        if (hour > 23 || minute > 59) {
+            return std::nullopt;
+        }
+        return hour * 60 + minute;
+    };
+    TitleTime time;
+    const auto start = clock();
+    if (!start) {
+        return std::nullopt;
+    }
+    time.start = *start;
+    if (at < title.size() && title[at] == '-') {
+        ++at;
+        time.end = clock();
+        if (!time.end) {
+            return std::nullopt;
+        }
+    }
+    if (at >= title.size() || title[at] != ' ') {
+        return std::nullopt;
+    }
+    return time;
+}
+
+std::string ClockText(int minutes) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60 % 100, minutes % 60);
+    return text;
+}
+
+std::string DueSentence(int daysUntil, std::int32_t serial, std::optional<TitleTime> time) {
+    const std::string at = time ? " at " + ClockText(time->start) : "";
     if (daysUntil == 0) {
-        return "This event happens TODAY!";
+        return "This event happens TODAY" + at + "!";
     }
     return "This event will occur in" + NumberText(daysUntil) +
-           (daysUntil == 1 ? " day on " : " days on ") + EventDateText(serial);
+           (daysUntil == 1 ? " day on " : " days on ") + EventDateText(serial) + at;
 }
 
 std::string LongDateText(const CivilDate& date) {

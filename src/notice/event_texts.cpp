@@ -116,12 +116,13 @@ std::string CountText(int current, int total) {
     return " Event:" + NumberText(current) + " of" + NumberText(total);
 }
 
-std::string EventBoxText(int daysUntil, std::int32_t serial) {
+std::string EventBoxText(int daysUntil, std::int32_t serial, std::string_view title) {
     const std::string breaks(4, kLineBreak);
+    const std::optional<TitleTime> time = TimeOfTitle(title);
     if (daysUntil == 0) {
-        return breaks + Blanks(24) + DueSentence(0, serial);
+        return breaks + Blanks(24) + DueSentence(0, serial, time);
     }
-    const std::string m = DueSentence(daysUntil, serial);
+    const std::string m = DueSentence(daysUntil, serial, time);
     return breaks + Blanks((80 - static_cast<int>(m.size())) / 4) + m + kLineBreak;
 }
 

@@ -57,7 +57,7 @@ BoxText TypeBox(const std::string& eventType);
 std::string CountText(int current, int total);
 // The event box in single mode: four line breaks, then the sentence for the days until the
 // occurrence, indented as the box shows it.
-std::string EventBoxText(int daysUntil, std::int32_t serial);
+std::string EventBoxText(int daysUntil, std::int32_t serial, std::string_view title = {});
 // The event box in list mode: header, rule, one row per record, closing rule, all in the
 // chosen letter case.
 std::string EventListText(const std::vector<HeldEvent>& records, LetterCase letterCase);

@@ -176,7 +176,7 @@ void FrmSetUp::ShowSingleEvent() {
     TxtEventType.SetText(type.text);
 
     TxtNumberOfEvents.SetText(CountText(state.current, state.total));
-    TxtDisplayEvent.SetText(EventBoxText(record.daysUntil, serial));
+    TxtDisplayEvent.SetText(EventBoxText(record.daysUntil, serial, record.title));
     if (record.daysUntil == 0 && program.frmOptions.ChkSoundTodayEvent.Value() != 0) {
         program.app.Refresh();
         program.platform.Tone(2000, 3);

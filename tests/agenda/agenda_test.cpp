@@ -258,6 +258,35 @@ TEST(AgendaDays, TodayIsDayOneAndTheListStopsAtTheLastDate) {
     EXPECT_EQ(late[0].serial, Serial(2078, 12, 30));
 }
 
+// Within a day, the events of the whole day come first, then those at a time of day by their
+// time; the texts and the JSON say the time.
+TEST(AgendaDays, TimesOfDayOrderADayAndAreSaid) {
+    const AgendaDirectory agenda({},
+                                 {Event("19:00-21:30 Concert", 2026, 5, 1, "Once", "3", "Music"),
+                                  Event("8:15 Run", 2026, 5, 1, "Weekly", "1", "Sport"),
+                                  Event("Birthday", 2026, 5, 1, "Yearly", "1", "Family"),
+                                  Event("10:30 Dentist", 2026, 5, 2, "Once", "3", "Health")});
+    EXPECT_EQ(Agenda(agenda.Path(), CivilDate{2026, 5, 1}, 2).out,
+              "2026-05-01 Fri Birthday (Family)\n"
+              "2026-05-01 Fri 8:15 Run (Sport)\n"
+              "2026-05-01 Fri 19:00-21:30 Concert (Music)\n"
+              "2026-05-02 Sat 10:30 Dentist (Health)\n");
+    const auto json =
+        nlohmann::json::parse(Agenda(agenda.Path(), CivilDate{2026, 5, 1}, 2, true).out);
+    ASSERT_EQ(json.size(), 4u);
+    EXPECT_FALSE(json[0].contains("time"));
+    EXPECT_EQ(json[1]["time"], "08:15");
+    EXPECT_FALSE(json[1].contains("end_time"));
+    EXPECT_EQ(json[2]["time"], "19:00");
+    EXPECT_EQ(json[2]["end_time"], "21:30");
+    // The notice view: in the notice program's order, each sentence with its time.
+    const std::string notice = Agenda(agenda.Path(), CivilDate{2026, 5, 1}).out;
+    EXPECT_THAT(notice, HasSubstr("19:00-21:30 Concert (Music): This event happens TODAY at "
+                                  "19:00!\n"));
+    EXPECT_THAT(notice, HasSubstr("10:30 Dentist (Health): This event will occur in 1 day on "
+                                  "Saturday, May 2, 2026 at 10:30\n"));
+}
+
 struct RangeCase {
     const char* name;
     std::optional<CivilDate> date;

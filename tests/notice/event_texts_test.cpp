@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dates.h"
+#include "common/due_texts.h"
 #include "common/number_text.h"
 
 namespace tallimo::notice {
@@ -104,6 +105,39 @@ TEST(EventTexts, EventBoxSentences) {
     const std::string later = "This event will occur in 12 days on Friday, January 6, 1995";
     EXPECT_EQ(EventBoxText(12, kSixthOfJanuary1995),
               "\r\r\r\r" + std::string((80 - later.size()) / 4, ' ') + later + "\r");
+}
+
+// An event at a time of day: its title begins with the time, and the sentence names it.
+TEST(EventTexts, EventBoxSentencesNameTheTimeOfDay) {
+    const std::int32_t eighthOfJanuary1995 = kSixthOfJanuary1995 + 2;
+    EXPECT_EQ(EventBoxText(0, kSixthOfJanuary1995, "19:00 Concert"),
+              "\r\r\r\r" + std::string(24, ' ') + "This event happens TODAY at 19:00!");
+    const std::string later = "This event will occur in 2 days on Sunday, January 8, 1995 at 19:00";
+    EXPECT_EQ(EventBoxText(2, eighthOfJanuary1995, "19:00-21:30 Concert"),
+              "\r\r\r\r" + std::string((80 - later.size()) / 4, ' ') + later + "\r");
+    EXPECT_EQ(EventBoxText(0, kSixthOfJanuary1995, "Birthday"),
+              "\r\r\r\r" + std::string(24, ' ') + "This event happens TODAY!");
+}
+
+TEST(EventTexts, TimeOfTitle) {
+    struct Case {
+        const char* title;
+        std::optional<TitleTime> time;
+    };
+    for (const Case& c :
+         {Case{"10:30 Dentist", TitleTime{630, std::nullopt}},
+          Case{"  9:05 Bus", TitleTime{545, std::nullopt}},
+          Case{"19:00-21:30 Concert", TitleTime{1140, 1290}},
+          Case{"0:00 Midnight", TitleTime{0, std::nullopt}},
+          Case{"23:59 Last", TitleTime{1439, std::nullopt}}, Case{"24:00 Not a time", std::nullopt},
+          Case{"10:60 Not a time", std::nullopt}, Case{"10:30", std::nullopt},  // no title after it
+          Case{"10:30Dentist", std::nullopt}, Case{"10:3 Dentist", std::nullopt},
+          Case{"123:00 Dentist", std::nullopt}, Case{"19:00- Concert", std::nullopt},
+          Case{"19:00-21 Concert", std::nullopt}, Case{"Dentist at 10:30", std::nullopt},
+          Case{"", std::nullopt}}) {
+        EXPECT_EQ(TimeOfTitle(c.title), c.time) << c.title;
+    }
+    EXPECT_EQ(ClockText(545), "09:05");
 }
 
 HeldEvent Record(const std::string& title, int daysUntil, std::int32_t serial) {
