@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${TALLIMO_RUN_BUILD_DIR:-build-run}
-packages=(g++ cmake ninja-build pkg-config libcli11-dev nlohmann-json3-dev libical-dev libxxhash-dev)
+packages=(g++ cmake ninja-build pkg-config libcli11-dev nlohmann-json3-dev libical-dev libxxhash-dev
+          libsystemd-dev)
 tools/install-packages.sh "${packages[@]}"
 
 if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then

@@ -17,7 +17,8 @@ thread_dir=${TALLIMO_THREAD_BUILD_DIR:-build-thread}
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcli11-dev nlohmann-json3-dev tmux faketime python3 libical-dev
           libxxhash-dev clang-format dpkg-dev radicale vdirsyncer remind ncurses-term
-          clang libclang-rt-14-dev strace util-linux)
+          clang libclang-rt-14-dev strace util-linux libsystemd-dev dbus-daemon python3-dbus
+          python3-gi)
 tools/install-packages.sh "${packages[@]}"
 
 stage_started=$SECONDS

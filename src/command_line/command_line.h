@@ -56,6 +56,10 @@ struct Subcommand {
 // loads (ICU, the shared C++ library): a start of the agenda is not kept waiting for them.
 std::vector<Subcommand> TallimoSubcommands();
 inline constexpr const char* kICalendarProgram = "tallimo-ical";
+// The notify command runs in a program of its own too, the one that loads the bus library.
+inline constexpr const char* kNotifyProgram = "tallimo-notify";
+inline constexpr const char* kNotifySummary =
+    "Tell the events due today as desktop notifications, once a day";
 // The same commands with the iCalendar ones run in this process: kICalendarProgram's list.
 std::vector<Subcommand> ICalendarProgramSubcommands();
 

@@ -10,12 +10,13 @@
 namespace tallimo::command {
 namespace {
 
-// A command run by kICalendarProgram: here it is only named, with its line left whole.
-Subcommand RunsInICalendarProgram(const char* name, const char* summary) {
+// A command run by another program: here it is only named, with its line left whole.
+Subcommand RunsInProgram(const char* name, const char* summary,
+                         const char* program = kICalendarProgram) {
     Subcommand subcommand;
     subcommand.name = name;
     subcommand.summary = summary;
-    subcommand.program = kICalendarProgram;
+    subcommand.program = program;
     subcommand.define = [](CLI::App& app) -> CommandRunner {
         app.prefix_command();
         return [](const CommandContext&) { return kFailureStatus; };
@@ -30,9 +31,10 @@ std::vector<Subcommand> TallimoSubcommands() {
             agenda::SearchSubcommand(),
             agenda::CalendarSubcommand(),
             agenda::AddSubcommand(),
-            RunsInICalendarProgram("export", kExportSummary),
-            RunsInICalendarProgram("import", kImportSummary),
-            RunsInICalendarProgram("sync", kSyncSummary)};
+            RunsInProgram("export", kExportSummary),
+            RunsInProgram("import", kImportSummary),
+            RunsInProgram("sync", kSyncSummary),
+            RunsInProgram("notify", kNotifySummary, kNotifyProgram)};
 }
 
 }  // namespace tallimo::command

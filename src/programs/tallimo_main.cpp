@@ -1,7 +1,8 @@
 // tallimo [DATADIR] runs the calendar and hands over to the notice program when the
 // calendar asks for it; tallimo COMMAND runs one of the commands (see tallimo --help).
 // Built twice: as tallimo, and as the program that runs the commands that read or write
-// iCalendar (TALLIMO_ICALENDAR_PROGRAM), which tallimo hands those command lines to.
+// iCalendar (TALLIMO_ICALENDAR_PROGRAM), which tallimo hands those command lines to, and
+// as the one that runs notify (TALLIMO_NOTIFY_PROGRAM).
 
 #include <unistd.h>
 
@@ -17,6 +18,9 @@
 #include <vector>
 
 #include "command_line/command_line.h"
+#ifdef TALLIMO_NOTIFY_PROGRAM
+#include "desktop/notify_command.h"
+#endif
 
 extern char** environ;
 
@@ -44,7 +48,7 @@ std::string ExecutableDirectory(const char* argv0) {
     return self.parent_path().string();
 }
 
-#ifndef TALLIMO_ICALENDAR_PROGRAM
+#if !defined(TALLIMO_ICALENDAR_PROGRAM) && !defined(TALLIMO_NOTIFY_PROGRAM)
 // The program beside this one in place of this process, on the same environment.
 int ExecuteBeside(const std::string& directory, const std::string& name,
                   const std::vector<std::string>& arguments) {
@@ -83,6 +87,9 @@ int main(int argc, char** argv) {
 #ifdef TALLIMO_ICALENDAR_PROGRAM
     const std::vector<tallimo::command::Subcommand> subcommands =
         tallimo::command::ICalendarProgramSubcommands();
+#elif defined(TALLIMO_NOTIFY_PROGRAM)
+    const std::vector<tallimo::command::Subcommand> subcommands =
+        tallimo::desktop::NotifyProgramSubcommands();
 #else
     const std::vector<tallimo::command::Subcommand> subcommands =
         tallimo::command::TallimoSubcommands();

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""tallimo notify against a real notification server on a private session bus (dbus-daemon
+started here, with a server that records what it receives): each due event once a day
+however often it runs, --command with the event's text as one argument, and no bus."""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ARGS = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Due on 2026-12-25: the birthday that day, the meeting three days on (notice of 7 days);
+# the dentist lies outside its notice days.
+EVENTS = (b'0,12,25,1990,1,"Ann\'s birthday","Birthday\xad7\xadYearly\xad"\r\n'
+          b'0,12,28,2026,2,"Team meeting","Work\xad7\xadOnce\xad"\r\n'
+          b'0,1,20,2027,3,"Dentist","\xad3\xadOnce\xad"\r\n')
+
+BIRTHDAY = ("Ann's birthday (Birthday)", "This event happens TODAY!")
+MEETING = ("Team meeting (Work)",
+           "This event will occur in 3 days on Monday, December 28, 2026")
+
+
+class NotifyTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="tallimo-notify-")
+        cls.record = os.path.join(cls.scratch, "received.jsonl")
+        socket = os.path.join(cls.scratch, "bus")
+        cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
+        cls.bus_log = open(os.path.join(cls.scratch, "bus.log"), "w", encoding="utf-8")
+        cls.addClassCleanup(cls.bus_log.close)
+        cls.bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+             "--address=unix:path=" + socket, "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=cls.bus_log, text=True)
+        cls.addClassCleanup(cls.stop, cls.bus)
+        cls.addClassCleanup(cls.bus.stdout.close)
+        cls.address = cls.bus.stdout.readline().strip()
+        if not cls.address:
+            raise AssertionError("dbus-daemon printed no address")
+        ready = os.path.join(cls.scratch, "ready")
+        # Debian's python3-dbus is in the system's Python, whichever runs this test.
+        cls.server = subprocess.Popen(
+            [ARGS.python, os.path.join(HERE, "notification_server.py"), cls.record, ready],
+            env={"DBUS_SESSION_BUS_ADDRESS": cls.address, "PATH": "/usr/bin:/bin"})
+        cls.addClassCleanup(cls.stop, cls.server)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(ready):
+            if time.monotonic() > deadline or cls.server.poll() is not None:
+                raise AssertionError("the notification server did not start")
+            time.sleep(0.05)
+
+    @staticmethod
+    def stop(process):
+        process.terminate()
+        process.wait(timeout=10)
+
+    def data_directory(self, name):
+        folder = os.path.join(self.scratch, name)
+        os.makedirs(folder)
+        shutil.copy(os.path.join(ARGS.source_data, "Tal_Opt.dat"), folder)
+        with open(os.path.join(folder, "Tal_Evnt.dat"), "wb") as handle:
+            handle.write(EVENTS)
+        return folder
+
+    def notify(self, *arguments, today="2026-12-25", bus=True):
+        environment = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8", "HOME": self.scratch,
+                       "TALLIMO_TODAY": today}
+        environment["DBUS_SESSION_BUS_ADDRESS"] = (
+            self.address if bus else "unix:path=" + os.path.join(self.scratch, "no-bus"))
+        return subprocess.run([ARGS.tallimo, "notify", *arguments], env=environment,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              timeout=30)
+
+    def received(self):
+        if not os.path.exists(self.record):
+            return []
+        with open(self.record, encoding="utf-8") as handle:
+            return [json.loads(line) for line in handle]
+
+    def test_each_due_event_once_a_day_however_often_it_runs(self):
+        folder = self.data_directory("daily")
+        before = len(self.received())
+        for _ in range(3):
+            run = self.notify(folder)
+            self.assertEqual((run.returncode, run.stderr), (0, ""))
+        sent = self.received()[before:]
+        self.assertEqual([(n["summary"], n["body"]) for n in sent], [BIRTHDAY, MEETING])
+        self.assertEqual({n["app_name"] for n in sent}, {"Tallimo"})
+
+        # The next day the meeting, still within its notice days, is told again, once.
+        for _ in range(2):
+            run = self.notify(folder, today="2026-12-26")
+            self.assertEqual((run.returncode, run.stderr), (0, ""))
+        again = self.received()[before + 2:]
+        self.assertEqual([(n["summary"], n["body"]) for n in again],
+                         [("Team meeting (Work)",
+                           "This event will occur in 2 days on Monday, December 28, 2026")])
+
+    def test_command_gets_the_event_text_as_one_argument(self):
+        folder = self.data_directory("command")
+        log = os.path.join(self.scratch, "arguments.jsonl")
+        script = os.path.join(self.scratch, "record arguments")
+        with open(script, "w", encoding="utf-8") as handle:
+            handle.write("#!%s\nimport json, sys\nwith open(%r, 'a') as f:\n"
+                         "    f.write(json.dumps(sys.argv[1:]) + '\\n')\n" % (sys.executable, log))
+        os.chmod(script, 0o755)
+        before = len(self.received())
+        for _ in range(2):
+            run = self.notify("--command", script, folder)
+            self.assertEqual((run.returncode, run.stderr), (0, ""))
+        with open(log, encoding="utf-8") as handle:
+            calls = [json.loads(line) for line in handle]
+        self.assertEqual(calls, [[BIRTHDAY[0] + ": " + BIRTHDAY[1]],
+                                 [MEETING[0] + ": " + MEETING[1]]])
+        self.assertEqual(self.received()[before:], [])
+
+        failing = self.notify("--command", "/bin/false", self.data_directory("failing"))
+        self.assertEqual(failing.returncode, 1)
+        self.assertIn("tallimo notify: ", failing.stderr)
+
+    def test_no_session_bus_is_one_line_and_status_1(self):
+        run = self.notify(self.data_directory("no-bus"), bus=False)
+        self.assertEqual(run.returncode, 1)
+        lines = run.stderr.splitlines()
+        self.assertEqual(len(lines), 1, run.stderr)
+        self.assertTrue(lines[0].startswith("tallimo notify: no session bus"), lines[0])
+        self.assertEqual(run.stdout, "")
+
+    def test_usage_and_help(self):
+        self.assertEqual(self.notify("--no-such-option").returncode, 2)
+        run = self.notify("--help")
+        self.assertEqual(run.returncode, 0)
+        self.assertIn("--command", run.stdout)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tallimo", required=True)
+    parser.add_argument("--source-data", required=True)
+    parser.add_argument("--python", default="/usr/bin/python3")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    main()
