@@ -129,6 +129,7 @@ DetailField SplitDetailField(std::string_view detail) {
     field.noticeDays = NumericValue(field.noticeDaysText);
     field.notifyWord = nextPiece();
     field.notifyKind = NotifyKindOfWord(field.notifyWord);
+    field.extras = std::string(detail);
     return field;
 }
 
@@ -212,6 +213,7 @@ EventRecord EventLineView::ToRecord() const {
     record.eventType = std::string(eventType);
     record.noticeDaysText = std::string(noticeDaysText);
     record.notifyWord = std::string(notifyWord);
+    record.extras = std::string(extras);
     return record;
 }
 
@@ -244,6 +246,7 @@ void SplitDetailPieces(std::string_view detail, EventLineView& view) {
     for (std::string_view* piece : pieces) {
         *piece = {};
     }
+    view.extras = {};
     std::size_t begin = 0;
     std::size_t piece = 0;
     for (std::size_t i = 0; i < detail.size() && piece < 3; ++i) {
@@ -254,6 +257,8 @@ void SplitDetailPieces(std::string_view detail, EventLineView& view) {
     }
     if (piece < 3) {
         *pieces[piece] = detail.substr(begin);
+    } else {
+        view.extras = detail.substr(begin);
     }
     view.noticeDays = NoticeDaysValue(view.noticeDaysText);
     view.notifyKind = NotifyKindOfWord(view.notifyWord);
@@ -390,6 +395,7 @@ Result<EventRecord> ParseEventLineByItems(std::string_view line) {
     record.noticeDays = detail.noticeDays;
     record.notifyWord = std::move(detail.notifyWord);
     record.notifyKind = detail.notifyKind;
+    record.extras = std::move(detail.extras);
     return record;
 }
 
@@ -464,7 +470,8 @@ std::string FormatEventLine(const EventRecord& record) {
                        ',' + std::to_string(record.day) + ',' + std::to_string(record.year) + ',' +
                        std::to_string(record.number);
     line += ",\"" + Writable(record.title) + "\",\"";
-    line += Writable(BuildDetailField(record.eventType, record.noticeDaysText, record.notifyWord));
+    line += Writable(BuildDetailField(record.eventType, record.noticeDaysText, record.notifyWord) +
+                     record.extras);
     line += "\"\r\n";
     return line;
 }

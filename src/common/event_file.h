@@ -24,6 +24,7 @@ struct DetailField {
     double noticeDays = 0;       // NumericValue of noticeDaysText
     std::string notifyWord;      // as read
     NotifyKind notifyKind = NotifyKind::Once;
+    std::string extras{};  // after the third separator, as read
     friend bool operator==(const DetailField&, const DetailField&) = default;
 };
 
@@ -31,9 +32,10 @@ struct DetailField {
 // "Weekly " with a trailing blank is once.
 NotifyKind NotifyKindOfWord(std::string_view word);
 
-// Splits a detail field on its first three separators (byte 173); anything after the third
-// is ignored. A piece whose separator is missing runs to the end of the field, and the
-// pieces after it are empty: "None" alone is the type None, no notice days, notify once.
+// Splits a detail field on its first three separators (byte 173); what follows the third is
+// the extras, kept as they stand (readers by the old rules ignore them). A piece whose separator is
+// missing runs to the end of the field, and the pieces after it are empty: "None" alone is the type
+// None, no notice days, notify once.
 DetailField SplitDetailField(std::string_view detail);
 
 // type, separator, notice days, separator, notify word, separator.
@@ -79,6 +81,7 @@ struct EventLineView {
     std::string_view notifyWord;
     double noticeDays = 0;
     NotifyKind notifyKind = NotifyKind::Once;
+    std::string_view extras{};
 
     EventRecord ToRecord() const;
     // The record with its numbers and kind only (empty texts): what the occurrence rule and
@@ -146,9 +149,9 @@ std::optional<std::int16_t> LineNumberValue(std::string_view text);
 
 // The line of a record with its CR LF: the five numbers as plain decimal integers, the
 // title and the detail field (BuildDetailField of the record's pieces, the notice days as
-// their text) in double quotes, commas between. A double quote inside the title or the
-// detail field is written as an apostrophe and a CR or LF as a blank, because the line
-// format has no way to carry them and they would spoil the line on reading.
+// their text, then the extras as they stand) in double quotes, commas between. A double quote
+// inside the title or the detail field is written as an apostrophe and a CR or LF as a blank,
+// because the line format has no way to carry them and they would spoil the line on reading.
 std::string FormatEventLine(const EventRecord& record);
 
 // The lines of all records, in the order given.
@@ -182,7 +185,7 @@ bool detail::ReadEventLines(std::string_view bytes, int& lineNumber, OnEvent&& o
                 onEvent(EventLineView{parsed->startDayNumber, parsed->month, parsed->day,
                                       parsed->year, parsed->number, parsed->title,
                                       parsed->eventType, parsed->noticeDaysText, parsed->notifyWord,
-                                      parsed->noticeDays, parsed->notifyKind});
+                                      parsed->noticeDays, parsed->notifyKind, parsed->extras});
             } else {
                 onSkipped(SkippedLine{lineNumber, parsed.Error(), std::string(line)});
             }

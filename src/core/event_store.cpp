@@ -71,17 +71,30 @@ class FileWriter {
     std::string bytes_;
 };
 
-// An edit keeps the date fields of the line it changes.
-EventRecord EditedRecord(const EventRecord& stored, const EventRecord& change) {
-    EventRecord record = change;
+// An edit keeps the date fields and the items of the line it changes, but for the items the
+// change sets or drops.
+EventRecord EditedRecord(const EventRecord& stored, const EventChange& change) {
+    EventRecord record = change.record;
     record.startDayNumber = stored.startDayNumber;
     record.month = stored.month;
     record.day = stored.day;
     record.year = stored.year;
+    record.extras = stored.extras;
+    for (const DetailItem& item : DetailItems(change.record.extras)) {
+        if (!item.key.empty()) {
+            SetDetailItem(record.extras, item.key, DecodeDetailValue(item.value));
+        }
+    }
+    for (const std::string& key : change.droppedItems) {
+        RemoveDetailItem(record.extras, key);
+    }
     return record;
 }
 
 bool IsTheStoredEvent(const EventRecord& record, const EventIdentity& stored) {
+    if (!stored.id.empty()) {
+        return EventId(record) == stored.id;
+    }
     return record.month == stored.start.month && record.day == stored.start.day &&
            record.year == stored.start.year && record.title == stored.title &&
            record.notifyKind == stored.kind;
@@ -176,7 +189,7 @@ Result<std::string> MergeLines(const std::vector<FileLine>& lines,
                     written[e] = true;
                 }
             } else if (*targets[e] == index) {
-                writer.Write(EditedRecord(*record, changes[e].record));
+                writer.Write(EditedRecord(*record, changes[e]));
                 written[e] = true;
                 replaced = true;
             }
@@ -275,10 +288,11 @@ Result<SaveOutcome> RewriteEventFile(const std::string& dataDirectory,
         !(SnapshotOf(current->exists, current->bytes) == expected)) {
         return SaveOutcome::FileChanged;
     }
-    const Result<std::string> contents = rewrite(current->bytes);
+    Result<std::string> contents = rewrite(current->bytes);
     if (!contents) {
         return SaveOutcome::EventGone;
     }
+    *contents = WithEventIds(*contents);
     // The temporary goes before the event file: a torn one left by an earlier killed save,
     // alone without the event file, would look like the file of a save interrupted before
     // its rename.
@@ -312,6 +326,40 @@ Result<SaveOutcome> DeleteEvent(const std::string& dataDirectory, const EventFil
                                 const EventIdentity& stored) {
     return RewriteEventFile(dataDirectory, expected, true, WhenEmpty::RemoveFile,
                             [&](std::string_view bytes) { return RemoveEvent(bytes, stored); });
+}
+
+std::string WithEventIds(std::string_view fileBytes) {
+    std::string result;
+    result.reserve(fileBytes.size() + fileBytes.size() / 2);
+    std::size_t start = 0;
+    bool ended = false;
+    while (start < fileBytes.size()) {
+        std::size_t end = fileBytes.find('\n', start);
+        end = end == std::string_view::npos ? fileBytes.size() : end + 1;
+        const std::string_view whole = fileBytes.substr(start, end - start);
+        start = end;
+        ended = ended || whole.starts_with('\x1a');
+        std::string_view line = whole;
+        if (line.ends_with('\n')) {
+            line.remove_suffix(1);
+        }
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        auto record = ended ? Result<EventRecord>(Failure{""}) : ParseEventLine(line);
+        if (!record || !EventId(*record).empty()) {
+            result += whole;
+            continue;
+        }
+        EnsureEventId(*record);
+        std::string written = FormatEventLine(*record);
+        if (!whole.ends_with("\r\n")) {
+            written.resize(written.size() - 2);
+            written += whole.ends_with('\n') ? "\n" : "";
+        }
+        result += written;
+    }
+    return result;
 }
 
 bool IsCompleteEventFile(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 // The event file's writers: a save merges changes into the file in start-day order, a
-// delete takes one event out. Both renumber every line 1, 2, 3, ... in file order and
+// delete takes one event out. Both renumber every line 1, 2, 3, ... in file order, give
+// every line without an id= item a new one as they write the file, and
 // replace the file whole (a temporary flushed and renamed over it) under the data
 // directory's lock, and neither overwrites a file that changed since the caller read it.
 // A line that cannot be read is kept as it stands and keeps its place in the count.
@@ -19,23 +20,27 @@ namespace tallimo::core {
 
 inline constexpr const char* kEventTemporaryName = "Tal_Evnt.Tmp";
 
-// An event as a reader saw it. A writer finds its line again by start date, title and
-// notify kind; the number only tells equal lines apart, because every save renumbers the
-// file and another program may have saved meanwhile.
+// An event as a reader saw it. A writer finds its line again by its id= when `id` is
+// given, else by start date, title and notify kind; the number only tells equal lines
+// apart, because every save renumbers the file and another program may have saved
+// meanwhile.
 struct EventIdentity {
     std::int16_t number = 0;
     CivilDate start;  // as read: the year unchanged
     std::string title;
     NotifyKind kind = NotifyKind::Once;
+    std::string id{};  // empty: found by the fields above
 };
 
 // One change to save. A new event (no `edits`) is written whole, before the first line
 // whose start day number is greater, after any of the same day. An edit keeps the start
 // date fields of the line it changes and takes the title, type, notice days and notify
-// word of `record`.
+// word of `record`; it keeps the line's items (its id= first of all), except those
+// `record` holds, which it takes, and those named in `droppedItems`.
 struct EventChange {
     std::optional<EventIdentity> edits;
     EventRecord record;
+    std::vector<std::string> droppedItems{};  // keys
 };
 
 // The file's bytes after the changes, in the order given for changes that land at the
@@ -55,6 +60,11 @@ Result<std::string> RemoveEvent(std::string_view fileBytes, const EventIdentity&
 Result<std::string> ApplyEvents(std::string_view fileBytes,
                                 const std::vector<EventIdentity>& removals,
                                 const std::vector<EventChange>& changes);
+
+// The bytes with a new id= item in every event line that has none, the line written as
+// FormatEventLine writes it with its own line end; every other line stays as it is. Lines
+// after a Ctrl+Z at the start of a line are not events.
+std::string WithEventIds(std::string_view fileBytes);
 
 enum class SaveOutcome {
     Written,      // the file was replaced (or, for the only event deleted, removed)

@@ -87,6 +87,8 @@ std::vector<std::string_view> Fields(std::string_view line) {
 std::uint64_t LocalDigest(const EventRecord& record) {
     EventRecord unnumbered = record;
     unnumbered.number = 0;
+    // The id is given at a save, so it is no change of the event's.
+    RemoveDetailItem(unnumbered.extras, kIdKey);
     return ContentDigest(FormatEventLine(unnumbered));
 }
 
@@ -394,7 +396,7 @@ class Planner {
             if (outcomes_[i].removed) {
                 plan_.removals.push_back(IdentityOf(lines_[i]));
             } else if (!(outcomes_[i].line == lines_[i])) {
-                plan_.changes.push_back(EventChange{IdentityOf(lines_[i]), outcomes_[i].line});
+                plan_.changes.push_back(EventChange{IdentityOf(lines_[i]), outcomes_[i].line, {}});
             }
         }
         std::stable_sort(added_.begin(), added_.end(), [](const Outcome& a, const Outcome& b) {
@@ -402,7 +404,7 @@ class Planner {
                    std::tie(b.line.startDayNumber, b.dayOrder, *b.href);
         });
         for (const Outcome& outcome : added_) {
-            plan_.changes.push_back(EventChange{std::nullopt, outcome.line});
+            plan_.changes.push_back(EventChange{std::nullopt, outcome.line, {}});
         }
         plan_.eventFileBytes = input_.eventFileBytes;
         if (!plan_.removals.empty() || !plan_.changes.empty()) {
@@ -439,8 +441,11 @@ class Planner {
     }
 
     static EventIdentity IdentityOf(const EventRecord& record) {
-        return EventIdentity{record.number, CivilDate{record.year, record.month, record.day},
-                             record.title, NotifyKindOfWord(record.notifyWord)};
+        return EventIdentity{record.number,
+                             CivilDate{record.year, record.month, record.day},
+                             record.title,
+                             NotifyKindOfWord(record.notifyWord),
+                             {}};
     }
 
     const SyncInput& input_;
@@ -631,7 +636,10 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
     SyncReport report;
     report.plan = PlanSync(input);
     const SyncPlan& plan = report.plan;
-    if (!plan.removals.empty() || !plan.changes.empty()) {
+    const std::vector<EventRecord> records = ParseEventFile(bytes).records;
+    const bool withoutId = std::any_of(records.begin(), records.end(),
+                                       [](const EventRecord& r) { return EventId(r).empty(); });
+    if (!plan.removals.empty() || !plan.changes.empty() || withoutId) {
         auto saved = SaveEvents(dataDirectory, snapshot, plan.removals, plan.changes);
         if (!saved) {
             return saved.GetFailure();

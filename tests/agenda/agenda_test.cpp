@@ -184,6 +184,57 @@ TEST(AgendaAgainstNoticeScan, TheSameEventsInTheSameOrderWithTheSameSentences) {
     EXPECT_GT(heldTotal, 20);
 }
 
+// The programs that read the event file by the old rules show the same with items after the
+// detail field's third separator as without, even items that look like the pieces before.
+TEST(ReadersByTheOldRules, ItemsAfterTheDetailFieldChangeNothingTheyShow) {
+    const std::vector<EventRecord> plain = FixtureEvents();
+    std::vector<EventRecord> marked = plain;
+    for (EventRecord& record : marked) {
+        record.extras =
+            "id=0123456789abcdef0123456789abcdef@tallimo\xAD"
+            "Weekly\xAD"
+            "7\xAD"
+            "x-later=Yearly\xAD";
+    }
+    const AgendaDirectory plainAgenda({}, plain);
+    const AgendaDirectory markedAgenda({}, marked);
+    TempDirectory plainScan, markedScan;
+    plainScan.Write("Tal_Evnt.dat", FormatEventFile(plain));
+    markedScan.Write("Tal_Evnt.dat", FormatEventFile(marked));
+    int held = 0;
+    for (const CivilDate& date : ScanDates()) {
+        SCOPED_TRACE(::testing::Message() << "today " << date);
+        EXPECT_EQ(Agenda(markedAgenda.Path(), date).out, Agenda(plainAgenda.Path(), date).out);
+        EXPECT_EQ(Agenda(markedAgenda.Path(), date, 40, true).out,
+                  Agenda(plainAgenda.Path(), date, 40, true).out);
+        const std::int32_t today = Serial(date.year, date.month, date.day);
+        Result<notice::ScanResult> a = notice::ScanDueEvents(plainScan.Prefix(), today);
+        Result<notice::ScanResult> b = notice::ScanDueEvents(markedScan.Prefix(), today);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(b->heldCount, a->heldCount);
+        for (int n = 1; n <= a->heldCount; ++n) {
+            EXPECT_EQ(*b->holdFile.Read(n), *a->holdFile.Read(n));
+        }
+        held += a->heldCount;
+    }
+    EXPECT_GT(held, 20);
+    for (const int year : {2026, 2028}) {
+        calendar::OccurrenceTables a, b;
+        calendar::ExpandOccurrences(a, plainScan.Prefix(), year);
+        calendar::ExpandOccurrences(b, markedScan.Prefix(), year);
+        EXPECT_EQ(b.eventTitles, a.eventTitles);
+        EXPECT_EQ(b.eventDetails, a.eventDetails);
+        EXPECT_EQ(b.eventKinds, a.eventKinds);
+        for (std::int32_t serial = Serial(year, 1, 1); serial <= Serial(year, 12, 31); ++serial) {
+            const CivilDate on = DateFromSerial(serial);
+            for (int slot = 1; slot <= calendar::kSlotsPerDay; ++slot) {
+                ASSERT_EQ(b.SlotEntry(on.month, on.day, on.year, slot),
+                          a.SlotEntry(on.month, on.day, on.year, slot));
+            }
+        }
+    }
+}
+
 // The titles the calendar's tables mark on a day.
 std::multiset<std::string> MarkedTitles(const calendar::OccurrenceTables& tables, CivilDate on) {
     std::multiset<std::string> titles;

@@ -413,7 +413,8 @@ TEST_F(CalendarProgramTest, EnterOpensTheEditorAndF10SavesTheTypedEvent) {
     }
     platform.PushKey(Key::F(10));
     EXPECT_FALSE(Run().has_value());
-    EXPECT_EQ(ReadFile(directory / "Tal_Evnt.dat"), kLunch);
+    EXPECT_EQ(test::WithoutEventIds(ReadFile(directory / "Tal_Evnt.dat")), kLunch);
+    EXPECT_EQ(test::MadeUpEventIds(ReadFile(directory / "Tal_Evnt.dat")), 1);
     // Back in the month view, the panel shows the saved event and the day is an event day.
     EXPECT_EQ(Text(20, 4, 5), "Lunch") << test::ScreenDump(platform.Screen());
     EXPECT_EQ(Text(25, 1, 3), "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92");

@@ -48,11 +48,12 @@ class TwoCalendarsTest : public ::testing::Test {
     void Write(const std::string& name, const std::string& bytes) {
         std::ofstream(directory / name, std::ios::binary) << bytes;
     }
+    // Without the ids a save gives its lines.
     std::string EventFile() {
         std::ifstream in(directory / "Tal_Evnt.dat", std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
-        return bytes.str();
+        return test::WithoutEventIds(bytes.str());
     }
 
     static void Push(HeadlessPlatform& platform, const std::vector<KeyEvent>& keys) {

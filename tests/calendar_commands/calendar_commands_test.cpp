@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/event_file.h"
+#include "support/event_lines.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::command {
@@ -78,14 +79,14 @@ TEST_F(CalendarCommandsTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameFil
         const Outcome imported = Import(empty, place);
         ASSERT_EQ(imported.status, 0) << imported.err;
         EXPECT_THAT(imported.out, HasSubstr("imported 9 events"));
-        EXPECT_EQ(empty.Read("Tal_Evnt.dat"), kEventFile);
+        EXPECT_EQ(test::WithoutEventIds(empty.Read("Tal_Evnt.dat")), kEventFile);
 
         // What was just exported is all there already, on both sides.
         for (const TempDirectory* data : {&a_, &empty}) {
             const Outcome again = Import(*data, place);
             EXPECT_THAT(again.out, HasSubstr("imported 0 events"));
             EXPECT_THAT(again.out, HasSubstr("9 already there"));
-            EXPECT_EQ(data->Read("Tal_Evnt.dat"), kEventFile);
+            EXPECT_EQ(test::WithoutEventIds(data->Read("Tal_Evnt.dat")), kEventFile);
         }
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files_.File("vdir")),
@@ -128,7 +129,7 @@ TEST_F(CalendarCommandsTest, ImportAddsInDateOrderAndListsWhatItRefuses) {
     EXPECT_THAT(run.out, HasSubstr("imported 2 events"));
     EXPECT_THAT(run.out, HasSubstr("1 already there, 1 not imported"));
     EXPECT_EQ(run.err, "not imported: \"Meeting\" (3): starts at a time of day (10:00)\n");
-    EXPECT_EQ(a_.Read("Tal_Evnt.dat"),
+    EXPECT_EQ(test::WithoutEventIds(a_.Read("Tal_Evnt.dat")),
               "2460341,1,31,2024,1,\"Rent\",\"Work" SEP "3" SEP "Monthly" SEP
               "\"\r\n"
               "2460371,3,1,2024,2,\"Spring\",\"None" SEP "0" SEP "Once" SEP

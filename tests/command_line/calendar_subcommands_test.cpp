@@ -62,7 +62,8 @@ TEST(CalendarSubcommands, ArgumentsAndDefaults) {
         EXPECT_THAT(out.str(), HasSubstr(c.out));
         EXPECT_THAT(err.str(), HasSubstr(c.err));
     }
-    EXPECT_EQ(ReadFile(other + "/" + "Tal_Evnt.dat"), ReadFile(data + "/" + "Tal_Evnt.dat"));
+    EXPECT_EQ(test::WithoutEventIds(ReadFile(other + "/" + "Tal_Evnt.dat")),
+              test::WithoutEventIds(ReadFile(data + "/" + "Tal_Evnt.dat")));
 }
 
 }  // namespace

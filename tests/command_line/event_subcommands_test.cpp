@@ -16,6 +16,7 @@
 #include "command_line/command_line.h"
 #include "common/dates.h"
 #include "platform/cp437.h"
+#include "support/event_lines.h"
 #include "support/temp_directory.h"
 
 namespace tallimo::command {
@@ -70,7 +71,10 @@ class EventCommands : public ::testing::Test {
         return outcome;
     }
 
-    std::string EventFile() const { return ReadBytes(data_.Path() + "/Tal_Evnt.dat"); }
+    // Without the ids a save gives every line.
+    std::string EventFile() const {
+        return test::WithoutEventIds(ReadBytes(data_.Path() + "/Tal_Evnt.dat"));
+    }
 
     TempDirectory data_;
 };

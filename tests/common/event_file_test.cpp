@@ -83,31 +83,31 @@ TEST(DetailField, SplitsOnTheFirstThreeSeparators) {
         std::string_view detail;
         DetailField expected;
     } cases[] = {
-        {"Holiday" SEP "1" SEP "Yearly" SEP, {"Holiday", "1", 1, "Yearly", NotifyKind::Yearly}},
-        {"Birthday" SEP "" SEP "Once" SEP, {"Birthday", "", 0, "Once", NotifyKind::Once}},
-        {"Misc." SEP " 7 " SEP "Weekly " SEP, {"Misc.", " 7 ", 7, "Weekly ", NotifyKind::Once}},
-        {"x" SEP "7" SEP "weekly" SEP, {"x", "7", 7, "weekly", NotifyKind::Weekly}},
-        {"x" SEP "7" SEP "Weekly" SEP, {"x", "7", 7, "Weekly", NotifyKind::Weekly}},
-        {"x" SEP "7" SEP "WEEKLY" SEP, {"x", "7", 7, "WEEKLY", NotifyKind::Weekly}},
-        {"x" SEP "7" SEP "mOnThLy" SEP, {"x", "7", 7, "mOnThLy", NotifyKind::Monthly}},
-        {"x" SEP "7" SEP "yearly" SEP, {"x", "7", 7, "yearly", NotifyKind::Yearly}},
-        {"x" SEP "7" SEP " Yearly" SEP, {"x", "7", 7, " Yearly", NotifyKind::Once}},
-        {"x" SEP "7" SEP "Daily" SEP, {"x", "7", 7, "Daily", NotifyKind::Once}},
-        {"x" SEP "7" SEP "" SEP, {"x", "7", 7, "", NotifyKind::Once}},
-        {"" SEP "2.5" SEP "Once" SEP, {"", "2.5", 2.5, "Once", NotifyKind::Once}},
+        {"Holiday" SEP "1" SEP "Yearly" SEP, {"Holiday", "1", 1, "Yearly", NotifyKind::Yearly, ""}},
+        {"Birthday" SEP "" SEP "Once" SEP, {"Birthday", "", 0, "Once", NotifyKind::Once, ""}},
+        {"Misc." SEP " 7 " SEP "Weekly " SEP, {"Misc.", " 7 ", 7, "Weekly ", NotifyKind::Once, ""}},
+        {"x" SEP "7" SEP "weekly" SEP, {"x", "7", 7, "weekly", NotifyKind::Weekly, ""}},
+        {"x" SEP "7" SEP "Weekly" SEP, {"x", "7", 7, "Weekly", NotifyKind::Weekly, ""}},
+        {"x" SEP "7" SEP "WEEKLY" SEP, {"x", "7", 7, "WEEKLY", NotifyKind::Weekly, ""}},
+        {"x" SEP "7" SEP "mOnThLy" SEP, {"x", "7", 7, "mOnThLy", NotifyKind::Monthly, ""}},
+        {"x" SEP "7" SEP "yearly" SEP, {"x", "7", 7, "yearly", NotifyKind::Yearly, ""}},
+        {"x" SEP "7" SEP " Yearly" SEP, {"x", "7", 7, " Yearly", NotifyKind::Once, ""}},
+        {"x" SEP "7" SEP "Daily" SEP, {"x", "7", 7, "Daily", NotifyKind::Once, ""}},
+        {"x" SEP "7" SEP "" SEP, {"x", "7", 7, "", NotifyKind::Once, ""}},
+        {"" SEP "2.5" SEP "Once" SEP, {"", "2.5", 2.5, "Once", NotifyKind::Once, ""}},
         {"Work   " SEP "3 days" SEP "Once" SEP "left over" SEP,
-         {"Work   ", "3 days", 3, "Once", NotifyKind::Once}},
-        {"a" SEP "-2" SEP "Once" SEP, {"a", "-2", -2, "Once", NotifyKind::Once}},
-        {"a" SEP "abc" SEP "Once" SEP, {"a", "abc", 0, "Once", NotifyKind::Once}},
+         {"Work   ", "3 days", 3, "Once", NotifyKind::Once, "left over" SEP}},
+        {"a" SEP "-2" SEP "Once" SEP, {"a", "-2", -2, "Once", NotifyKind::Once, ""}},
+        {"a" SEP "abc" SEP "Once" SEP, {"a", "abc", 0, "Once", NotifyKind::Once, ""}},
         {"Maintenance" SEP "14" SEP "Monthly" SEP,
-         {"Maintenance", "14", 14, "Monthly", NotifyKind::Monthly}},
+         {"Maintenance", "14", 14, "Monthly", NotifyKind::Monthly, ""}},
         // A missing separator ends its piece at the end of the field; later pieces are empty.
-        {"", {"", "", 0, "", NotifyKind::Once}},
-        {"None", {"None", "", 0, "", NotifyKind::Once}},
-        {"Holiday 1 Yearly", {"Holiday 1 Yearly", "", 0, "", NotifyKind::Once}},
-        {"Holiday" SEP "1", {"Holiday", "1", 1, "", NotifyKind::Once}},
-        {"Holiday" SEP "1" SEP, {"Holiday", "1", 1, "", NotifyKind::Once}},
-        {"Holiday" SEP "1" SEP "Yearly", {"Holiday", "1", 1, "Yearly", NotifyKind::Yearly}},
+        {"", {"", "", 0, "", NotifyKind::Once, ""}},
+        {"None", {"None", "", 0, "", NotifyKind::Once, ""}},
+        {"Holiday 1 Yearly", {"Holiday 1 Yearly", "", 0, "", NotifyKind::Once, ""}},
+        {"Holiday" SEP "1", {"Holiday", "1", 1, "", NotifyKind::Once, ""}},
+        {"Holiday" SEP "1" SEP, {"Holiday", "1", 1, "", NotifyKind::Once, ""}},
+        {"Holiday" SEP "1" SEP "Yearly", {"Holiday", "1", 1, "Yearly", NotifyKind::Yearly, ""}},
     };
     for (const auto& c : cases) {
         const DetailField field = SplitDetailField(c.detail);
@@ -116,6 +116,7 @@ TEST(DetailField, SplitsOnTheFirstThreeSeparators) {
         EXPECT_EQ(field.noticeDays, c.expected.noticeDays) << c.detail;
         EXPECT_EQ(field.notifyWord, c.expected.notifyWord) << c.detail;
         EXPECT_EQ(field.notifyKind, c.expected.notifyKind) << c.detail;
+        EXPECT_EQ(field.extras, c.expected.extras) << c.detail;
     }
 }
 

@@ -128,6 +128,113 @@ TEST(RemoveEvent, OfTwoEqualLinesTheOneWithTheNumberGoes) {
     EXPECT_EQ(*RemoveEvent(Lines({kMay9}), IdentityOf(kMay9, 1)), "");
 }
 
+// An edit carries the line's items through: its id first of all, and items no program here
+// knows. It takes the items the change sets and drops those it names.
+TEST(MergeEvents, AnEditKeepsTheItemsOfTheLineItChanges) {
+    EventRecord stored = kYearly;
+    stored.extras =
+        "id=abc%40example.org\xAD"
+        "x-later=keep me\xAD"
+        "junk\xAD";
+    const std::string file = Lines({stored, kMay10});
+    EventChange retitled{IdentityOf(kYearly, 1), Record(0, 0, 0, 0, "Ann (36)", "Monthly")};
+    EventChange retyped{IdentityOf(kMay10, 2), Record(0, 0, 0, 0, "Fair")};
+    retyped.record.extras = "note=new\xAD";
+    retyped.droppedItems = {"nothing-there"};
+    auto merged = MergeEvents(file, {retitled, retyped});
+    ASSERT_TRUE(merged) << merged.Error();
+    EventRecord expected = Record(2448022, 5, 10, 1990, "Ann (36)", "Monthly");
+    expected.extras = stored.extras;
+    EventRecord fair = kMay10;
+    fair.extras = "note=new\xAD";
+    EXPECT_EQ(*merged, Lines({expected, fair}));
+
+    // The line found again by its id, where its title was changed by the first merge.
+    EventChange byId{EventIdentity{7, {1990, 5, 10}, "Ann", NotifyKind::Yearly, "abc@example.org"},
+                     Record(0, 0, 0, 0, "Ann")};
+    byId.record.extras = "x-later=changed\xAD";
+    byId.droppedItems = {"junk-is-no-item", "note"};
+    merged = MergeEvents(*merged, {byId});
+    ASSERT_TRUE(merged) << merged.Error();
+    expected = Record(2448022, 5, 10, 1990, "Ann");
+    expected.extras =
+        "id=abc%40example.org\xAD"
+        "x-later=changed\xAD"
+        "junk\xAD";
+    EXPECT_EQ(*merged, Lines({expected, fair}));
+}
+
+// A file by the old rules gets an id on every line at its first save and nothing else
+// changes in it: not the lines the save does not touch, nor unreadable lines, nor what
+// follows an end-of-file mark.
+TEST(SaveEvents, GivesEveryLineWithoutAnIdOneAndChangesNothingElse) {
+    testing::TempDirectory data;
+    EventRecord withId = kMay9;
+    withId.extras = "id=kept\xAD";
+    const std::string old =
+        Lines({kYearly, withId}) + "not an event line\r\n" +
+        test::EventLine({2461171, 5, 10, 2026, 4, "Fair", "Misc.", "1", "Once"}) + "\x1a\r\n";
+    data.Write("Tal_Evnt.dat", old);
+    const auto saved = SaveEvents(data.Prefix(), SnapshotOf(true, old), {});
+    ASSERT_TRUE(saved) << saved.Error();
+    EXPECT_EQ(*saved, SaveOutcome::Written);
+    const std::string written = data.Read("Tal_Evnt.dat");
+    EXPECT_EQ(test::WithoutEventIds(written),
+              Lines({kYearly}) + FormatEventFile({[&] {
+                  EventRecord r = withId;
+                  r.number = 2;
+                  r.extras.clear();
+                  return r;
+              }()}) +
+                  "not an event line\r\n" +
+                  test::EventLine({2461171, 5, 10, 2026, 4, "Fair", "Misc.", "1", "Once"}));
+    EXPECT_EQ(test::MadeUpEventIds(written), 2);
+    EXPECT_NE(written.find("\"Misc.\xAD"
+                           "1\xADOnce\xADid=kept\xAD\"\r\n"),
+              std::string::npos);
+    const EventFileContents contents = ParseEventFile(written);
+    ASSERT_EQ(contents.records.size(), 3u);
+    EXPECT_NE(EventId(contents.records[0]), EventId(contents.records[2]));
+
+    // The next save keeps them.
+    const auto again = SaveEvents(data.Prefix(), SnapshotOf(true, written), {});
+    ASSERT_TRUE(again) << again.Error();
+    EXPECT_EQ(data.Read("Tal_Evnt.dat"), written);
+}
+
+TEST(WithEventIds, OnlyEventLinesWithoutAnIdChange) {
+    const std::string untouched[] = {
+        "",
+        "2461171,5,10,2026,1,\"Ann\",\"x\xAD"
+        "1\xADOnce\xADid=a\xAD\"\r\n",
+        "garbage\r\n",
+        "\x1a"
+        "2461171,5,10,2026,1,\"Ann\",\"x\xAD"
+        "1\xADOnce\xAD\"\r\n",
+        "\r\n   \r\n",
+    };
+    for (const std::string& bytes : untouched) {
+        EXPECT_EQ(WithEventIds(bytes), bytes);
+    }
+    // Such a line is written as the writer writes it, its line end kept; the id goes after
+    // the items it had.
+    const std::string loose =
+        " 2461171 ,5,10,2026,1,\"Ann\",\"x\xAD"
+        "1\xADOnce\xAD"
+        "a=1\xAD\"\n"
+        "2461171,5,10,2026,2,\"Bo\",\"None\"";
+    const std::string given = WithEventIds(loose);
+    const std::string first = given.substr(0, given.find('\n') + 1);
+    EXPECT_EQ(first.substr(first.size() - 3), "\xAD\"\n");
+    EXPECT_EQ(test::WithoutEventIds(first),
+              "2461171,5,10,2026,1,\"Ann\",\"x\xAD"
+              "1\xADOnce\xAD"
+              "a=1\xAD\"\n");
+    const std::string second = given.substr(first.size());
+    EXPECT_EQ(test::WithoutEventIds(second), "2461171,5,10,2026,2,\"Bo\",\"None\xAD\xAD\xAD\"");
+    EXPECT_EQ(test::MadeUpEventIds(given), 2);
+}
+
 TEST(SaveEvents, WritesOnlyOverTheFileItWasGiven) {
     testing::TempDirectory data;
     const std::string file = Lines({kMay9});
@@ -146,10 +253,10 @@ TEST(SaveEvents, WritesOnlyOverTheFileItWasGiven) {
     const auto saved = SaveEvents(data.Prefix(), SnapshotOf(true, file), changes);
     ASSERT_TRUE(saved) << saved.Error();
     EXPECT_EQ(*saved, SaveOutcome::Written);
-    EXPECT_EQ(data.Read("Tal_Evnt.dat"), Lines({kMay9, kMay10}));
+    EXPECT_EQ(test::WithoutEventIds(data.Read("Tal_Evnt.dat")), Lines({kMay9, kMay10}));
     const auto list = ReadEventList(data.Prefix());
     ASSERT_TRUE(list) << list.Error();
-    EXPECT_EQ(list->source, SnapshotOf(true, Lines({kMay9, kMay10})));
+    EXPECT_EQ(list->source, SnapshotOf(true, data.Read("Tal_Evnt.dat")));
     EXPECT_EQ(list->records.size(), 2u);
 }
 
@@ -158,7 +265,7 @@ TEST(SaveEvents, WithoutAnEventFileTheChangesAloneBecomeIt) {
     const auto saved = SaveEvents(data.Prefix(), EventFileSnapshot{}, {{std::nullopt, kMay10}});
     ASSERT_TRUE(saved) << saved.Error();
     EXPECT_EQ(*saved, SaveOutcome::Written);
-    EXPECT_EQ(data.Read("Tal_Evnt.dat"), Lines({kMay10}));
+    EXPECT_EQ(test::WithoutEventIds(data.Read("Tal_Evnt.dat")), Lines({kMay10}));
 }
 
 TEST(ReadEventList, MissingFileIsNoEventsAndUnreadableLinesAreReported) {

@@ -104,7 +104,7 @@ TEST_F(VdirSyncTest, FirstSyncCopiesEverythingAndTheOtherSideGetsTheSameFile) {
     a_.Write("Tal_Evnt.dat", FileOf(kStart));
     const SyncReport first = Sync(a_);
     EXPECT_EQ(first.plan.addedThere, 5);
-    EXPECT_FALSE(first.eventFileWritten);
+    EXPECT_TRUE(first.eventFileWritten);  // every line got its id
     EXPECT_EQ(VdirFiles().size(), 5u);
     EXPECT_TRUE(a_.Exists("Tal_Sync.dat"));
     ExpectSettled(a_);
@@ -112,7 +112,8 @@ TEST_F(VdirSyncTest, FirstSyncCopiesEverythingAndTheOtherSideGetsTheSameFile) {
     const SyncReport fromVdir = Sync(b_);
     EXPECT_EQ(fromVdir.plan.addedHere, 5);
     EXPECT_THAT(fromVdir.plan.writes, ::testing::IsEmpty());
-    EXPECT_EQ(b_.Read("Tal_Evnt.dat"), a_.Read("Tal_Evnt.dat"));
+    EXPECT_EQ(test::WithoutEventIds(b_.Read("Tal_Evnt.dat")),
+              test::WithoutEventIds(a_.Read("Tal_Evnt.dat")));
     ExpectSettled(b_);
 }
 
@@ -143,7 +144,8 @@ TEST_F(VdirSyncTest, ChangesAdditionsAndDeletionsTravelBothWays) {
     const std::vector<std::string> expected = {"Anna's birthday/3", "Rent/3", "Rent/3", "Dentist/1",
                                                "Caf\x82 M\x81ller/007"};
     EXPECT_EQ(Titles(a_.Read("Tal_Evnt.dat")), expected);
-    EXPECT_EQ(a_.Read("Tal_Evnt.dat"), b_.Read("Tal_Evnt.dat"));
+    EXPECT_EQ(test::WithoutEventIds(a_.Read("Tal_Evnt.dat")),
+              test::WithoutEventIds(b_.Read("Tal_Evnt.dat")));
     EXPECT_EQ(VdirFiles().size(), 5u);
     ExpectSettled(a_);
     ExpectSettled(b_);

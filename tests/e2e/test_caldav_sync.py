@@ -8,6 +8,7 @@ reaches A; an event deleted in A's calendar disappears from B."""
 import base64
 import http.client
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -135,6 +136,10 @@ class Machine:
         with open(os.path.join(self.data, "Tal_Evnt.dat"), "rb") as f:
             return f.read()
 
+    def lines(self):
+        """The event file without the id= items a save or sync gives its lines."""
+        return re.sub(rb'\xadid=[^\xad"]*\xad', b"\xad", self.events())
+
     def agenda(self, date, days):
         return self.tallimo("agenda", "--date", date, "--days", str(days), self.data)
 
@@ -189,7 +194,7 @@ class CalDavSync(unittest.TestCase):
 
         self.a.sync()
         self.b.sync()
-        self.assertEqual(self.b.events(), EVENTS_A)
+        self.assertEqual(self.b.lines(), EVENTS_A)
         # The calendar's first run on B also sets up its options, which the agenda reads.
         panel = self.calendar(self.b, "2026-05-10")[0]
         self.assertIn("Anna's birthday", "".join(panel[19:23]))
@@ -206,7 +211,7 @@ class CalDavSync(unittest.TestCase):
         ])
         self.b.sync()
         self.a.sync()
-        self.assertIn(b'"Dentist","None\xad1\xadOnce\xad"', self.a.events())
+        self.assertIn(b'"Dentist","None\xad1\xadOnce\xad"', self.a.lines())
 
         # A: Anna's birthday deleted with F4 in the calendar.
         self.calendar(self.a, "2026-05-10", [
@@ -219,7 +224,7 @@ class CalDavSync(unittest.TestCase):
         self.b.sync()
         self.assertNotIn(b"Anna", self.b.events())
         self.assertNotIn("Anna's birthday", self.b.agenda("2026-05-10", 5))
-        self.assertEqual(self.b.events(), self.a.events())
+        self.assertEqual(self.b.lines(), self.a.lines())
 
         # Nothing left to do on either side.
         for machine in (self.a, self.b):

@@ -4,6 +4,7 @@ for byte after each step."""
 
 import argparse
 import os
+import re
 import sys
 import tempfile
 import time
@@ -52,12 +53,22 @@ def read_or_none(path):
         return None
 
 
+def without_ids(data):
+    """The event file without the id= items a save gives its lines."""
+    return None if data is None else re.sub(rb'\xadid=[^\xad"]*\xad', b"\xad", data)
+
+
+def ids(data):
+    return re.findall(rb'\xadid=([0-9a-f]{32}@tallimo)\xad', data or b"")
+
+
 def wait_for_file(term, path, expected, what):
     try:
-        term.wait_until(lambda rows: read_or_none(path) == expected, timeout=10, what=what)
+        term.wait_until(lambda rows: without_ids(read_or_none(path)) == expected, timeout=10,
+                        what=what)
     except Exception:  # the comparison below reports what is there
         pass
-    return read_or_none(path)
+    return without_ids(read_or_none(path))
 
 
 def main():
@@ -88,6 +99,8 @@ def main():
             entered = event_line(b"Ann", b"Birthday", b"7", b"Yearly")
             check.equal("event file after entering", wait_for_file(term, event_file, entered,
                                                                      "saved file"), entered)
+            entered_ids = ids(read_or_none(event_file))
+            check.equal("ids after entering", len(entered_ids), 1)
             term.wait_until(lambda rows: "<F10=Save>" not in rows[24], what="editor left")
 
             # Another day selected: 10 May is drawn in the event-day colour, blue on cyan.
@@ -109,6 +122,7 @@ def main():
             edited = event_line(b"Ann and Tom", b"Birthday", b"7", b"Yearly")
             check.equal("event file after editing", wait_for_file(term, event_file, edited,
                                                                     "edited file"), edited)
+            check.equal("id after editing", ids(read_or_none(event_file)), entered_ids)
             term.wait_until(lambda rows: "<F10=Save>" not in rows[24], what="editor left")
             term.wait_for("Ann and Tom")
 

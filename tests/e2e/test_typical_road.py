@@ -66,8 +66,10 @@ class TypicalRoad(unittest.TestCase):
             self.assertEqual(term.wait_for_exit(), 0)
 
         with open(os.path.join(self.data, "Tal_Evnt.dat"), "rb") as f:
-            self.assertEqual(f.read(), b'2461171,5,10,2026,1,"Aunt Mary","Birthday\xad7\xad'
-                                       b'Yearly\xad"\r\n')
+            saved = f.read()
+        # The save gives the line an id of its own after the three pieces of its detail field.
+        self.assertRegex(saved, rb'^2461171,5,10,2026,1,"Aunt Mary","Birthday\xad7\xad'
+                                rb'Yearly\xadid=[0-9a-f]{32}@tallimo\xad"\r\n$')
 
         # A year later, at login, in the home directory: the profile lines start Tal_Sys,
         # which finds the default data directory without an argument.

@@ -62,7 +62,9 @@ class EventEditorTest : public ::testing::Test {
     void WriteEventFile(const std::string& bytes) {
         std::ofstream(directory / "Tal_Evnt.dat", std::ios::binary) << bytes;
     }
-    std::string EventFile() {
+    // The event file without the ids a save gives its lines (see EventIds).
+    std::string EventFile() { return test::WithoutEventIds(RawEventFile()); }
+    std::string RawEventFile() {
         std::ifstream in(directory / "Tal_Evnt.dat", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
@@ -418,6 +420,42 @@ TEST_F(EventEditorTest, TheNotifyFieldTakesTheFourWordsOrTheirLettersAndRefusesT
         EXPECT_EQ(CursorRow(), notify.row);
         EXPECT_EQ(CursorColumn(), notify.column + static_cast<int>(std::strlen(c.typed)));
     }
+}
+
+// The panel's edits of title, type, notice days and kind keep the line's id and every other
+// item after the three pieces of its detail field; the line of the day it did not edit
+// keeps its own.
+TEST_F(EventEditorTest, AnEditInThePanelKeepsTheIdAndEveryItem) {
+    const std::string items =
+        "id=ann%40phone.example\xAD"
+        "x-phone=keep me\xAD"
+        "odd piece\xAD";
+    std::string ann = kMay10Ann;
+    ann.insert(ann.size() - 3, items);
+    std::string fair = kMay10Fair;
+    fair.insert(fair.size() - 3, "id=fair\xAD");
+    Start(kMay9 + ann + fair);
+    LastInputEnter();
+    platform.PushText(" and Tom");
+    Push(platform, {Key::Tab(), Key::End()});
+    platform.PushText("s");
+    Push(platform, {Key::Tab(), Key::End()});
+    platform.PushText("0");
+    Push(platform, {Key::Tab()});
+    Push(platform, {Key::F(2), Key::Down(), Key::Down(), Key::Enter()});
+    Push(platform, {Key::F(10)});
+    Edit();
+    const std::string saved = RawEventFile();
+    const std::string expectedAnn =
+        test::EventLine({2461171, 5, 10, 2026, 2, "Ann and Tom", "Birthdays", "70", "Monthly"});
+    EXPECT_NE(saved.find(expectedAnn.substr(0, expectedAnn.size() - 3) + items + "\"\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("\"Fair\",\"Misc.\xAD"
+                         "1\xADOnce\xADid=fair\xAD\"\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(test::MadeUpEventIds(saved), 1);  // the line before, saved for the first time
 }
 
 TEST_F(EventEditorTest, WeeklyFromTheListKeepsItsBlanksUntilTheFieldIsLeft) {

@@ -242,6 +242,8 @@ class EventStoreFileTest : public ::testing::Test {
         std::ifstream in(directory / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
+    // A saved file without the ids the save gave its lines.
+    std::string Saved(const std::string& name) { return test::WithoutEventIds(ReadFile(name)); }
     bool Exists(const std::string& name) { return fs::exists(directory / name); }
 
     tallimo::testing::TempDirectory temp;
@@ -260,7 +262,7 @@ TEST_F(EventStoreFileTest, SaveReplacesTheFileWithTheMerge) {
         BuildPendingEntries(values, StoredEventsOfDay(tables, 5, 10, 2026), 5, 10, 2026));
     ASSERT_TRUE(outcome.Ok()) << outcome.Error();
     EXPECT_EQ(*outcome, StoreOutcome::Written);
-    EXPECT_EQ(ReadFile("Tal_Evnt.dat"), kMay9 + kMay10 + kMay11);
+    EXPECT_EQ(Saved("Tal_Evnt.dat"), kMay9 + kMay10 + kMay11);
     EXPECT_FALSE(Exists("Tal_Evnt.Tmp"));
 }
 
@@ -271,7 +273,7 @@ TEST_F(EventStoreFileTest, SaveWithoutEventFileWritesThePendingEntriesOnly) {
                               BuildPendingEntries(values, StoredEventsOfDay(tables, 5, 10, 2026), 5,
                                                   10, 2026))
                     .Ok());
-    EXPECT_EQ(ReadFile("Tal_Evnt.dat"),
+    EXPECT_EQ(Saved("Tal_Evnt.dat"),
               test::EventLine({2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"}));
 }
 
@@ -283,7 +285,7 @@ TEST_F(EventStoreFileTest, EventFileIsFoundWhateverItsLetterCase) {
                               BuildPendingEntries(values, StoredEventsOfDay(tables, 5, 10, 2026), 5,
                                                   10, 2026))
                     .Ok());
-    EXPECT_EQ(ReadFile("TAL_EVNT.DAT"), kMay9 + kMay10);
+    EXPECT_EQ(Saved("TAL_EVNT.DAT"), kMay9 + kMay10);
     EXPECT_FALSE(Exists("Tal_Evnt.dat"));
 }
 
@@ -376,7 +378,7 @@ TEST_F(EventStoreFileTest, DeletingOneOfSeveralRewritesTheRest) {
     ASSERT_TRUE(
         DeleteFromEventFile(dataDirectory, tables.source, StoredEventInSlot(tables, 5, 9, 2026, 1))
             .Ok());
-    EXPECT_EQ(ReadFile("Tal_Evnt.dat"),
+    EXPECT_EQ(Saved("Tal_Evnt.dat"),
               test::EventLine({2461171, 5, 10, 2026, 1, "Ann", "Birthday", "7", "Yearly"}) +
                   test::EventLine({2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"}));
 }

@@ -117,11 +117,20 @@ class SaveKillTest : public ::testing::TestWithParam<SoakCase> {
         allowed.insert(state);
         for (int pass = 0; pass < 3; ++pass) {
             ASSERT_EQ(RunLoop({}, GetParam().mode, data.string() + "/", true), 0);
-            state = ReadState(file);
+            state = Comparable(ReadState(file));
             allowed.insert(state);
         }
         ASSERT_GE(allowed.size(), 2u);
         Initial(data);
+    }
+
+    // The state without the ids a save gives event lines: each run of the loop makes up
+    // others, and a torn file shows in the rest of its bytes.
+    FileState Comparable(FileState state) const {
+        if (state && std::string(GetParam().fileName) == kEventFileName) {
+            state = test::WithoutEventIds(*state);
+        }
+        return state;
     }
 
     // Writes the starting files into `directory`; returns the replaced file's state.
@@ -156,7 +165,7 @@ class SaveKillTest : public ::testing::TestWithParam<SoakCase> {
             const Result<OptionsFile> loaded = LoadOptions(prefix);
             ASSERT_TRUE(loaded.Ok()) << when << ": " << loaded.Error();
         }
-        const FileState state = ReadState(file);
+        const FileState state = Comparable(ReadState(file));
         ASSERT_TRUE(allowed.count(state) == 1)
             << when << " left a file that is no version a save writes:\n"
             << state.value_or("(none)");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/event_record.h"
@@ -32,5 +33,12 @@ EventRecord EventOf(const LineFields& fields);
 // The line with its CR LF, as the calendar writes it.
 std::string EventLine(const LineFields& fields);
 std::string EventLines(const std::vector<LineFields>& lines);
+
+// Event-file bytes without their id= items: a save gives every line a random one, and a
+// test that compares a saved file with the lines it expects compares the rest.
+std::string WithoutEventIds(std::string_view fileBytes);
+// How many lines hold an id= item in the form a save makes up (32 lower-case hex digits
+// and "@tallimo").
+int MadeUpEventIds(std::string_view fileBytes);
 
 }  // namespace tallimo::test

@@ -200,10 +200,10 @@ void ClearTables(OccurrenceTables& tables, int baseYear) {
 }
 
 void PlaceEvent(OccurrenceTables& tables, const EventRecord& record) {
-    PlaceEvent(tables,
-               EventLineView{record.startDayNumber, record.month, record.day, record.year,
-                             record.number, record.title, record.eventType, record.noticeDaysText,
-                             record.notifyWord, record.noticeDays, record.notifyKind});
+    PlaceEvent(tables, EventLineView{record.startDayNumber, record.month, record.day, record.year,
+                                     record.number, record.title, record.eventType,
+                                     record.noticeDaysText, record.notifyWord, record.noticeDays,
+                                     record.notifyKind, record.extras});
 }
 
 void PlaceEvent(OccurrenceTables& tables, const EventLineView& record) {
