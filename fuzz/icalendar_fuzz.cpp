@@ -23,7 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         const auto back = tallimo::core::ReadCalendarText(tallimo::core::CalendarText({entry}, 0));
-        if (!back || back->entries.size() != 1 || !(back->entries[0].record == entry.record)) {
+        if (!back || back->entries.size() != 1) {
+            std::abort();
+        }
+        // An event read without a UID is written with one, which comes back as its id.
+        tallimo::EventRecord expected = entry.record;
+        if (entry.uid.empty()) {
+            tallimo::SetDetailItem(expected.extras, tallimo::kIdKey, back->entries[0].uid);
+        }
+        if (!(back->entries[0].record == expected)) {
             std::abort();
         }
     }

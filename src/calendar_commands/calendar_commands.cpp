@@ -146,12 +146,14 @@ int RunExport(const std::string& dataDirectory, const CalendarPlace& place, std:
         }
         const std::filesystem::path folder(place.path);
         for (const core::CalendarEntry& entry : entries.entries) {
-            if (ItemHolds((folder / (entry.uid + ".ics")).string(), entry)) {
+            // A UID from another calendar may hold any character: never a path.
+            const std::string name = core::ItemNameOfUid(entry.uid);
+            if (ItemHolds((folder / name).string(), entry)) {
                 continue;  // rewritten, it would differ in DTSTAMP only and travel again
             }
-            const Status written = ReplaceFileAtomically(
-                (folder / (entry.uid + ".ics")).string(), core::ItemText(entry, now),
-                (folder / ("." + entry.uid + ".ics.tmp")).string());
+            const Status written =
+                ReplaceFileAtomically((folder / name).string(), core::ItemText(entry, now),
+                                      (folder / ("." + name + ".tmp")).string());
             if (!written) {
                 return Fail(err, written.Error());
             }

@@ -12,8 +12,9 @@ struct NewEvents {
     std::vector<EventRecord> added;  // in the order of `incoming`
     std::size_t alreadyThere = 0;
 };
-// The incoming events that are not there yet: an event with the same date, title and kind
-// as one of `existing` is there; n copies in the calendar against m in the file add n - m.
+// The incoming events that are not there yet: an event whose id (its UID) a line of
+// `existing` has is there; so is one with the same date, title and kind as one of
+// `existing`, n copies in the calendar against m in the file adding n - m.
 NewEvents NewEventsOf(const std::vector<EventRecord>& existing,
                       const std::vector<CalendarEntry>& incoming);
 

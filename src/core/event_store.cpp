@@ -178,17 +178,17 @@ Result<std::string> MergeLines(const std::vector<FileLine>& lines,
             writer.WriteVerbatim(std::get<std::string>(lines[index]));
             continue;
         }
+        // New events that start earlier go before the line, whatever edits it.
+        for (std::size_t e = 0; e < changes.size(); ++e) {
+            if (!written[e] && !targets[e] &&
+                changes[e].record.startDayNumber < record->startDayNumber) {
+                writer.Write(changes[e].record);
+                written[e] = true;
+            }
+        }
         bool replaced = false;
         for (std::size_t e = 0; e < changes.size(); ++e) {
-            if (written[e]) {
-                continue;
-            }
-            if (!targets[e]) {
-                if (changes[e].record.startDayNumber < record->startDayNumber) {
-                    writer.Write(changes[e].record);
-                    written[e] = true;
-                }
-            } else if (*targets[e] == index) {
+            if (!written[e] && targets[e] && *targets[e] == index) {
                 writer.Write(EditedRecord(*record, changes[e]));
                 written[e] = true;
                 replaced = true;
@@ -319,6 +319,13 @@ Result<SaveOutcome> SaveEvents(const std::string& dataDirectory, const EventFile
     return RewriteEventFile(
         dataDirectory, expected, false, WhenEmpty::RemoveFile,
         [&](std::string_view bytes) { return ApplyEvents(bytes, removals, changes); });
+}
+
+Result<SaveOutcome> ReplaceEventFile(const std::string& dataDirectory,
+                                     const EventFileSnapshot& expected, std::string_view bytes) {
+    return RewriteEventFile(
+        dataDirectory, expected, false, WhenEmpty::RemoveFile,
+        [&](std::string_view) { return Result<std::string>(std::string(bytes)); });
 }
 
 // Deleting the only event leaves no event file, and no temporary either.

@@ -83,6 +83,12 @@ Result<SaveOutcome> SaveEvents(const std::string& dataDirectory, const EventFile
                                const std::vector<EventIdentity>& removals,
                                const std::vector<EventChange>& changes);
 
+// Under the lock: checks the file as above, then replaces it with `bytes` as they are (a
+// writer that worked the whole file out itself, such as the sync, whose items are named
+// after the ids it gave); empty bytes leave neither the event file nor its temporary.
+Result<SaveOutcome> ReplaceEventFile(const std::string& dataDirectory,
+                                     const EventFileSnapshot& expected, std::string_view bytes);
+
 // Under the lock: checks the file as above, then writes it without the event; when no line
 // is left, neither the event file nor its temporary remains.
 Result<SaveOutcome> DeleteEvent(const std::string& dataDirectory, const EventFileSnapshot& expected,

@@ -157,6 +157,7 @@ namespace {
 
 struct Refusal {
     std::string reason;
+    bool leftOut = false;  // cancelled, or skipping dates: see RefusedEntry
 };
 
 std::vector<icalproperty*> Properties(icalcomponent* component, icalproperty_kind kind) {
@@ -440,7 +441,7 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event) {
     }
     if (icalcomponent_get_first_property(event, ICAL_STATUS_PROPERTY) != nullptr &&
         icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
-        return Refusal{"is cancelled"};
+        return Refusal{"is cancelled", true};
     }
     const auto starts = Properties(event, ICAL_DTSTART_PROPERTY);
     if (starts.size() != 1) {
@@ -480,7 +481,7 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event) {
     }
     if (icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY) != nullptr ||
         icalcomponent_get_first_property(event, ICAL_EXRULE_PROPERTY) != nullptr) {
-        return Refusal{"leaves out some of its dates (EXDATE)"};
+        return Refusal{"leaves out some of its dates (EXDATE)", true};
     }
 
     NotifyKind kind = NotifyKind::Once;
@@ -570,14 +571,19 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event) {
     }
     const char* uid = icalcomponent_get_uid(event);
     entry.uid = uid == nullptr ? "" : uid;
+    if (!entry.uid.empty()) {
+        SetDetailItem(record.extras, kIdKey, entry.uid);
+    }
     return entry;
 }
 
-RefusedEntry RefusedOf(icalcomponent* event, const std::string& reason) {
+RefusedEntry RefusedOf(icalcomponent* event, const std::string& reason, bool leftOut = false) {
     const char* uid = icalcomponent_get_uid(event);
     const char* summary = icalcomponent_get_summary(event);
-    return RefusedEntry{Printable(uid == nullptr ? "" : uid),
-                        Printable(summary == nullptr ? "" : summary), Printable(reason)};
+    RefusedEntry refused{Printable(uid == nullptr ? "" : uid),
+                         Printable(summary == nullptr ? "" : summary), Printable(reason)};
+    refused.leftOut = leftOut;
+    return refused;
 }
 
 void ReadEvents(icalcomponent* calendar, CalendarContents& contents) {
@@ -592,6 +598,7 @@ void ReadEvents(icalcomponent* calendar, CalendarContents& contents) {
         }
     }
     std::set<std::string> reported;
+    std::set<std::string> seenUids;
     for (icalcomponent* event : events) {
         const char* uidText = icalcomponent_get_uid(event);
         const std::string uid = uidText == nullptr ? "" : uidText;
@@ -601,9 +608,14 @@ void ReadEvents(icalcomponent* calendar, CalendarContents& contents) {
             }
             continue;
         }
+        // The same UID twice (a calendar written out twice into one file) is one event.
+        if (!uid.empty() && !seenUids.insert(uid).second) {
+            ++contents.repeatedUids;
+            continue;
+        }
         auto entry = EntryOf(event);
         if (auto* refusal = std::get_if<Refusal>(&entry)) {
-            contents.refused.push_back(RefusedOf(event, refusal->reason));
+            contents.refused.push_back(RefusedOf(event, refusal->reason, refusal->leftOut));
         } else {
             contents.entries.push_back(std::move(std::get<CalendarEntry>(entry)));
         }
@@ -702,26 +714,153 @@ ComponentPointer NewCalendar() {
     return calendar;
 }
 
-// Takes out of a VEVENT what AddEventProperties writes, keeping everything else.
-void RemoveEventProperties(icalcomponent* event) {
-    for (const icalproperty_kind kind :
-         {ICAL_DTSTAMP_PROPERTY, ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DURATION_PROPERTY,
-          ICAL_SUMMARY_PROPERTY, ICAL_CATEGORIES_PROPERTY, ICAL_RRULE_PROPERTY}) {
-        for (icalproperty* p : Properties(event, kind)) {
-            icalcomponent_remove_property(event, p);
-            icalproperty_free(p);
-        }
+void RemoveProperties(icalcomponent* event, icalproperty_kind kind) {
+    for (icalproperty* p : Properties(event, kind)) {
+        icalcomponent_remove_property(event, p);
+        icalproperty_free(p);
     }
+}
+
+void RemoveXProperty(icalcomponent* event, std::string_view name) {
     for (icalproperty* p : Properties(event, ICAL_X_PROPERTY)) {
-        const char* name = icalproperty_get_x_name(p);
-        if (name != nullptr && std::string_view(name).starts_with("X-TALLIMO-")) {
+        const char* x = icalproperty_get_x_name(p);
+        if (x != nullptr && name == x) {
             icalcomponent_remove_property(event, p);
             icalproperty_free(p);
         }
     }
-    for (icalcomponent* alarm : Components(event, ICAL_VALARM_COMPONENT)) {
-        icalcomponent_remove_component(event, alarm);
-        icalcomponent_free(alarm);
+}
+
+// The days before the start an alarm rings, when it rings a whole number of days before
+// (or on) the start.
+std::optional<int> WholeDaysBefore(icalcomponent* alarm) {
+    icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+    if (trigger == nullptr) {
+        return std::nullopt;
+    }
+    const icaltriggertype value = icalproperty_get_trigger(trigger);
+    icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+    if (!icaltime_is_null_time(value.time) ||
+        (related != nullptr && icalparameter_get_related(related) == ICAL_RELATED_END)) {
+        return std::nullopt;
+    }
+    const int seconds = icaldurationtype_as_int(value.duration);
+    if (seconds > 0 || seconds % 86400 != 0) {
+        return std::nullopt;
+    }
+    return -seconds / 86400;
+}
+
+icalproperty* NewDaysTrigger(int days) {
+    icaltriggertype trigger;
+    trigger.time = icaltime_null_time();
+    trigger.duration = icaldurationtype_null_duration();
+    trigger.duration.days = static_cast<unsigned>(days);
+    trigger.duration.is_neg = 1;
+    return icalproperty_new_trigger(trigger);
+}
+
+// The VEVENT of an item after a change made in the event file: only what the event file
+// holds and changed is rewritten (the date, title, type, kind, the spelling hints and the
+// alarm that gives the notice days), so that what other calendars keep there (description,
+// place, attendees, their own alarms, their own properties, the UID) stays as it was.
+// `before` is the item as the event file reads it; without it, each of those is rewritten.
+void UpdateEventProperties(icalcomponent* event, const CalendarEntry* before,
+                           const CalendarEntry& entry, std::time_t stamp) {
+    const EventRecord& record = entry.record;
+    const EventRecord* was = before == nullptr ? nullptr : &before->record;
+    RemoveProperties(event, ICAL_DTSTAMP_PROPERTY);
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
+                                          stamp, 0, icaltimezone_get_utc_timezone())));
+    if (was == nullptr || was->year != record.year || was->month != record.month ||
+        was->day != record.day) {
+        for (const icalproperty_kind kind :
+             {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DURATION_PROPERTY}) {
+            RemoveProperties(event, kind);
+        }
+        icaltimetype start = icaltime_null_date();
+        start.year = record.year;
+        start.month = record.month;
+        start.day = record.day;
+        icalcomponent_add_property(event, icalproperty_new_dtstart(start));
+    }
+    const std::string title = Cp437ToUtf8(record.title);
+    if (was == nullptr || was->title != record.title) {
+        RemoveProperties(event, ICAL_SUMMARY_PROPERTY);
+        RemoveXProperty(event, kTitleBlanksProperty);
+        icalcomponent_add_property(event, icalproperty_new_summary(title.c_str()));
+        AddBlanks(event, kTitleBlanksProperty, record.title);
+    }
+    if (was == nullptr || was->eventType != record.eventType) {
+        RemoveProperties(event, ICAL_CATEGORIES_PROPERTY);
+        RemoveXProperty(event, kTypeBlanksProperty);
+        if (record.eventType.find_first_not_of(' ') != std::string::npos &&
+            record.eventType != "None") {
+            icalcomponent_add_property(
+                event, icalproperty_new_categories(Cp437ToUtf8(record.eventType).c_str()));
+            AddBlanks(event, kTypeBlanksProperty, record.eventType);
+        }
+    }
+    const NotifyKind kind = NotifyKindOfWord(record.notifyWord);
+    if (was == nullptr || NotifyKindOfWord(was->notifyWord) != kind) {
+        RemoveProperties(event, ICAL_RRULE_PROPERTY);
+        if (kind != NotifyKind::Once) {
+            icalrecurrencetype rule;
+            icalrecurrencetype_clear(&rule);
+            rule.freq = kind == NotifyKind::Yearly    ? ICAL_YEARLY_RECURRENCE
+                        : kind == NotifyKind::Monthly ? ICAL_MONTHLY_RECURRENCE
+                                                      : ICAL_WEEKLY_RECURRENCE;
+            icalcomponent_add_property(event, icalproperty_new_rrule(rule));
+        }
+    }
+    if (was == nullptr || was->notifyWord != record.notifyWord) {
+        RemoveXProperty(event, kNotifyWordProperty);
+        if (record.notifyWord != CanonicalWord(kind)) {
+            icalcomponent_add_property(
+                event,
+                NewXProperty(kNotifyWordProperty, "[" + Cp437ToUtf8(record.notifyWord) + "]"));
+        }
+    }
+    const std::optional<int> alarmDays = AlarmDays(record.noticeDays);
+    if (was == nullptr || was->noticeDaysText != record.noticeDaysText) {
+        RemoveXProperty(event, kNoticeDaysProperty);
+        if (record.noticeDaysText != NoticeDaysText(alarmDays)) {
+            icalcomponent_add_property(
+                event,
+                NewXProperty(kNoticeDaysProperty, "[" + Cp437ToUtf8(record.noticeDaysText) + "]"));
+        }
+    }
+    const std::optional<int> wasDays = was == nullptr ? std::nullopt : AlarmDays(was->noticeDays);
+    if (was == nullptr || wasDays != alarmDays) {
+        // The alarm the notice days came from, and no other.
+        icalcomponent* notice = nullptr;
+        for (icalcomponent* alarm : Components(event, ICAL_VALARM_COMPONENT)) {
+            const std::optional<int> days = WholeDaysBefore(alarm);
+            if (days && (was == nullptr ? true : days == wasDays)) {
+                notice = alarm;
+                break;
+            }
+        }
+        if (notice != nullptr && !alarmDays) {
+            icalcomponent_remove_component(event, notice);
+            icalcomponent_free(notice);
+        } else if (notice != nullptr) {
+            RemoveProperties(notice, ICAL_TRIGGER_PROPERTY);
+            icalcomponent_add_property(notice, NewDaysTrigger(*alarmDays));
+        } else if (alarmDays) {
+            icalcomponent* alarm = icalcomponent_new_valarm();
+            icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+            icalcomponent_add_property(alarm, icalproperty_new_description(title.c_str()));
+            icalcomponent_add_property(alarm, NewDaysTrigger(*alarmDays));
+            icalcomponent_add_component(event, alarm);
+        }
+    }
+    if (before == nullptr || before->dayOrder != entry.dayOrder) {
+        RemoveXProperty(event, kDayOrderProperty);
+        if (entry.dayOrder > 1) {
+            icalcomponent_add_property(
+                event, NewXProperty(kDayOrderProperty, std::to_string(entry.dayOrder)));
+        }
     }
 }
 
@@ -769,7 +908,14 @@ EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records) {
         CalendarEntry entry;
         entry.record = record;
         entry.record.number = 0;
-        entry.uid = DerivedUid(record, ++seen[KeyOf(record)]);
+        // An event keeps its identity: its id, which is the UID it came with.
+        const int occurrence = ++seen[KeyOf(record)];
+        entry.uid = EventId(record);
+        if (entry.uid.empty()) {
+            entry.uid = DerivedUid(record, occurrence);
+        }
+        entry.record.extras.clear();
+        SetDetailItem(entry.record.extras, kIdKey, entry.uid);
         entry.dayOrder = ++perDay[{record.year, record.month, record.day}];
         result.entries.push_back(std::move(entry));
     }
@@ -814,8 +960,8 @@ std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_
             const auto events = Components(root.get(), ICAL_VEVENT_COMPONENT);
             if (events.size() == 1) {
                 icalcomponent* event = events[0];
-                RemoveEventProperties(event);
-                AddEventProperties(event, entry, stamp);
+                auto before = EntryOf(event);
+                UpdateEventProperties(event, std::get_if<CalendarEntry>(&before), entry, stamp);
                 if (icalproperty* sequence =
                         icalcomponent_get_first_property(event, ICAL_SEQUENCE_PROPERTY)) {
                     icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);

@@ -47,6 +47,9 @@ struct RefusedEntry {
     std::string uid;
     std::string summary;  // UTF-8 (an event file's title converted, or as the calendar had it)
     std::string reason;
+    // Cancelled (STATUS:CANCELLED) or leaving out some of its dates (EXDATE): an event the
+    // event file would show as if it held.
+    bool leftOut = false;
     friend bool operator==(const RefusedEntry&, const RefusedEntry&) = default;
 };
 std::ostream& operator<<(std::ostream& os, const RefusedEntry& refused);
@@ -73,13 +76,16 @@ struct EntriesOfRecords {
     std::vector<CalendarEntry> entries;
     std::vector<RefusedEntry> refused;
 };
-// The entries of an event file's records, in file order, with derived UIDs and day orders;
-// the records ExportRefusalOf refuses are listed with the reason.
+// The entries of an event file's records, in file order, with day orders; the UID of each
+// is its id= (the UID it came with, or the one it was given here), else the derived one,
+// and its record holds that as its only item. The records ExportRefusalOf refuses are
+// listed with the reason.
 EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records);
 
 struct CalendarContents {
-    std::vector<CalendarEntry> entries;
+    std::vector<CalendarEntry> entries;  // each with its UID as its record's id= item
     std::vector<RefusedEntry> refused;
+    std::size_t repeatedUids = 0;  // VEVENTs left out because an earlier one had their UID
 };
 // Every VEVENT of iCalendar text (one or more VCALENDARs), in the order given. Fails only
 // when the text holds no calendar at all.
@@ -89,8 +95,10 @@ Result<CalendarContents> ReadCalendarText(std::string_view text);
 std::string CalendarText(const std::vector<CalendarEntry>& entries, std::time_t stamp);
 
 // One VCALENDAR with the entry's VEVENT, for a file of its own. With `previous` (the item's
-// text as it stood) the VEVENT is that one with the event's properties replaced, so that
-// what another program stored in it (a description, a location) stays.
+// text as it stood) the VEVENT is that one with only what the event file holds and changed
+// rewritten (date, title, type, the plain kinds' RRULE, the alarm the notice days came
+// from), so that what another program stored in it (a description, a place, attendees,
+// other alarms, X- properties, the UID) stays.
 std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_view previous = {});
 
 // UTF-8 as CP437, or the reason it cannot be (invalid UTF-8, a character CP437 lacks).

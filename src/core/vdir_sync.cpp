@@ -19,7 +19,8 @@
 namespace tallimo::core {
 namespace {
 
-constexpr const char* kStateHeader = "tallimo sync state 1";
+constexpr const char* kOldStateHeader = "tallimo sync state 1";
+constexpr const char* kStateHeader = "tallimo sync state 2";
 
 std::string Hex(std::string_view bytes) {
     static const char* digits = "0123456789abcdef";
@@ -84,27 +85,36 @@ std::vector<std::string_view> Fields(std::string_view line) {
     }
 }
 
+// What of a line travels to its item: the line without its number and without the items
+// the iCalendar mapping does not carry (its id among them, which the UID carries).
 std::uint64_t LocalDigest(const EventRecord& record) {
-    EventRecord unnumbered = record;
-    unnumbered.number = 0;
-    // The id is given at a save, so it is no change of the event's.
-    RemoveDetailItem(unnumbered.extras, kIdKey);
-    return ContentDigest(FormatEventLine(unnumbered));
+    EventRecord synced = record;
+    synced.number = 0;
+    synced.extras.clear();
+    return ContentDigest(FormatEventLine(synced));
 }
 
 std::string Quoted(const EventRecord& record) {
     return "\"" + Cp437ToUtf8(record.title) + "\"";
 }
 
+// An id or UID as a state file or an item name may hold it: printable, no tab.
+bool IsPlainText(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != '\x7f';
+    });
+}
+
 // An event of the event file as the sync sees it.
 struct Local {
-    std::size_t line = 0;
+    std::size_t line = 0;  // index among the file's records
     EventRecord record;
+    std::string id;  // empty until it is given one
+    bool idGiven = false;
     EventKey key;
-    int occurrence = 1;
+    int occurrence = 1;  // among the lines with the same key, from 1
     int dayOrder = 1;
     std::uint64_t digest = 0;
-    std::string uid;  // derived
     std::optional<std::string> refusal;
     bool claimed = false;
 };
@@ -114,15 +124,18 @@ struct Remote {
     const VdirItem* item = nullptr;
     std::uint64_t digest = 0;
     std::optional<CalendarEntry> entry;
-    std::string problem;  // why entry is empty
+    std::string uid;       // also of an item that cannot be taken over
+    std::string problem;   // why entry is empty
+    bool leftOut = false;  // cancelled or skipping dates: not an event the file can show
     bool claimed = false;
 };
 
-// An event of the event file after the sync, with the vdir item it is paired with.
+// A line of the event file after the sync, with the vdir item it is paired with.
 struct Outcome {
-    explicit Outcome(EventRecord event) : line(std::move(event)) {}
     EventRecord line;
+    std::string id;
     bool removed = false;
+    bool changed = false;  // `line` differs from the line as read (its id included)
     std::optional<std::string> href;
     std::string uid;
     std::uint64_t remoteDigest = 0;
@@ -139,8 +152,16 @@ class Planner {
     }
 
     SyncPlan Plan() {
-        for (const SyncPair& pair : input_.pairs) {
-            FollowPair(pair);
+        std::vector<SyncPair> pairs = input_.pairs;
+        for (SyncPair& pair : pairs) {
+            if (pair.id.empty()) {
+                FindIdOfOldPair(pair);
+            }
+        }
+        for (const SyncPair& pair : pairs) {
+            if (!pair.id.empty()) {
+                FollowPair(pair);
+            }
         }
         for (Remote& remote : remotes_) {
             if (!remote.claimed) {
@@ -160,18 +181,26 @@ class Planner {
     void ReadLocals() {
         std::map<EventKey, int> perKey;
         std::map<std::tuple<int, int, int>, int> perDay;
+        std::set<std::string> ids;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
-            outcomes_.push_back(Outcome{lines_[i]});
-            const EventRecord* record = &lines_[i];
+            const EventRecord& record = lines_[i];
             Local local;
             local.line = i;
-            local.record = *record;
-            local.key = KeyOf(*record);
+            local.record = record;
+            local.id = EventId(record);
+            // Two lines with one id (copied by hand): the second is an event of its own.
+            if (!local.id.empty() && !ids.insert(local.id).second) {
+                local.id.clear();
+            }
+            local.key = KeyOf(record);
             local.occurrence = ++perKey[local.key];
-            local.dayOrder = ++perDay[{record->year, record->month, record->day}];
-            local.digest = LocalDigest(*record);
-            local.uid = DerivedUid(*record, local.occurrence);
-            local.refusal = ExportRefusalOf(*record);
+            local.dayOrder = ++perDay[{record.year, record.month, record.day}];
+            local.digest = LocalDigest(record);
+            local.refusal = ExportRefusalOf(record);
+            Outcome outcome;
+            outcome.line = record;
+            outcome.id = local.id;
+            outcomes_.push_back(std::move(outcome));
             locals_.push_back(std::move(local));
         }
     }
@@ -185,22 +214,58 @@ class Planner {
             auto contents = ReadCalendarText(item.bytes);
             if (!contents) {
                 remote.problem = contents.Error();
-            } else if (!contents->refused.empty()) {
+            } else if (!contents->refused.empty() && contents->entries.empty() &&
+                       contents->refused.size() == 1) {
                 const RefusedEntry& refused = contents->refused.front();
+                remote.uid = refused.uid;
+                remote.leftOut = refused.leftOut;
                 remote.problem = "\"" + refused.summary + "\" " + refused.reason;
-            } else if (contents->entries.size() != 1) {
+            } else if (contents->entries.size() != 1 || !contents->refused.empty()) {
                 remote.problem =
-                    "holds " + std::to_string(contents->entries.size()) + " events, not one";
+                    "holds " + std::to_string(contents->entries.size() + contents->refused.size()) +
+                    " events, not one";
             } else {
                 remote.entry = std::move(contents->entries.front());
+                remote.uid = remote.entry->uid;
+                // The id is the pair's to keep; the item's UID is in `uid`.
+                RemoveDetailItem(remote.entry->record.extras, kIdKey);
             }
             remotes_.push_back(std::move(remote));
         }
     }
 
-    Local* FindLocal(const EventKey& key, int occurrence) {
+    // A pair of the first state file's form: its line by date, title, kind and place among
+    // look-alikes, as that form paired them; a line without an id takes the item's UID.
+    void FindIdOfOldPair(SyncPair& pair) {
         for (Local& local : locals_) {
-            if (!local.claimed && local.key == key && local.occurrence == occurrence) {
+            if (local.key == pair.oldKey && local.occurrence == pair.oldOccurrence) {
+                if (local.id.empty() && !UsedId(pair.uid)) {
+                    GiveId(local, pair.uid);
+                }
+                pair.id = local.id;
+                return;
+            }
+        }
+        // The line is gone: the pair stands for a deletion here, under a name no line has.
+        pair.id = "\x01" + pair.href;
+    }
+
+    bool UsedId(const std::string& id) const {
+        return std::any_of(locals_.begin(), locals_.end(),
+                           [&](const Local& local) { return local.id == id; });
+    }
+
+    void GiveId(Local& local, const std::string& id) {
+        local.id = id;
+        local.idGiven = true;
+        outcomes_[local.line].id = id;
+        SetDetailItem(outcomes_[local.line].line.extras, kIdKey, id);
+        outcomes_[local.line].changed = true;
+    }
+
+    Local* FindLocal(const std::string& id) {
+        for (Local& local : locals_) {
+            if (!local.claimed && !local.id.empty() && local.id == id) {
                 return &local;
             }
         }
@@ -226,60 +291,106 @@ class Planner {
 
     void Remove(const Local& local) { outcomes_[local.line].removed = true; }
 
-    // The remote's event replaces the local one: in place on the same start day, else
-    // taken out and merged in again by date.
+    // The remote's event replaces the local one: in place on the same start day (the line
+    // keeps its id and its other items), else taken out and merged in again by date.
     void Replace(const Local& local, const Remote& remote) {
         const EventRecord& record = remote.entry->record;
         if (record.startDayNumber == local.record.startDayNumber) {
-            outcomes_[local.line].line = record;
-            Pair(local, remote.item->href, remote.entry->uid, remote.digest);
+            Outcome& outcome = outcomes_[local.line];
+            EventRecord line = record;
+            line.number = local.record.number;
+            line.extras = outcome.line.extras;
+            outcome.line = std::move(line);
+            outcome.changed = true;
+            Pair(local, remote.item->href, remote.uid, remote.digest);
         } else {
             Remove(local);
-            Add(remote);
+            Add(remote, local.id, outcomes_[local.line].line.extras);
         }
     }
 
-    void Add(const Remote& remote) {
-        Outcome outcome{remote.entry->record};
+    // The remote's event as a new line, under `id`.
+    void Add(const Remote& remote, const std::string& id, const std::string& extras = {}) {
+        Outcome outcome;
+        outcome.line = remote.entry->record;
+        outcome.line.extras = extras;
+        SetDetailItem(outcome.line.extras, kIdKey, id);
+        outcome.id = id;
+        outcome.changed = true;
         outcome.href = remote.item->href;
-        outcome.uid = remote.entry->uid;
+        outcome.uid = remote.uid;
         outcome.remoteDigest = remote.digest;
         outcome.dayOrder = remote.entry->dayOrder;
         added_.push_back(std::move(outcome));
     }
 
-    CalendarEntry EntryOf(const Local& local, const std::string& uid) const {
-        return CalendarEntry{local.record, uid, local.dayOrder};
+    // The id a new line from the vdir takes: the item's UID, unless a line has it already.
+    std::string IdForNewLine(const Remote& remote) {
+        if (!remote.uid.empty() && !UsedId(remote.uid) && !AddedId(remote.uid)) {
+            return remote.uid;
+        }
+        return NewEventId();
+    }
+
+    bool AddedId(const std::string& id) const {
+        return std::any_of(added_.begin(), added_.end(),
+                           [&](const Outcome& outcome) { return outcome.id == id; });
     }
 
     void Write(const Local& local, const std::string& href, const std::string& uid,
                std::string_view previous) {
-        VdirItem item{href, ItemText(EntryOf(local, uid), input_.stamp, previous)};
+        CalendarEntry entry{outcomes_[local.line].line, uid, local.dayOrder};
+        entry.record.extras.clear();
+        VdirItem item{href, ItemText(entry, input_.stamp, previous)};
         Pair(local, href, uid, ContentDigest(item.bytes));
         plan_.writes.push_back(std::move(item));
     }
 
-    // A local event that no vdir item stands for becomes a new item.
+    // A local event that no vdir item stands for becomes a new item, named after its id.
     void Upload(Local& local, const char* why) {
         local.claimed = true;
+        if (local.id.empty()) {
+            GiveId(local, NewEventId());
+        }
         if (local.refusal) {
             plan_.messages.push_back("not synced: " + Quoted(local.record) + ": " + *local.refusal);
             return;
         }
-        std::string uid = local.uid;
-        for (int n = 2; usedHrefs_.count(uid + ".ics") != 0; ++n) {
-            uid = local.uid + "-" + std::to_string(n);
+        std::string href = ItemNameOfUid(local.id);
+        for (int n = 2; usedHrefs_.count(href) != 0; ++n) {
+            href = ItemNameOfUid(local.id + "-" + std::to_string(n));
         }
-        usedHrefs_.insert(uid + ".ics");
-        Write(local, uid + ".ics", uid, "");
+        usedHrefs_.insert(href);
+        Write(local, href, local.id, "");
         ++plan_.addedThere;
         if (*why != '\0') {
             plan_.messages.push_back(Quoted(local.record) + " " + why);
         }
     }
 
+    static std::string LeftOutAdvice(const Remote& remote) {
+        return remote.item->href + ": " + remote.problem +
+               ", which the event file cannot show yet: it is left out here (change it on the "
+               "server to have it here again)";
+    }
+
+    // A line that lost its id (written by a program that knew no items) but reads as it
+    // did at the last sync is still the pair's event.
+    Local* FindUnchangedWithoutId(const SyncPair& pair) {
+        for (Local& local : locals_) {
+            if (!local.claimed && local.id.empty() && local.digest == pair.localDigest) {
+                GiveId(local, pair.id);
+                return &local;
+            }
+        }
+        return nullptr;
+    }
+
     void FollowPair(const SyncPair& pair) {
-        Local* local = FindLocal(pair.key, pair.occurrence);
+        Local* local = FindLocal(pair.id);
+        if (local == nullptr) {
+            local = FindUnchangedWithoutId(pair);
+        }
         Remote* remote = FindRemote(pair.href);
         if (local != nullptr) {
             local->claimed = true;
@@ -300,11 +411,14 @@ class Planner {
                 Upload(*local, "was changed here and deleted in the vdir: kept on both sides");
             }
         } else if (remote != nullptr) {
-            if (!remoteChanged) {
+            if (remote->leftOut) {
+                // Its line left when the vdir cancelled it: the item is the server's to keep.
+                plan_.messages.push_back("not taken over: " + LeftOutAdvice(*remote));
+            } else if (!remoteChanged) {
                 plan_.deletes.push_back(remote->item->href);
                 ++plan_.deletedThere;
             } else if (remote->entry) {
-                Add(*remote);
+                Add(*remote, IdForNewLine(*remote));
                 ++plan_.addedHere;
                 plan_.messages.push_back("\"" + Cp437ToUtf8(remote->entry->record.title) +
                                          "\" was deleted here and changed in the vdir: kept on "
@@ -318,8 +432,27 @@ class Planner {
 
     void FollowBoth(const SyncPair& pair, Local& local, Remote& remote, bool localChanged,
                     bool remoteChanged) {
-        if (!localChanged && !remoteChanged) {
+        if (!localChanged && !remoteChanged && !remote.leftOut) {
             Pair(local, pair.href, pair.uid, pair.remoteDigest);
+            return;
+        }
+        if (remote.leftOut) {
+            if (!localChanged) {
+                Remove(local);
+                ++plan_.deletedHere;
+                plan_.messages.push_back("taken out here: " + LeftOutAdvice(remote));
+            } else {
+                KeepWaiting(local, pair,
+                            Quoted(local.record) + " was changed here, but " + remote.item->href +
+                                ": " + remote.problem +
+                                ": the change is kept here only (delete the event here, or "
+                                "change it on the server, to end this)");
+            }
+            return;
+        }
+        if (!remote.entry) {
+            // An item this side cannot read is never written over: what it holds would go.
+            KeepWaiting(local, pair, "not taken over: " + pair.href + ": " + remote.problem);
             return;
         }
         if (localChanged && !remoteChanged) {
@@ -332,12 +465,9 @@ class Planner {
             ++plan_.changedThere;
             return;
         }
-        if (!remote.entry) {
-            KeepWaiting(local, pair, "not taken over: " + pair.href + ": " + remote.problem);
-            return;
-        }
-        if (!localChanged || LocalDigest(remote.entry->record) == local.digest) {
-            if (LocalDigest(remote.entry->record) != local.digest) {
+        const std::uint64_t remoteContent = LocalDigest(remote.entry->record);
+        if (!localChanged || remoteContent == local.digest) {
+            if (remoteContent != local.digest) {
                 Replace(local, remote);
                 ++plan_.changedHere;
             } else {
@@ -345,12 +475,23 @@ class Planner {
             }
             return;
         }
-        // Changed on both sides: the vdir's version comes here as an event of its own, and
-        // this side's version goes to the vdir as a new item.
-        Add(remote);
-        ++plan_.addedHere;
-        local.claimed = false;
-        Upload(local, "was changed on both sides: both versions are kept, on both sides");
+        // Changed on both sides: the line takes the vdir's version, and this side's version
+        // becomes an event of its own, with an id and an item of its own.
+        Outcome copy;
+        copy.line = outcomes_[local.line].line;
+        Replace(local, remote);
+        ++plan_.changedHere;
+        Local mine = local;
+        mine.line = outcomes_.size();
+        mine.claimed = false;
+        copy.id = NewEventId();
+        SetDetailItem(copy.line.extras, kIdKey, copy.id);
+        copy.changed = true;
+        mine.id = copy.id;
+        mine.record = copy.line;
+        copies_.push_back(outcomes_.size());
+        outcomes_.push_back(std::move(copy));
+        Upload(mine, "was changed on both sides: both versions are kept, on both sides");
     }
 
     // A change that cannot be taken over yet: the pair stays as it was, so the next sync
@@ -363,105 +504,231 @@ class Planner {
 
     void TakeNewRemote(Remote& remote) {
         remote.claimed = true;
-        if (!remote.entry) {
-            plan_.messages.push_back("not taken over: " + remote.item->href + ": " +
-                                     remote.problem);
+        // The same identity on both sides: one event, whatever its details.
+        if (Local* local = remote.uid.empty() ? nullptr : FindLocal(remote.uid)) {
+            local->claimed = true;
+            if (!remote.entry) {
+                plan_.messages.push_back(Quoted(local->record) + " is kept here, but " +
+                                         remote.item->href + ": " + remote.problem);
+                return;
+            }
+            PairNew(*local, remote);
             return;
         }
+        if (!remote.entry) {
+            plan_.messages.push_back("not taken over: " +
+                                     (remote.leftOut ? LeftOutAdvice(remote)
+                                                     : remote.item->href + ": " + remote.problem));
+            return;
+        }
+        // An event already there that was never synced: paired by what it shows.
         const EventKey key = KeyOf(remote.entry->record);
         for (Local& candidate : locals_) {
-            if (candidate.claimed || candidate.refusal || !(candidate.key == key)) {
+            if (candidate.claimed || candidate.refusal || !(candidate.key == key) ||
+                HasItem(candidate.id)) {
                 continue;
             }
-            Local* local = &candidate;
-            local->claimed = true;
-            if (local->digest == LocalDigest(remote.entry->record)) {
-                Pair(*local, remote.item->href, remote.entry->uid, remote.digest);
-            } else {
-                Write(*local, remote.item->href, remote.entry->uid, remote.item->bytes);
-                ++plan_.changedThere;
-                plan_.messages.push_back(
-                    Quoted(local->record) +
-                    " was on both sides with different details: this side's version was "
-                    "written to the vdir");
+            candidate.claimed = true;
+            if (candidate.id.empty() && !UsedId(remote.uid)) {
+                GiveId(candidate, remote.uid);
+            } else if (candidate.id.empty()) {
+                GiveId(candidate, NewEventId());
             }
+            PairNew(candidate, remote);
             return;
         }
-        Add(remote);
+        Add(remote, IdForNewLine(remote));
         ++plan_.addedHere;
     }
 
+    // Whether a vdir item has the UID: such a line waits for its own item.
+    bool HasItem(const std::string& id) const {
+        return !id.empty() && std::any_of(remotes_.begin(), remotes_.end(),
+                                          [&](const Remote& r) { return r.uid == id; });
+    }
+
+    void PairNew(Local& local, const Remote& remote) {
+        if (local.digest == LocalDigest(remote.entry->record)) {
+            Pair(local, remote.item->href, remote.uid, remote.digest);
+            return;
+        }
+        if (local.refusal) {
+            plan_.messages.push_back("not synced: " + Quoted(local.record) + ": " + *local.refusal);
+            return;
+        }
+        Write(local, remote.item->href, remote.uid, remote.item->bytes);
+        ++plan_.changedThere;
+        plan_.messages.push_back(Quoted(local.record) +
+                                 " was on both sides with different details: this side's "
+                                 "version was written to the vdir");
+    }
+
+    static EventIdentity IdentityOf(const EventRecord& record, const std::string& id) {
+        return EventIdentity{record.number, CivilDate{record.year, record.month, record.day},
+                             record.title, NotifyKindOfWord(record.notifyWord), id};
+    }
+
     void Finish() {
-        for (std::size_t i = 0; i < outcomes_.size(); ++i) {
-            if (outcomes_[i].removed) {
-                plan_.removals.push_back(IdentityOf(lines_[i]));
-            } else if (!(outcomes_[i].line == lines_[i])) {
-                plan_.changes.push_back(EventChange{IdentityOf(lines_[i]), outcomes_[i].line, {}});
+        std::vector<EventIdentity> removals;
+        std::vector<EventChange> changes;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const Outcome& outcome = outcomes_[i];
+            // A line found by its id when it had one as read, else by what it shows.
+            const std::string readId = locals_[i].idGiven ? "" : locals_[i].id;
+            if (outcome.removed) {
+                removals.push_back(IdentityOf(lines_[i], readId));
+            } else if (outcome.changed) {
+                changes.push_back(EventChange{IdentityOf(lines_[i], readId), outcome.line, {}});
             }
         }
-        std::stable_sort(added_.begin(), added_.end(), [](const Outcome& a, const Outcome& b) {
-            return std::tie(a.line.startDayNumber, a.dayOrder, *a.href) <
-                   std::tie(b.line.startDayNumber, b.dayOrder, *b.href);
-        });
+        std::vector<const Outcome*> added;
         for (const Outcome& outcome : added_) {
-            plan_.changes.push_back(EventChange{std::nullopt, outcome.line, {}});
+            added.push_back(&outcome);
+        }
+        for (const std::size_t index : copies_) {
+            added.push_back(&outcomes_[index]);
+        }
+        std::stable_sort(added.begin(), added.end(), [](const Outcome* a, const Outcome* b) {
+            return std::tie(a->line.startDayNumber, a->dayOrder, a->id) <
+                   std::tie(b->line.startDayNumber, b->dayOrder, b->id);
+        });
+        for (const Outcome* outcome : added) {
+            changes.push_back(EventChange{std::nullopt, outcome->line, {}});
         }
         plan_.eventFileBytes = input_.eventFileBytes;
-        if (!plan_.removals.empty() || !plan_.changes.empty()) {
-            auto applied = ApplyEvents(input_.eventFileBytes, plan_.removals, plan_.changes);
+        if (!removals.empty() || !changes.empty()) {
+            auto applied = ApplyEvents(input_.eventFileBytes, removals, changes);
             if (applied) {
                 plan_.eventFileBytes = std::move(*applied);
             }
         }
+        plan_.eventFileBytes = WithEventIds(plan_.eventFileBytes);
+        plan_.eventFileChanged = plan_.eventFileBytes != input_.eventFileBytes;
 
-        // Pair each event of the new file with its item: events that read alike are paired
-        // in file order.
-        std::map<std::pair<EventKey, std::uint64_t>, std::vector<const Outcome*>> paired;
-        for (const std::vector<Outcome>* list : {&outcomes_, &added_}) {
-            for (const Outcome& outcome : *list) {
-                if (!outcome.removed && outcome.href) {
-                    paired[{KeyOf(outcome.line), LocalDigest(outcome.line)}].push_back(&outcome);
-                }
-            }
-        }
-        std::map<EventKey, int> perKey;
+        // Each pair with the line as it now reads, found by its id.
+        std::map<std::string, std::uint64_t> digests;
         for (const EventRecord& record : ParseEventFile(plan_.eventFileBytes).records) {
-            const EventKey key = KeyOf(record);
-            const int occurrence = ++perKey[key];
-            auto found = paired.find({key, LocalDigest(record)});
-            if (found == paired.end() || found->second.empty()) {
-                continue;
-            }
-            const Outcome& outcome = *found->second.front();
-            found->second.erase(found->second.begin());
-            plan_.pairs.push_back(SyncPair{*outcome.href, outcome.uid, key, occurrence,
-                                           outcome.keptLocalDigest.value_or(LocalDigest(record)),
-                                           outcome.remoteDigest});
+            digests.emplace(EventId(record), LocalDigest(record));
         }
-    }
-
-    static EventIdentity IdentityOf(const EventRecord& record) {
-        return EventIdentity{record.number,
-                             CivilDate{record.year, record.month, record.day},
-                             record.title,
-                             NotifyKindOfWord(record.notifyWord),
-                             {}};
+        auto pairOf = [&](const Outcome& outcome) {
+            if (outcome.removed || !outcome.href) {
+                return;
+            }
+            const auto found = digests.find(outcome.id);
+            if (found == digests.end()) {
+                return;
+            }
+            plan_.pairs.push_back(SyncPair{outcome.id,
+                                           *outcome.href,
+                                           outcome.uid,
+                                           outcome.keptLocalDigest.value_or(found->second),
+                                           outcome.remoteDigest,
+                                           {},
+                                           0});
+        };
+        for (const Outcome& outcome : outcomes_) {
+            pairOf(outcome);
+        }
+        for (const Outcome& outcome : added_) {
+            pairOf(outcome);
+        }
+        // In one order whatever the sides' orders were, so that a sync with nothing to do
+        // leaves the state file as it was.
+        std::sort(plan_.pairs.begin(), plan_.pairs.end(),
+                  [](const SyncPair& a, const SyncPair& b) { return a.href < b.href; });
     }
 
     const SyncInput& input_;
     std::vector<EventRecord> lines_;
     std::vector<Local> locals_;
     std::vector<Remote> remotes_;
-    std::vector<Outcome> outcomes_;  // one per record of lines_
+    std::vector<Outcome> outcomes_;  // one per record of lines_, then the kept copies
+    std::vector<std::size_t> copies_;
     std::vector<Outcome> added_;
     std::set<std::string> usedHrefs_;
     SyncPlan plan_;
 };
 
+// A pair line of either form, or why it does not read.
+Result<SyncPair> ParsePairLine(const std::vector<std::string_view>& fields, bool oldForm) {
+    SyncPair pair;
+    if (oldForm) {
+        if (fields.size() != 11) {
+            return Failure{"a pair has " + std::to_string(fields.size()) + " fields, not 11"};
+        }
+        const auto href = Unhex(fields[1]);
+        const auto uid = Unhex(fields[2]);
+        const auto title = Unhex(fields[7]);
+        const auto year = ParseWholeNumber(fields[3]);
+        const auto month = ParseWholeNumber(fields[4]);
+        const auto day = ParseWholeNumber(fields[5]);
+        const auto kind = ParseWholeNumber(fields[6]);
+        const auto occurrence = ParseWholeNumber(fields[8]);
+        const auto local = ParseDigest(fields[9]);
+        const auto remote = ParseDigest(fields[10]);
+        if (!href || !uid || !title || !local || !remote) {
+            return Failure{"a pair has a field that does not read"};
+        }
+        if (!year || !month || !day || !kind || !occurrence || *month < 1 || *month > 12 ||
+            *day < 1 || *day > 31 || *kind < 0 || *kind > 3 || *occurrence < 1 || *year < 0 ||
+            *year > 9999) {
+            return Failure{"a pair has a date, kind or count out of range"};
+        }
+        pair.href = *href;
+        pair.uid = *uid;
+        pair.oldKey = EventKey{static_cast<int>(*year), static_cast<int>(*month),
+                               static_cast<int>(*day), *title, static_cast<NotifyKind>(*kind)};
+        pair.oldOccurrence = static_cast<int>(*occurrence);
+        pair.localDigest = *local;
+        pair.remoteDigest = *remote;
+    } else {
+        if (fields.size() != 6) {
+            return Failure{"a pair has " + std::to_string(fields.size()) + " fields, not 6"};
+        }
+        const auto id = Unhex(fields[1]);
+        const auto href = Unhex(fields[2]);
+        const auto uid = Unhex(fields[3]);
+        const auto local = ParseDigest(fields[4]);
+        const auto remote = ParseDigest(fields[5]);
+        if (!id || !href || !uid || !local || !remote) {
+            return Failure{"a pair has a field that does not read"};
+        }
+        if (!IsPlainText(*id)) {
+            return Failure{"a pair has no id"};
+        }
+        pair.id = *id;
+        pair.href = *href;
+        pair.uid = *uid;
+        pair.localDigest = *local;
+        pair.remoteDigest = *remote;
+    }
+    if (!IsItemName(pair.href) || pair.href.find('/') != std::string::npos ||
+        !IsPlainText(pair.href)) {
+        return Failure{"a pair names no item"};
+    }
+    if (!IsPlainText(pair.uid)) {
+        return Failure{"a pair has no UID"};
+    }
+    return pair;
+}
+
 }  // namespace
 
 bool IsItemName(const std::string& name) {
     return name.size() > 4 && name.front() != '.' && name.ends_with(".ics");
+}
+
+std::string ItemNameOfUid(const std::string& uid) {
+    const bool plain = !uid.empty() && uid.size() <= 200 && uid.front() != '.' &&
+                       std::all_of(uid.begin(), uid.end(), [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9') || c == '@' || c == '.' || c == '_' ||
+                                  c == '-';
+                       });
+    if (plain) {
+        return uid + ".ics";
+    }
+    return "uid-" + DigestText(ContentDigest(uid)) + ".ics";
 }
 
 Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir) {
@@ -496,21 +763,25 @@ std::string FormatSyncState(const std::vector<SyncState>& states) {
     for (const SyncState& state : states) {
         text += "vdir\t" + Hex(state.vdir) + "\n";
         for (const SyncPair& pair : state.pairs) {
-            text += "pair\t" + Hex(pair.href) + "\t" + Hex(pair.uid) + "\t" +
-                    std::to_string(pair.key.year) + "\t" + std::to_string(pair.key.month) + "\t" +
-                    std::to_string(pair.key.day) + "\t" +
-                    std::to_string(static_cast<int>(pair.key.kind)) + "\t" + Hex(pair.key.title) +
-                    "\t" + std::to_string(pair.occurrence) + "\t" + DigestText(pair.localDigest) +
-                    "\t" + DigestText(pair.remoteDigest) + "\n";
+            text += "pair\t" + Hex(pair.id) + "\t" + Hex(pair.href) + "\t" + Hex(pair.uid) + "\t" +
+                    DigestText(pair.localDigest) + "\t" + DigestText(pair.remoteDigest) + "\n";
         }
     }
     return text;
 }
 
-std::vector<SyncState> ParseSyncState(std::string_view bytes) {
-    std::vector<SyncState> states;
+ParsedSyncState ParseSyncState(std::string_view bytes) {
+    ParsedSyncState parsed;
+    auto refuse = [&parsed](int lineNumber, const std::string& reason) {
+        parsed.states.clear();
+        parsed.refusal = "line " + std::to_string(lineNumber) + ": " + reason;
+        return parsed;
+    };
     std::size_t start = 0;
-    bool first = true;
+    int lineNumber = 0;
+    bool oldForm = false;
+    std::set<std::string> ids, hrefs;
+    std::set<std::pair<EventKey, int>> oldKeys;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
         if (end == std::string_view::npos) {
@@ -518,50 +789,48 @@ std::vector<SyncState> ParseSyncState(std::string_view bytes) {
         }
         const std::string_view line = bytes.substr(start, end - start);
         start = end + 1;
-        if (first) {
-            first = false;
-            if (line != kStateHeader) {
-                return {};
+        ++lineNumber;
+        if (lineNumber == 1) {
+            if (line != kStateHeader && line != kOldStateHeader) {
+                return refuse(1, "not a sync state file");
             }
+            oldForm = line == kOldStateHeader;
+            continue;
+        }
+        if (line.empty()) {
             continue;
         }
         const auto fields = Fields(line);
-        if (fields.size() == 2 && fields[0] == "vdir") {
-            if (auto path = Unhex(fields[1])) {
-                states.push_back(SyncState{*path, {}});
+        if (fields[0] == "vdir") {
+            const auto path = fields.size() == 2 ? Unhex(fields[1]) : std::nullopt;
+            if (!path || path->empty() || path->front() != '/') {
+                return refuse(lineNumber, "a vdir line names no folder");
             }
+            parsed.states.push_back(SyncState{*path, {}});
+            ids.clear();
+            hrefs.clear();
+            oldKeys.clear();
             continue;
         }
-        if (fields.size() != 11 || fields[0] != "pair" || states.empty()) {
-            continue;
+        if (fields[0] != "pair" || parsed.states.empty()) {
+            return refuse(lineNumber, "not a vdir or pair line");
         }
-        const auto href = Unhex(fields[1]);
-        const auto uid = Unhex(fields[2]);
-        const auto title = Unhex(fields[7]);
-        const auto number = [](std::string_view text) { return ParseWholeNumber(text); };
-        const auto year = number(fields[3]);
-        const auto month = number(fields[4]);
-        const auto day = number(fields[5]);
-        const auto kind = number(fields[6]);
-        const auto occurrence = number(fields[8]);
-        const auto local = ParseDigest(fields[9]);
-        const auto remote = ParseDigest(fields[10]);
-        if (!href || !uid || !title || !year || !month || !day || !kind || *kind < 0 || *kind > 3 ||
-            !occurrence || !local || !remote || !IsItemName(*href) ||
-            href->find('/') != std::string::npos) {
-            continue;
+        auto pair = ParsePairLine(fields, oldForm);
+        if (!pair) {
+            return refuse(lineNumber, pair.Error());
         }
-        SyncPair pair;
-        pair.href = *href;
-        pair.uid = *uid;
-        pair.key = EventKey{static_cast<int>(*year), static_cast<int>(*month),
-                            static_cast<int>(*day), *title, static_cast<NotifyKind>(*kind)};
-        pair.occurrence = static_cast<int>(*occurrence);
-        pair.localDigest = *local;
-        pair.remoteDigest = *remote;
-        states.back().pairs.push_back(std::move(pair));
+        // One event or one item paired twice would look like a deletion.
+        if (!hrefs.insert(pair->href).second ||
+            (oldForm ? !oldKeys.insert({pair->oldKey, pair->oldOccurrence}).second
+                     : !ids.insert(pair->id).second)) {
+            return refuse(lineNumber, "an event or item is paired twice");
+        }
+        parsed.states.back().pairs.push_back(std::move(*pair));
     }
-    return states;
+    if (lineNumber == 0) {
+        return refuse(1, "the file is empty");
+    }
+    return parsed;
 }
 
 SyncPlan PlanSync(const SyncInput& input) {
@@ -581,6 +850,12 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
         return Failure{"cannot resolve " + MessageText(vdir) + ": " + error.message(),
                        error.value()};
     }
+    // A save cut short before its rename leaves its file as the temporary: put it in place
+    // first, as the programs do when they start.
+    const LeftoverReport leftover = RecoverInterruptedSave(dataDirectory);
+    if (leftover.outcome == LeftoverOutcome::Failed) {
+        return Failure{leftover.error};
+    }
     const std::string eventPath = FindDataFile(dataDirectory, kEventFileName);
     auto eventBytes = ReadWholeFile(eventPath);
     if (!eventBytes && eventBytes.ErrorNumber() != ENOENT) {
@@ -591,9 +866,12 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
     const std::string statePath = FindDataFile(dataDirectory, kSyncStateFileName);
     std::vector<SyncState> states;
     std::string stateText;
+    std::string stateRefusal;
     if (auto stateBytes = ReadWholeFile(statePath)) {
         stateText = *stateBytes;
-        states = ParseSyncState(stateText);
+        ParsedSyncState parsed = ParseSyncState(stateText);
+        states = std::move(parsed.states);
+        stateRefusal = std::move(parsed.refusal);
     } else if (stateBytes.ErrorNumber() != ENOENT) {
         return stateBytes.GetFailure();
     }
@@ -604,19 +882,7 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
         state = states.end() - 1;
     }
 
-    // A damaged state file must not pair one event or one item twice: the second pair
-    // would look like a deletion.
-    std::set<std::pair<EventKey, int>> seenEvents;
-    std::set<std::string> seenItems;
-    std::vector<SyncPair> pairs;
-    for (const SyncPair& pair : state->pairs) {
-        if (seenEvents.insert({pair.key, pair.occurrence}).second &&
-            seenItems.insert(pair.href).second) {
-            pairs.push_back(pair);
-        }
-    }
-    state->pairs = pairs;
-    SyncInput input{bytes, std::move(*items), pairs, stamp};
+    SyncInput input{bytes, std::move(*items), state->pairs, stamp};
     // A side that is empty now but had events at the last sync is far more often a wrong
     // or unmounted folder than a deletion of everything.
     if (!state->pairs.empty() && input.vdir.empty()) {
@@ -626,21 +892,30 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
                        "delete " +
                        MessageText(statePath) + ")"};
     }
-    if (!state->pairs.empty() && ParseEventFile(bytes).records.empty()) {
-        return Failure{"the event file " + MessageText(eventPath) + " has no events but had " +
-                       std::to_string(state->pairs.size()) +
-                       " at the last sync; nothing was changed (to start afresh, delete " +
-                       MessageText(statePath) + ")"};
+    // The calendar takes the event file away with its last event. A file that is there but
+    // holds nothing readable was not left so by a save: it is damaged, not emptied.
+    const EventFileContents contents = ParseEventFile(bytes);
+    if (!state->pairs.empty() && contents.records.empty() && !contents.skippedLines.empty()) {
+        return Failure{"the event file " + MessageText(eventPath) +
+                       " has no event it can read but had " + std::to_string(state->pairs.size()) +
+                       " at the last sync; nothing was changed (" +
+                       SkippedLinesNotice(eventPath, contents.skippedLines) + ")"};
     }
 
     SyncReport report;
     report.plan = PlanSync(input);
-    const SyncPlan& plan = report.plan;
-    const std::vector<EventRecord> records = ParseEventFile(bytes).records;
-    const bool withoutId = std::any_of(records.begin(), records.end(),
-                                       [](const EventRecord& r) { return EventId(r).empty(); });
-    if (!plan.removals.empty() || !plan.changes.empty() || withoutId) {
-        auto saved = SaveEvents(dataDirectory, snapshot, plan.removals, plan.changes);
+    SyncPlan& plan = report.plan;
+    if (!stateRefusal.empty()) {
+        plan.messages.insert(plan.messages.begin(),
+                             MessageText(statePath) + " does not hold together (" + stateRefusal +
+                                 "): it is replaced, and this sync paired events by identity "
+                                 "alone");
+    }
+    // The three stores change in this order, and each step is one a rerun would make again
+    // from what the steps before it left: the event file first (it holds every id an item
+    // is named after), then the items, then the state.
+    if (plan.eventFileChanged) {
+        auto saved = ReplaceEventFile(dataDirectory, snapshot, plan.eventFileBytes);
         if (!saved) {
             return saved.GetFailure();
         }
@@ -660,11 +935,8 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
         }
     }
     for (const std::string& href : plan.deletes) {
-        std::filesystem::remove(folder / href, error);
-        if (error) {
-            return Failure{
-                "cannot delete " + MessageText((folder / href).string()) + ": " + error.message(),
-                error.value()};
+        if (const Status removed = RemoveFile((folder / href).string()); !removed) {
+            return removed.GetFailure();
         }
     }
     state->pairs = plan.pairs;

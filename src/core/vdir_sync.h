@@ -1,13 +1,18 @@
 #pragma once
 // Keeping a data directory and a vdir (a folder of .ics files, one event each, as vdirsyncer
-// keeps them) in step both ways. A state file beside the event file remembers each pair as
-// it was after the last sync (the event's identity and a digest of each side), so that a
-// side that lost an event is told from a side that never had it:
-// - changed on one side: the change goes to the other;
+// keeps them) in step both ways. Events are paired with items by identity: an event's id=
+// is its item's UID (the UID it came with, or the id it was given here). A state file beside
+// the event file remembers each pair as it was after the last sync (a digest of each side),
+// so that a side that lost an event is told from a side that never had it:
+// - changed on one side: the change goes to the other (an item is changed in place: only the
+//   properties the event file holds change);
 // - deleted on one side and unchanged on the other: deleted there too; changed there: kept;
 // - changed on both sides: both versions are kept on both sides, and the report says so;
-// - new on one side: copied to the other (an event already there is paired, not doubled).
-// A second sync with nothing changed in between changes nothing.
+// - new on one side: copied to the other (an event already there is paired, not doubled);
+// - cancelled or skipping dates in the vdir, which the event file cannot hold: the event
+//   leaves the event file (unless changed here since), the item stays, and every sync says so.
+// A second sync with nothing changed in between changes nothing, and a sync cut short at any
+// step is finished by the next one as if it had run through.
 
 #include <cstdint>
 #include <ctime>
@@ -24,12 +29,15 @@ inline constexpr const char* kSyncStateFileName = "Tal_Sync.dat";
 
 // One event seen on both sides at the last sync.
 struct SyncPair {
-    std::string href;  // the file's name in the vdir
-    std::string uid;
-    EventKey key;
-    int occurrence = 1;  // among the event file's events with the same key, from 1
+    std::string id;    // the event's id= in the event file
+    std::string href;  // the item's file name in the vdir
+    std::string uid;   // the item's UID
     std::uint64_t localDigest = 0;
     std::uint64_t remoteDigest = 0;
+    // A state file of the first form named the event by date, title, kind and its place
+    // among look-alikes; such a pair has no id until the sync finds its line.
+    EventKey oldKey{};
+    int oldOccurrence = 0;
     friend bool operator==(const SyncPair&, const SyncPair&) = default;
 };
 
@@ -39,9 +47,14 @@ struct SyncState {
     std::vector<SyncPair> pairs;
 };
 std::string FormatSyncState(const std::vector<SyncState>& states);
-// Lines it cannot read are dropped: at worst those events are paired again by date, title
-// and kind, which the sync does anyway for events it finds on both sides.
-std::vector<SyncState> ParseSyncState(std::string_view bytes);
+
+struct ParsedSyncState {
+    std::vector<SyncState> states;
+    // Why the file was not taken (a line that does not read, an event or item paired twice):
+    // then `states` is empty and the sync pairs by identity alone. Empty when taken.
+    std::string refusal;
+};
+ParsedSyncState ParseSyncState(std::string_view bytes);
 
 struct VdirItem {
     std::string href;
@@ -50,6 +63,10 @@ struct VdirItem {
 
 // A vdir item's file name: `*.ics`, not hidden.
 bool IsItemName(const std::string& name);
+// The item name for a UID: the UID and ".ics" when it is made of letters, digits and
+// `@._-` only (and does not start with a dot), else a digest of it, so that no UID can name
+// a file outside the vdir.
+std::string ItemNameOfUid(const std::string& uid);
 // Every item of a vdir, by name; an item that cannot be read fails the whole read, so it
 // never passes for one that was deleted.
 Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir);
@@ -62,9 +79,8 @@ struct SyncInput {
 };
 
 struct SyncPlan {
-    std::vector<EventIdentity> removals;  // the event file's changes, for the core's save
-    std::vector<EventChange> changes;
-    std::string eventFileBytes;  // the event file after them
+    std::string eventFileBytes;  // the event file after the sync, every line with its id
+    bool eventFileChanged = false;
     std::vector<VdirItem> writes;
     std::vector<std::string> deletes;  // hrefs
     std::vector<SyncPair> pairs;

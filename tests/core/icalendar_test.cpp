@@ -388,7 +388,11 @@ TEST(ICalendarReading, HandWrittenFixtures) {
         ASSERT_TRUE(contents) << contents.Error();
         std::vector<std::string> lines;
         for (const auto& entry : contents->entries) {
-            lines.push_back(FormatEventLine(entry.record));
+            // Each event is known by its UID.
+            EXPECT_EQ(EventId(entry.record), entry.uid);
+            EventRecord record = entry.record;
+            RemoveDetailItem(record.extras, "id");
+            lines.push_back(FormatEventLine(record));
         }
         EXPECT_EQ(lines, c.lines);
         ASSERT_EQ(contents->refused.size(), c.refused.size());
@@ -399,6 +403,7 @@ TEST(ICalendarReading, HandWrittenFixtures) {
     }
 }
 
+// The alarm the notice days came from keeps its own text: only its trigger moves.
 TEST(ICalendarWriting, AnItemKeepsWhatAnotherProgramStoredInIt) {
     const std::string previous = Calendar(
         "BEGIN:VEVENT\nUID:phone-1\nDTSTAMP:20230101T000000Z\nSEQUENCE:4\n"
@@ -414,7 +419,7 @@ TEST(ICalendarWriting, AnItemKeepsWhatAnotherProgramStoredInIt) {
               (std::vector<std::string>{
                   "SEQUENCE:5", "LOCATION:Town hall", "DESCRIPTION:Bring the papers",
                   "DTSTART;VALUE=DATE:20240110", "SUMMARY:New title", "CATEGORIES:Personal",
-                  "RRULE:FREQ=MONTHLY", "BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:New title",
+                  "RRULE:FREQ=MONTHLY", "BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:x",
                   "TRIGGER:-P1D", "END:VALARM"}))
         << text;
     EXPECT_THAT(text, HasSubstr("UID:phone-1\r\n"));
@@ -424,6 +429,41 @@ TEST(ICalendarWriting, AnItemKeepsWhatAnotherProgramStoredInIt) {
     const std::string fresh = ItemText(entry, kStamp, "garbage");
     EXPECT_EQ(EventLines(fresh), EventLines(ItemText(entry, kStamp)));
     EXPECT_THAT(fresh, HasSubstr("BEGIN:VCALENDAR\r\n"));
+}
+
+// An event is known by its UID: read, it is the record's id; written, the id is the UID
+// again; the same UID twice in one file is one event; a cancelled event or one that skips
+// dates is told apart from the other refusals, as the file would show it as if it held.
+TEST(ICalendarIdentity, TheUidIsTheIdBothWays) {
+    const auto contents = ReadCalendarText(Calendar(
+        "BEGIN:VEVENT\nUID:a@phone\nDTSTART;VALUE=DATE:20240109\nSUMMARY:Dentist\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:a@phone\nDTSTART;VALUE=DATE:20240109\nSUMMARY:Dentist\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:b@phone\nDTSTART;VALUE=DATE:20240110\nSUMMARY:Fair\n"
+        "STATUS:CANCELLED\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:c@phone\nDTSTART;VALUE=DATE:20240111\nSUMMARY:Yoga\n"
+        "RRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20240118\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:d@phone\nDTSTART:20240112T100000\nSUMMARY:Call\nEND:VEVENT"));
+    ASSERT_TRUE(contents) << contents.Error();
+    ASSERT_EQ(contents->entries.size(), 1u);
+    EXPECT_EQ(contents->repeatedUids, 1u);
+    EXPECT_EQ(contents->entries[0].uid, "a@phone");
+    EXPECT_EQ(contents->entries[0].record.extras, "id=a@phone\xAD");
+    ASSERT_EQ(contents->refused.size(), 3u);
+    EXPECT_TRUE(contents->refused[0].leftOut);
+    EXPECT_EQ(contents->refused[0].reason, "is cancelled");
+    EXPECT_TRUE(contents->refused[1].leftOut);
+    EXPECT_FALSE(contents->refused[2].leftOut);
+
+    EventRecord own = Line("2460320,1,10,2024,1,\"Own\",\"None" SEP "1" SEP "Once" SEP
+                           "x-later=1" SEP "id=0123456789abcdef0123456789abcdef@tallimo" SEP "\"");
+    EventRecord old = Line("2460320,1,10,2024,2,\"Old\",\"None" SEP "1" SEP "Once" SEP "\"");
+    const EntriesOfRecords entries = EntriesOf({own, old});
+    ASSERT_EQ(entries.entries.size(), 2u);
+    EXPECT_EQ(entries.entries[0].uid, "0123456789abcdef0123456789abcdef@tallimo");
+    EXPECT_EQ(entries.entries[0].record.extras, "id=0123456789abcdef0123456789abcdef@tallimo" SEP);
+    EXPECT_EQ(entries.entries[1].uid, DerivedUid(old, 1));
+    EXPECT_THAT(CalendarText(entries.entries, kStamp),
+                HasSubstr("UID:0123456789abcdef0123456789abcdef@tallimo\r\n"));
 }
 
 TEST(ICalendarText, Utf8ToCp437) {

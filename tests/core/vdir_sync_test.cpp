@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "common/dates.h"
 #include "common/event_file.h"
@@ -51,6 +53,11 @@ std::vector<std::string> Titles(const std::string& bytes) {
     return titles;
 }
 
+// The event file's records as a program reads them, ids and all.
+std::vector<EventRecord> RecordsOf(const TempDirectory& data) {
+    return ParseEventFile(data.Read("Tal_Evnt.dat")).records;
+}
+
 // Two data directories and the vdir between them (standing in for vdirsyncer and a server,
 // which the end-to-end test brings in).
 class VdirSyncTest : public ::testing::Test {
@@ -80,8 +87,10 @@ class VdirSyncTest : public ::testing::Test {
         const auto files = VdirFiles();
         const std::string events = data.Read("Tal_Evnt.dat");
         const auto stateTime = std::filesystem::last_write_time(data.File("Tal_Sync.dat"));
+        const std::string stateBefore = data.Read("Tal_Sync.dat");
         const SyncReport again = Sync(data);
         EXPECT_EQ(std::filesystem::last_write_time(data.File("Tal_Sync.dat")), stateTime);
+        EXPECT_EQ(data.Read("Tal_Sync.dat"), stateBefore);
         EXPECT_FALSE(again.eventFileWritten);
         EXPECT_THAT(again.plan.writes, ::testing::IsEmpty());
         EXPECT_THAT(again.plan.deletes, ::testing::IsEmpty());
@@ -112,8 +121,10 @@ TEST_F(VdirSyncTest, FirstSyncCopiesEverythingAndTheOtherSideGetsTheSameFile) {
     const SyncReport fromVdir = Sync(b_);
     EXPECT_EQ(fromVdir.plan.addedHere, 5);
     EXPECT_THAT(fromVdir.plan.writes, ::testing::IsEmpty());
-    EXPECT_EQ(test::WithoutEventIds(b_.Read("Tal_Evnt.dat")),
-              test::WithoutEventIds(a_.Read("Tal_Evnt.dat")));
+    EXPECT_EQ(b_.Read("Tal_Evnt.dat"), a_.Read("Tal_Evnt.dat"));
+    for (const EventRecord& record : RecordsOf(a_)) {
+        EXPECT_EQ(VdirFiles().count(EventId(record) + ".ics"), 1u) << EventId(record);
+    }
     ExpectSettled(b_);
 }
 
@@ -123,11 +134,11 @@ TEST_F(VdirSyncTest, ChangesAdditionsAndDeletionsTravelBothWays) {
     Sync(b_);
 
     // B: Anna now 3 days ahead, a new event; A: Bins deleted.
-    std::vector<EventRecord> inB = kStart;
+    std::vector<EventRecord> inB = RecordsOf(b_);
     inB[0].noticeDaysText = "3";
     inB.insert(inB.begin() + 4, Event(2024, 3, 14, "Dentist"));
     b_.Write("Tal_Evnt.dat", FileOf(inB));
-    std::vector<EventRecord> inA = kStart;
+    std::vector<EventRecord> inA = RecordsOf(a_);
     inA.erase(inA.begin() + 3);
     a_.Write("Tal_Evnt.dat", FileOf(inA));
 
@@ -144,8 +155,8 @@ TEST_F(VdirSyncTest, ChangesAdditionsAndDeletionsTravelBothWays) {
     const std::vector<std::string> expected = {"Anna's birthday/3", "Rent/3", "Rent/3", "Dentist/1",
                                                "Caf\x82 M\x81ller/007"};
     EXPECT_EQ(Titles(a_.Read("Tal_Evnt.dat")), expected);
-    EXPECT_EQ(test::WithoutEventIds(a_.Read("Tal_Evnt.dat")),
-              test::WithoutEventIds(b_.Read("Tal_Evnt.dat")));
+    // One event, one id, on both sides and in the vdir.
+    EXPECT_EQ(a_.Read("Tal_Evnt.dat"), b_.Read("Tal_Evnt.dat"));
     EXPECT_EQ(VdirFiles().size(), 5u);
     ExpectSettled(a_);
     ExpectSettled(b_);
@@ -155,10 +166,10 @@ TEST_F(VdirSyncTest, ChangedOnBothSidesKeepsBothAndSaysSo) {
     a_.Write("Tal_Evnt.dat", FileOf({kStart[0]}));
     Sync(a_);
     Sync(b_);
-    EventRecord inA = kStart[0];
+    EventRecord inA = RecordsOf(a_)[0];
     inA.noticeDaysText = "2";
     a_.Write("Tal_Evnt.dat", FileOf({inA}));
-    EventRecord inB = kStart[0];
+    EventRecord inB = RecordsOf(b_)[0];
     inB.eventType = "Occasion";
     b_.Write("Tal_Evnt.dat", FileOf({inB}));
 
@@ -168,7 +179,7 @@ TEST_F(VdirSyncTest, ChangedOnBothSidesKeepsBothAndSaysSo) {
     EXPECT_THAT(b.plan.messages[0], HasSubstr("\"Anna's birthday\" was changed on both sides"));
     Sync(a_);
     EXPECT_EQ(Titles(b_.Read("Tal_Evnt.dat")),
-              (std::vector<std::string>{"Anna's birthday/7", "Anna's birthday/2"}));
+              (std::vector<std::string>{"Anna's birthday/2", "Anna's birthday/7"}));
     EXPECT_EQ(ParseEventFile(a_.Read("Tal_Evnt.dat")).records.size(), 2u);
     EXPECT_EQ(VdirFiles().size(), 2u);
     ExpectSettled(a_);
@@ -179,10 +190,10 @@ TEST_F(VdirSyncTest, ChangedOnOneSideAndDeletedOnTheOtherIsKept) {
     a_.Write("Tal_Evnt.dat", FileOf({kStart[0], kStart[1]}));
     Sync(a_);
     Sync(b_);
-    EventRecord changed = kStart[0];
-    changed.noticeDaysText = "2";
-    a_.Write("Tal_Evnt.dat", FileOf({changed, kStart[1]}));
-    b_.Write("Tal_Evnt.dat", FileOf({kStart[1]}));
+    std::vector<EventRecord> inA = RecordsOf(a_);
+    inA[0].noticeDaysText = "2";
+    a_.Write("Tal_Evnt.dat", FileOf(inA));
+    b_.Write("Tal_Evnt.dat", FileOf({RecordsOf(b_)[1]}));
 
     Sync(b_);  // deletes Anna's item in the vdir
     const SyncReport a = Sync(a_);
@@ -230,6 +241,296 @@ TEST_F(VdirSyncTest, AChangeHereKeepsWhatAnotherProgramStoredInTheItem) {
     ExpectSettled(a_);
 }
 
+// The content lines of an item, unfolded, without its DTSTAMP (each write sets one).
+std::multiset<std::string> ItemLines(std::string text) {
+    for (std::size_t fold; (fold = text.find("\r\n ")) != std::string::npos;) {
+        text.erase(fold, 3);
+    }
+    std::multiset<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        if (!line.starts_with("DTSTAMP")) {
+            lines.insert(line);
+        }
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+std::string Item(const std::string& uid, const std::string& lines) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+           "\r\nDTSTAMP:20240101T000000Z\r\n" + lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// What a phone wrote: more than the event file holds, all of which must stay.
+const std::string kDentistLines =
+    "DTSTART;VALUE=DATE:20240314\r\nSUMMARY:Dentist\r\nCATEGORIES:Health\r\n"
+    "DESCRIPTION:Bring the X-rays\r\nLOCATION:High Street 4\r\n"
+    "ATTENDEE;CN=Ann:mailto:ann@example.org\r\nX-PHONE-COLOUR:blue\r\nSEQUENCE:0\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Dentist\r\nTRIGGER:-P2D\r\nEND:VALARM\r\n";
+const std::string kDentist = Item("phone-7", kDentistLines);
+std::string Twin(const std::string& uid, const std::string& description) {
+    return Item(
+        uid, "DTSTART;VALUE=DATE:20240320\r\nSUMMARY:Choir\r\nDESCRIPTION:" + description + "\r\n");
+}
+
+// Sync by identity: each change made on one side after a first sync reaches the other as
+// that change and nothing more, and the vdir after the sync is the one expected.
+TEST_F(VdirSyncTest, EachChangeReachesTheOtherSideAsItselfAndNoMore) {
+    using Lines = std::vector<std::string>;
+    struct ItemAfter {
+        std::string href;
+        Lines gone;   // lines of the item as the server wrote it that the sync changed
+        Lines added;  // the lines that took their place
+    };
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> server;  // href: item
+        std::function<void(std::vector<EventRecord>&)> here;
+        std::map<std::string, std::string> thereAfter;  // the server's own changes
+        std::vector<ItemAfter> vdirAfter;               // every item left, in href order
+        Lines titlesAfter;
+        const char* message;  // of every sync after the change; "" for none
+    };
+    const Case cases[] = {
+        {"edit a title",
+         {{"phone.ics", kDentist}},
+         [](auto& records) { records[0].title = "Dentist at 9"; },
+         {},
+         {{"phone.ics", {"SUMMARY:Dentist", "SEQUENCE:0"}, {"SUMMARY:Dentist at 9", "SEQUENCE:1"}}},
+         {"Dentist at 9/3"},
+         ""},
+        {"edit the notify kind",
+         {{"phone.ics", kDentist}},
+         [](auto& records) {
+             records[0].notifyWord = "Yearly";
+             records[0].notifyKind = NotifyKind::Yearly;
+         },
+         {},
+         {{"phone.ics", {"SEQUENCE:0"}, {"RRULE:FREQ=YEARLY", "SEQUENCE:1"}}},
+         {"Dentist/3"},
+         ""},
+        {"edit the notice days: the alarm it came from changes",
+         {{"phone.ics", kDentist}},
+         [](auto& records) { records[0].noticeDaysText = "8"; },
+         {},
+         {{"phone.ics", {"TRIGGER:-P2D", "SEQUENCE:0"}, {"TRIGGER:-P7D", "SEQUENCE:1"}}},
+         {"Dentist/8"},
+         ""},
+        {"delete one of two look-alikes",
+         {{"a.ics", Twin("a", "first")}, {"b.ics", Twin("b", "second")}},
+         [](auto& records) {
+             std::erase_if(records, [](const EventRecord& r) { return EventId(r) == "b"; });
+         },
+         {},
+         {{"a.ics", {}, {}}},
+         {"Choir/0"},
+         ""},
+        {"delete the last event",
+         {{"phone.ics", kDentist}},
+         [](auto& records) { records.clear(); },
+         {},
+         {},
+         {},
+         ""},
+        {"cancel on the server",
+         {{"phone.ics", kDentist}},
+         nullptr,
+         {{"phone.ics", Item("phone-7", kDentistLines + "STATUS:CANCELLED\r\n")}},
+         {{"phone.ics", {}, {"STATUS:CANCELLED"}}},
+         {},
+         "phone.ics: \"Dentist\" is cancelled, which the event file cannot show yet: it is left "
+         "out here"},
+        {"skip a date on the server",
+         {{"phone.ics", kDentist}},
+         nullptr,
+         {{"phone.ics",
+           Item("phone-7", kDentistLines + "RRULE:FREQ=WEEKLY\r\nEXDATE;VALUE=DATE:20240321\r\n")}},
+         {{"phone.ics", {}, {"RRULE:FREQ=WEEKLY", "EXDATE;VALUE=DATE:20240321"}}},
+         {},
+         "phone.ics: \"Dentist\" leaves out some of its dates (EXDATE), which the event file "
+         "cannot show yet"},
+        {"edit here what the server cancelled",
+         {{"phone.ics", kDentist}},
+         [](auto& records) { records[0].title = "Dentist at 9"; },
+         {{"phone.ics", Item("phone-7", kDentistLines + "STATUS:CANCELLED\r\n")}},
+         {{"phone.ics", {}, {"STATUS:CANCELLED"}}},
+         {"Dentist at 9/3"},
+         "\"Dentist at 9\" was changed here, but phone.ics: \"Dentist\" is cancelled: the change "
+         "is kept here only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory data, server;
+        const std::string vdir = server.Path();
+        for (const auto& [href, item] : c.server) {
+            server.Write(href, item);
+        }
+        auto first = SyncWithVdir(data.Prefix(), vdir, kStamp);
+        ASSERT_TRUE(first) << first.Error();
+        ASSERT_EQ(first->plan.addedHere, static_cast<int>(c.server.size()));
+        if (c.here) {
+            std::vector<EventRecord> records = RecordsOf(data);
+            c.here(records);
+            if (records.empty()) {
+                std::filesystem::remove(data.File("Tal_Evnt.dat"));  // as the calendar leaves it
+            } else {
+                data.Write("Tal_Evnt.dat", FileOf(records));
+            }
+        }
+        for (const auto& [href, item] : c.thereAfter) {
+            server.Write(href, item);
+        }
+        std::map<std::string, std::string> before;
+        for (const auto& [href, item] : c.server) {
+            before[href] = c.thereAfter.count(href) ? c.server.at(href) : item;
+        }
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE("sync " + std::to_string(run));
+            auto report = SyncWithVdir(data.Prefix(), vdir, kStamp);
+            ASSERT_TRUE(report) << report.Error();
+            std::string messages;
+            for (const std::string& message : report->plan.messages) {
+                messages += message + "\n";
+            }
+            if (*c.message == '\0') {
+                EXPECT_EQ(messages, "");
+            } else {
+                EXPECT_THAT(messages, HasSubstr(c.message));
+            }
+            std::vector<std::string> hrefs;
+            for (const auto& entry : std::filesystem::directory_iterator(vdir)) {
+                hrefs.push_back(entry.path().filename().string());
+            }
+            std::sort(hrefs.begin(), hrefs.end());
+            ASSERT_EQ(hrefs.size(), c.vdirAfter.size());
+            for (std::size_t i = 0; i < hrefs.size(); ++i) {
+                const ItemAfter& expected = c.vdirAfter[i];
+                ASSERT_EQ(hrefs[i], expected.href);
+                std::multiset<std::string> lines = ItemLines(c.server.at(expected.href));
+                for (const std::string& line : expected.gone) {
+                    ASSERT_EQ(lines.count(line), 1u) << line;
+                    lines.erase(lines.find(line));
+                }
+                lines.insert(expected.added.begin(), expected.added.end());
+                EXPECT_EQ(ItemLines(server.Read(expected.href)), lines);
+            }
+            EXPECT_EQ(Titles(data.Read("Tal_Evnt.dat")), c.titlesAfter);
+        }
+    }
+}
+
+// A state file written by the first form of the sync, which paired events by date, title,
+// kind and place among look-alikes: the next sync pairs the same events with the same
+// items, gives each line its item's UID as its id, and from then on tells look-alikes
+// apart by it.
+TEST_F(VdirSyncTest, AStateFileOfTheFirstFormPairsTheSameEvents) {
+    const std::vector<EventRecord> events = {kStart[1], kStart[2], kStart[0]};
+    a_.Write("Tal_Evnt.dat", FileOf(events));
+    auto hex = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+            out += two;
+        }
+        return out;
+    };
+    auto digest = [](std::uint64_t value) {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+        return std::string(text);
+    };
+    std::string state =
+        "tallimo sync state 1\nvdir\t" + hex(std::filesystem::canonical(Vdir()).string()) + "\n";
+    std::map<std::string, int> seen;
+    for (const EventRecord& record : events) {
+        const int occurrence = ++seen[record.title];
+        const std::string uid = DerivedUid(record, occurrence);
+        const std::string item = ItemText(CalendarEntry{record, uid, 1}, kStamp);
+        std::ofstream(Vdir() + "/" + uid + ".ics", std::ios::binary) << item;
+        EventRecord unnumbered = record;
+        unnumbered.number = 0;
+        state +=
+            "pair\t" + hex(uid + ".ics") + "\t" + hex(uid) + "\t" + std::to_string(record.year) +
+            "\t" + std::to_string(record.month) + "\t" + std::to_string(record.day) + "\t" +
+            std::to_string(static_cast<int>(record.notifyKind)) + "\t" + hex(record.title) + "\t" +
+            std::to_string(occurrence) + "\t" + digest(ContentDigest(FormatEventLine(unnumbered))) +
+            "\t" + digest(ContentDigest(item)) + "\n";
+    }
+    a_.Write("Tal_Sync.dat", state);
+    const auto items = VdirFiles();
+
+    const SyncReport report = Sync(a_);
+    EXPECT_THAT(report.plan.messages, ::testing::IsEmpty());
+    EXPECT_THAT(report.plan.writes, ::testing::IsEmpty());
+    EXPECT_THAT(report.plan.deletes, ::testing::IsEmpty());
+    EXPECT_EQ(VdirFiles(), items);
+    const std::vector<EventRecord> records = RecordsOf(a_);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(EventId(records[0]), DerivedUid(kStart[1], 1));
+    EXPECT_EQ(EventId(records[1]), DerivedUid(kStart[1], 2));
+    EXPECT_EQ(test::WithoutEventIds(a_.Read("Tal_Evnt.dat")), FileOf(events));
+    EXPECT_THAT(a_.Read("Tal_Sync.dat"), HasSubstr("tallimo sync state 2\n"));
+    ExpectSettled(a_);
+
+    // The first of the twins deleted here: its own item goes, the other's stays.
+    a_.Write("Tal_Evnt.dat", FileOf({records[1], records[2]}));
+    EXPECT_EQ(Sync(a_).plan.deletedThere, 1);
+    EXPECT_EQ(VdirFiles().count(DerivedUid(kStart[1], 1) + ".ics"), 0u);
+    EXPECT_EQ(VdirFiles().count(DerivedUid(kStart[1], 2) + ".ics"), 1u);
+}
+
+// A state file whose fields were swapped is refused with the reason; the sync then pairs
+// by identity alone, which doubles nothing, deletes nothing and rewrites nothing.
+TEST_F(VdirSyncTest, ADamagedStateFileIsRefusedAndTheSyncPairsByIdentity) {
+    a_.Write("Tal_Evnt.dat", FileOf(kStart));
+    Sync(a_);
+    std::string state = a_.Read("Tal_Sync.dat");
+    const std::size_t line = state.find("\npair\t") + 6;
+    const std::size_t idEnd = state.find('\t', line);
+    const std::size_t hrefEnd = state.find('\t', idEnd + 1);
+    const std::size_t uidEnd = state.find('\t', hrefEnd + 1);
+    const std::string href = state.substr(idEnd + 1, hrefEnd - idEnd - 1);
+    const std::string uid = state.substr(hrefEnd + 1, uidEnd - hrefEnd - 1);
+    state.replace(idEnd + 1, uidEnd - idEnd - 1, uid + "\t" + href);
+    a_.Write("Tal_Sync.dat", state);
+    const std::string events = a_.Read("Tal_Evnt.dat");
+    const auto items = VdirFiles();
+
+    const SyncReport report = Sync(a_);
+    ASSERT_EQ(report.plan.messages.size(), 1u);
+    EXPECT_THAT(report.plan.messages[0],
+                HasSubstr("Tal_Sync.dat does not hold together (line 3: a pair names no item): "
+                          "it is replaced, and this sync paired events by identity alone"));
+    EXPECT_EQ(report.plan.addedHere + report.plan.addedThere + report.plan.changedHere +
+                  report.plan.changedThere + report.plan.deletedHere + report.plan.deletedThere,
+              0);
+    EXPECT_EQ(a_.Read("Tal_Evnt.dat"), events);
+    EXPECT_EQ(VdirFiles(), items);
+    ExpectSettled(a_);
+}
+
+// The calendar takes the event file away with its last event: that is a deletion, which
+// reaches the vdir; a file that holds only lines nobody can read is not.
+TEST_F(VdirSyncTest, TheLastEventDeletedIsADeletionAndADamagedFileIsNot) {
+    a_.Write("Tal_Evnt.dat", FileOf({kStart[0]}));
+    Sync(a_);
+    a_.Write("Tal_Evnt.dat", "garbage\r\n");
+    auto damaged = SyncWithVdir(a_.Prefix(), Vdir(), kStamp);
+    ASSERT_FALSE(damaged);
+    EXPECT_THAT(damaged.Error(), HasSubstr("has no event it can read but had 1 at the last sync"));
+    EXPECT_EQ(VdirFiles().size(), 1u);
+
+    std::filesystem::remove(a_.File("Tal_Evnt.dat"));
+    const SyncReport report = Sync(a_);
+    EXPECT_EQ(report.plan.deletedThere, 1);
+    EXPECT_TRUE(VdirFiles().empty());
+    EXPECT_FALSE(a_.Exists("Tal_Evnt.dat"));
+    EXPECT_EQ(Sync(a_).plan.deletedThere, 0);  // and the next sync has nothing to do
+}
+
 TEST_F(VdirSyncTest, AnEmptySideThatHadEventsStopsTheSync) {
     a_.Write("Tal_Evnt.dat", FileOf({kStart[0], kStart[1]}));
     Sync(a_);
@@ -249,7 +550,7 @@ TEST_F(VdirSyncTest, AnEmptySideThatHadEventsStopsTheSync) {
 TEST_F(VdirSyncTest, TheStateHoldsForAnotherSpellingOfTheFolder) {
     a_.Write("Tal_Evnt.dat", FileOf({kStart[0], kStart[1]}));
     Sync(a_);
-    a_.Write("Tal_Evnt.dat", FileOf({kStart[1]}));
+    a_.Write("Tal_Evnt.dat", FileOf({RecordsOf(a_)[1]}));
     auto report = SyncWithVdir(a_.Prefix(), Vdir() + "/./", kStamp);
     ASSERT_TRUE(report) << report.Error();
     EXPECT_EQ(report->plan.deletedThere, 1);
@@ -257,24 +558,109 @@ TEST_F(VdirSyncTest, TheStateHoldsForAnotherSpellingOfTheFolder) {
     EXPECT_EQ(VdirFiles().size(), 1u);
 }
 
-TEST(SyncState, ReadsBackWhatItWritesAndDropsDamagedLines) {
-    SyncPair pair{"tallimo-1.ics",       "u\t1", {2024, 1, 31, "Caf\x82\n", NotifyKind::Monthly}, 2,
-                  0x0123456789abcdefULL, 42};
-    const std::vector<SyncState> states = {{"/home/u/cal one", {pair}}, {"/other", {}}};
+TEST(SyncState, ReadsBackWhatItWritesAndRefusesAFileThatDoesNotHoldTogether) {
+    const SyncPair pair{
+        "0123@tallimo", "0123@tallimo.ics", "u 1", 0x0123456789abcdefULL, 42, {}, 0};
+    const SyncPair other{"phone-7", "phone.ics", "phone-7", 1, 2, {}, 0};
+    const std::vector<SyncState> states = {{"/home/u/cal one", {pair, other}}, {"/other", {}}};
     const std::string text = FormatSyncState(states);
-    const auto back = ParseSyncState(text);
-    ASSERT_EQ(back.size(), 2u);
-    EXPECT_EQ(back[0].vdir, "/home/u/cal one");
-    ASSERT_EQ(back[0].pairs.size(), 1u);
-    EXPECT_EQ(back[0].pairs[0], pair);
+    ASSERT_EQ(text.substr(0, text.find('\n')), "tallimo sync state 2");
+    const ParsedSyncState back = ParseSyncState(text);
+    EXPECT_EQ(back.refusal, "");
+    ASSERT_EQ(back.states.size(), 2u);
+    EXPECT_EQ(back.states[0].vdir, "/home/u/cal one");
+    EXPECT_EQ(back.states[0].pairs, (std::vector<SyncPair>{pair, other}));
+    EXPECT_EQ(back.states[1].vdir, "/other");
 
-    std::string damaged = text;
-    damaged.replace(damaged.find("\npair\t") + 1, 4, "pear");
-    EXPECT_TRUE(ParseSyncState(damaged)[0].pairs.empty());
-    EXPECT_TRUE(ParseSyncState("something else\n").empty());
+    // The lines as written: pair, id, href, UID in hex, then the two digests.
+    const std::size_t firstPair = text.find("\npair\t") + 1;
+    const std::string line = text.substr(firstPair, text.find('\n', firstPair) - firstPair);
+    std::vector<std::string> fields;
+    for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t tab = line.find('\t', at);
+        fields.push_back(line.substr(at, tab == std::string::npos ? tab : tab - at));
+        at = tab == std::string::npos ? tab : tab + 1;
+    }
+    ASSERT_EQ(fields.size(), 6u);
+    auto withLine = [&](const std::string& replaced) {
+        return text.substr(0, firstPair) + replaced + text.substr(firstPair + line.size());
+    };
+    auto joined = [](const std::vector<std::string>& parts) {
+        std::string out;
+        for (const std::string& part : parts) {
+            out += (out.empty() ? "" : "\t") + part;
+        }
+        return out;
+    };
+    auto swapped = [&](std::size_t i, std::size_t k) {
+        std::vector<std::string> parts = fields;
+        std::swap(parts[i], parts[k]);
+        return withLine(joined(parts));
+    };
     SyncPair escaping = pair;
     escaping.href = "../../etc/passwd.ics";
-    EXPECT_TRUE(ParseSyncState(FormatSyncState({{"/v", {escaping}}}))[0].pairs.empty());
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"id and digest swapped", swapped(1, 4), "line 3: a pair has a field that does not read"},
+        {"href and UID swapped", swapped(2, 3), "line 3: a pair names no item"},
+        {"id and href swapped", swapped(1, 2), "line 3: a pair names no item"},
+        {"the two digests swapped", swapped(4, 5), ""},
+        {"a field missing",
+         withLine(joined({fields[0], fields[1], fields[2], fields[3], fields[4]})),
+         "line 3: a pair has 5 fields, not 6"},
+        {"a line of another kind", withLine("pear" + line.substr(4)),
+         "line 3: not a vdir or pair line"},
+        {"an item paired twice", withLine(line + "\n" + line),
+         "line 4: an event or item is "
+         "paired twice"},
+        {"a path out of the vdir", FormatSyncState({{"/v", {escaping}}}),
+         "line 3: a pair names no item"},
+        {"a pair before any vdir", "tallimo sync state 2\n" + line + "\n",
+         "line 2: not a vdir or pair line"},
+        {"another file", "something else\n", "line 1: not a sync state file"},
+        {"an empty file", "", "line 1: the file is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedSyncState parsed = ParseSyncState(c.text);
+        EXPECT_EQ(parsed.refusal, c.reason);
+        if (*c.reason != '\0') {
+            EXPECT_TRUE(parsed.states.empty());
+        } else {
+            EXPECT_EQ(parsed.states.size(), 2u);
+        }
+    }
+}
+
+// The first form of the state file named each event by date, title, kind and its place
+// among look-alikes; it still reads, and a date or kind out of range refuses it.
+TEST(SyncState, TheFirstFormStillReads) {
+    const std::string head = "tallimo sync state 1\nvdir\t2f76\n";
+    // href "a.ics", UID "u", 2024-01-31, monthly, title "Rent", first of its kind
+    const std::string pair =
+        "pair\t612e696373\t75\t2024\t1\t31\t2\t52656e74\t1\t"
+        "0000000000000001\t0000000000000002\n";
+    const ParsedSyncState parsed = ParseSyncState(head + pair);
+    ASSERT_EQ(parsed.refusal, "");
+    ASSERT_EQ(parsed.states.size(), 1u);
+    EXPECT_EQ(parsed.states[0].vdir, "/v");
+    ASSERT_EQ(parsed.states[0].pairs.size(), 1u);
+    const SyncPair& read = parsed.states[0].pairs[0];
+    EXPECT_EQ(read.id, "");
+    EXPECT_EQ(read.href, "a.ics");
+    EXPECT_EQ(read.uid, "u");
+    EXPECT_EQ(read.oldKey, (EventKey{2024, 1, 31, "Rent", NotifyKind::Monthly}));
+    EXPECT_EQ(read.oldOccurrence, 1);
+    EXPECT_EQ(read.localDigest, 1u);
+    EXPECT_EQ(read.remoteDigest, 2u);
+
+    std::string swapped = pair;  // year and month swapped
+    swapped.replace(swapped.find("\t2024\t1\t"), 8, "\t1\t2024\t");
+    EXPECT_EQ(ParseSyncState(head + swapped).refusal,
+              "line 3: a pair has a date, kind or count out of range");
 }
 
 TEST(NewEvents, SameDateTitleAndKindIsAlreadyThereCountingTwins) {
@@ -292,6 +678,38 @@ TEST(NewEvents, SameDateTitleAndKindIsAlreadyThereCountingTwins) {
     EXPECT_EQ(fresh.alreadyThere, 1u);
     ASSERT_EQ(fresh.added.size(), 3u);
     EXPECT_EQ(fresh.added[0].eventType, "Work");
+}
+
+// An event that has been here is there however it was changed since: its id is the UID.
+TEST(NewEvents, AnEventWithAnIdOfTheFileIsAlreadyThere) {
+    EventRecord retitled = Event(2024, 1, 31, "Rent paid");
+    SetDetailItem(retitled.extras, "id", "rent@phone");
+    std::vector<CalendarEntry> incoming;
+    EventRecord rent = Event(2024, 1, 31, "Rent");
+    SetDetailItem(rent.extras, "id", "rent@phone");
+    incoming.push_back(CalendarEntry{rent, "rent@phone", 1});
+    EventRecord lookAlike = Event(2024, 1, 31, "Rent paid");  // by what it shows: there too
+    incoming.push_back(CalendarEntry{lookAlike, "", 1});
+    EventRecord other = Event(2024, 1, 31, "Rent paid");
+    SetDetailItem(other.extras, "id", "other@phone");
+    incoming.push_back(CalendarEntry{other, "other@phone", 1});
+    const NewEvents fresh = NewEventsOf({retitled}, incoming);
+    EXPECT_EQ(fresh.alreadyThere, 1u);
+    ASSERT_EQ(fresh.added.size(), 2u);
+    EXPECT_EQ(EventId(fresh.added[0]), "");
+    EXPECT_EQ(EventId(fresh.added[1]), "other@phone");
+}
+
+TEST(ItemNames, AUidNamesAFileInTheVdirAndNothingElse) {
+    EXPECT_EQ(ItemNameOfUid("0123@tallimo"), "0123@tallimo.ics");
+    EXPECT_EQ(ItemNameOfUid("A-b_c.d"), "A-b_c.d.ics");
+    for (const char* uid : {"../../etc/passwd", "a/b", ".hidden", "", "caf\xC3\xA9", "a b"}) {
+        const std::string name = ItemNameOfUid(uid);
+        EXPECT_TRUE(IsItemName(name)) << name;
+        EXPECT_EQ(name.find('/'), std::string::npos) << name;
+        EXPECT_TRUE(name.starts_with("uid-")) << name;
+    }
+    EXPECT_NE(ItemNameOfUid("a/b"), ItemNameOfUid("a/c"));
 }
 
 // The save a sync makes: removals and edits told apart from twins by their numbers, new

@@ -72,6 +72,19 @@ class Radicale:
             self.stop()
         raise AssertionError("Radicale did not start: " + open(self.log.name).read())
 
+    def request(self, method, path, body=None, headers=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        token = base64.b64encode(f"{USER}:secret".encode()).decode()
+        connection.request(method, path, body, {"Authorization": "Basic " + token,
+                                                **(headers or {})})
+        response = connection.getresponse()
+        return response.status, response.read().decode("utf-8", "replace")
+
+    def items(self, path):
+        """The names of the items the server holds in the calendar at `path`."""
+        folder = os.path.join(self.folder, "storage", "collection-root", path.strip("/"))
+        return sorted(name for name in os.listdir(folder) if name.endswith(".ics"))
+
     def make_calendar(self, path):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
         body = ('<?xml version="1.0" encoding="utf-8"?>'
@@ -164,6 +177,7 @@ class CalDavSync(unittest.TestCase):
         url = f"http://127.0.0.1:{self.server.port}/{USER}/family/"
         self.a = Machine(self.root, "a", url)
         self.b = Machine(self.root, "b", url)
+        self.collection = f"/{USER}/family/"
 
     def calendar(self, machine, date, steps=()):
         """Runs the calendar of `machine` in tmux on `date`; gives the screen rows at the
@@ -177,7 +191,10 @@ class CalDavSync(unittest.TestCase):
             term.wait_stable()
             screens.append(term.screen())
             for keys, awaited in steps:
-                term.send_keys(*keys)
+                if isinstance(keys, str):
+                    term.type_text(keys)
+                else:
+                    term.send_keys(*keys)
                 if callable(awaited):
                     term.wait_until(awaited, what=f"after {keys}")
                 else:
@@ -233,6 +250,45 @@ class CalDavSync(unittest.TestCase):
             self.assertIn("here 0 added, 0 changed, 0 deleted; "
                           "in the vdir 0 added, 0 changed, 0 deleted", out)
             self.assertEqual((machine.events(), sorted(os.listdir(machine.vdir))), before)
+
+    def test_an_edit_here_keeps_what_the_server_holds_beyond_it(self):
+        """An event created on the server with a description and a place, its title edited
+        in the calendar's panel and synced through, still has them on the server, under its
+        own UID and name, and is there once."""
+        item = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
+                "BEGIN:VEVENT\r\nUID:phone-dentist-1\r\nDTSTAMP:20260501T080000Z\r\n"
+                "DTSTART;VALUE=DATE:20260511\r\nSUMMARY:Dentist\r\n"
+                "DESCRIPTION:Bring the X-rays\r\nLOCATION:High Street 4\r\n"
+                "END:VEVENT\r\nEND:VCALENDAR\r\n")
+        status, _ = self.server.request("PUT", self.collection + "phone-dentist-1.ics", item,
+                                        {"Content-Type": "text/calendar"})
+        self.assertIn(status, (201, 204))
+        self.a.sync()
+        self.assertIn(b'"Dentist","None\xad0\xadOnce\xadid=phone-dentist-1\xad"',
+                      self.a.events())
+
+        # The cursor starts behind the title: add to it and save.
+        self.calendar(self.a, "2026-05-11", [
+            (("Enter",), "<F10=Save>"),
+            (" at 9", "Dentist at 9"),
+            (("F10",), editor_left),
+        ])
+        self.assertIn(b'"Dentist at 9","None\xad0\xadOnce\xadid=phone-dentist-1\xad"',
+                      self.a.events())
+        self.a.sync()
+
+        self.assertEqual(self.server.items(self.collection), ["phone-dentist-1.ics"])
+        status, text = self.server.request("GET", self.collection + "phone-dentist-1.ics")
+        self.assertEqual(status, 200)
+        unfolded = text.replace("\r\n ", "")
+        for line in ("UID:phone-dentist-1", "SUMMARY:Dentist at 9",
+                     "DESCRIPTION:Bring the X-rays", "LOCATION:High Street 4",
+                     "DTSTART;VALUE=DATE:20260511"):
+            self.assertIn(line + "\r\n", unfolded)
+        # B, syncing from the server, gets the edited event once, under the same identity.
+        self.b.sync()
+        self.assertEqual(self.b.events().count(b"Dentist at 9"), 1)
+        self.assertIn(b"id=phone-dentist-1\xad", self.b.events())
 
 
 if __name__ == "__main__":
