@@ -41,6 +41,7 @@ AgendaEntry EntryOf(const EventLineView& event, std::int32_t serial, std::int32_
     entry.eventType = event.eventType.substr(0, kTypeWidth);
     entry.noticeDays = RoundHalfToEven16(event.noticeDays);
     entry.notifyKind = event.notifyKind;
+    entry.id = IdOfExtras(event.extras);
     return entry;
 }
 
@@ -72,7 +73,7 @@ EventLineView ViewOf(const EventRecord& event) {
     return EventLineView{event.startDayNumber, event.month,          event.day,
                          event.year,           event.number,         event.title,
                          event.eventType,      event.noticeDaysText, event.notifyWord,
-                         event.noticeDays,     event.notifyKind};
+                         event.noticeDays,     event.notifyKind,     event.extras};
 }
 
 std::string IsoDate(std::int32_t serial) {
@@ -209,6 +210,7 @@ std::string AgendaJson(const std::vector<AgendaEntry>& entries) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const AgendaEntry& entry : entries) {
         array.push_back({
+            {"id", IdJson(entry.id)},
             {"date", IsoDate(entry.serial)},
             {"title", Cp437LinesToUtf8(TrimBlanks(entry.title))},
             {"type", Cp437LinesToUtf8(TrimBlanks(entry.eventType))},
@@ -224,7 +226,15 @@ std::string AgendaJson(const std::vector<AgendaEntry>& entries) {
             }
         }
     }
-    return array.dump(2) + "\n";
+    return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string IdOfExtras(std::string_view extras) {
+    return extras.empty() ? std::string() : DetailItemValue(extras, kIdKey).value_or("");
+}
+
+nlohmann::ordered_json IdJson(const std::string& id) {
+    return id.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(id);
 }
 
 Result<CommandSetting> OpenDataDirectory(const std::string& dataDirectory,

@@ -20,7 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include "common/due_texts.h"
+
 #include "common/event_file.h"
 #include "common/event_record.h"
 #include "common/options_file.h"
@@ -38,6 +40,7 @@ struct AgendaEntry {
     std::string eventType;  // CP437, as read
     int noticeDays = 0;     // rounded as the hold file stores it
     NotifyKind notifyKind = NotifyKind::Once;
+    std::string id{};  // the event's id= value, decoded; empty when it has none
     friend bool operator==(const AgendaEntry&, const AgendaEntry&) = default;
 };
 
@@ -81,8 +84,9 @@ std::string NoticeText(const std::vector<AgendaEntry>& entries, const OptionSett
 // The days view as CP437 text: "YYYY-MM-DD Www Title (Type)" per entry.
 std::string UpcomingText(const std::vector<AgendaEntry>& entries, LetterCase letterCase);
 
-// The entries as a JSON array (UTF-8): date (YYYY-MM-DD), title, type, notice_days,
-// notify_kind ("once", "yearly", "monthly", "weekly") and days_until.
+// The entries as a JSON array (UTF-8): id (null for an event without one), date
+// (YYYY-MM-DD), title, type, notice_days, notify_kind ("once", "yearly", "monthly",
+// "weekly") and days_until.
 std::string AgendaJson(const std::vector<AgendaEntry>& entries);
 
 // The letter case the settings choose.
@@ -95,6 +99,11 @@ std::string DayText(std::int32_t serial);
 // "Title (Type)", the title trimmed and in the letter case, the type trimmed; "Title" when
 // the type is blank.
 std::string TitleAndTypeText(std::string_view title, std::string_view type, LetterCase letterCase);
+// The id= value of a line's extras, decoded; empty when it has none.
+std::string IdOfExtras(std::string_view extras);
+// An id as JSON: the string (bytes that are no UTF-8 shown as U+FFFD), or null for none.
+nlohmann::ordered_json IdJson(const std::string& id);
+
 // A record seen as the reader hands lines over (its texts point into the record).
 EventLineView ViewOf(const EventRecord& event);
 // "once", "yearly", "monthly" or "weekly".

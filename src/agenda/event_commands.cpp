@@ -148,6 +148,7 @@ AgendaOutput RunSearch(const SearchRequest& request,
                     return;  // not a date: no occurrence at all
                 }
                 SearchHit hit;
+                hit.id = IdOfExtras(event.extras);
                 hit.title = std::string(event.title);
                 hit.eventType = std::string(event.eventType);
                 hit.noticeDays = RoundHalfToEven16(event.noticeDays);
@@ -176,6 +177,7 @@ AgendaOutput RunSearch(const SearchRequest& request,
         nlohmann::ordered_json array = nlohmann::ordered_json::array();
         for (const SearchHit& hit : hits) {
             array.push_back({
+                {"id", IdJson(hit.id)},
                 {"title", Cp437LinesToUtf8(TrimBlanks(hit.title))},
                 {"type", Cp437LinesToUtf8(TrimBlanks(hit.eventType))},
                 {"notice_days", hit.noticeDays},
@@ -187,16 +189,21 @@ AgendaOutput RunSearch(const SearchRequest& request,
                                         : nlohmann::ordered_json(nullptr)},
             });
         }
-        output.out = array.dump(2) + "\n";
+        output.out =
+            array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
         return output;
     }
     const LetterCase letterCase = LetterCaseOf(setting.settings);
     std::string text;
     for (const SearchHit& hit : hits) {
-        text += Line((hit.next ? DayText(*hit.next) : std::string("no date to come")) + " " +
-                     TitleAndTypeText(hit.title, hit.eventType, letterCase));
+        text += Cp437LinesToUtf8((hit.next ? DayText(*hit.next) : std::string("no date to come")) +
+                                 " " + TitleAndTypeText(hit.title, hit.eventType, letterCase));
+        if (!hit.id.empty()) {
+            text += " id=" + MessageText(hit.id);
+        }
+        text += "\n";
     }
-    output.out = Utf8ToCodeset(Cp437LinesToUtf8(text), codeset);
+    output.out = Utf8ToCodeset(text, codeset);
     return output;
 }
 
@@ -447,6 +454,196 @@ AgendaOutput RunAdd(const AddRequest& request,
         }
     }
     return Fail("the event file kept changing while the event was added; nothing was added", 1);
+}
+
+// --- edit and delete
+
+namespace {
+
+// The event of the list with the id, if one has it.
+const EventRecord* EventWithId(const std::vector<EventRecord>& records, const std::string& id) {
+    for (const EventRecord& record : records) {
+        if (!id.empty() && EventId(record) == id) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+core::EventIdentity IdentityOf(const EventRecord& record) {
+    return core::EventIdentity{record.number, CivilDate{record.year, record.month, record.day},
+                               record.title, record.notifyKind, EventId(record)};
+}
+
+int OccurrencesOnDay(const std::vector<EventRecord>& records, std::int32_t serial,
+                     const EventRecord* leaving) {
+    std::vector<AgendaEntry> onTheDay;
+    for (const EventRecord& event : records) {
+        if (&event != leaving) {
+            AppendCalendarOccurrences(ViewOf(event), serial, serial, serial, onTheDay);
+        }
+    }
+    return static_cast<int>(onTheDay.size());
+}
+
+std::string EventLine(const EventRecord& record, const CommandSetting& setting) {
+    const core::OccurrenceWalk walk(record);
+    const std::string day = walk.AtEnd() ? std::string("no date") : DayText(walk.Serial());
+    std::string line =
+        day + " " +
+        TitleAndTypeText(record.title, record.eventType, LetterCaseOf(setting.settings));
+    if (record.notifyKind != NotifyKind::Once) {
+        line += std::string(", ") + NotifyKindName(record.notifyKind);
+    }
+    return line;
+}
+
+}  // namespace
+
+AgendaOutput RunEdit(const EditRequest& request,
+                     const std::map<std::string, std::string>& environment,
+                     const LocalDateTime& now, const std::string& codeset) {
+    constexpr const char* kName = "tallimo edit";
+    AgendaOutput output;
+    auto Fail = [&](const std::string& message, int status) {
+        output.status = status;
+        output.err += ErrorLine(kName, message, codeset);
+        return output;
+    };
+    // The fields given, checked as add checks them; the rest comes from the stored event.
+    AddRequest given;
+    given.date = request.date.value_or(DayOfYear{2000, 1, 1});
+    given.title = request.title.value_or("x");
+    given.eventType = request.eventType.value_or("");
+    given.noticeDays = request.noticeDays;
+    auto checked = EventToAdd(given, codeset);
+    if (!checked) {
+        return Fail(checked.Error() + " (see " + std::string(kName) + " --help)", 2);
+    }
+    auto opened = OpenDataDirectory(request.dataDirectory, std::nullopt, environment, now);
+    if (!opened) {
+        return Fail(opened.Error(), 1);
+    }
+    const CommandSetting& setting = *opened;
+    const core::LeftoverReport leftover = core::RecoverInterruptedSave(setting.prefix);
+    if (leftover.outcome == core::LeftoverOutcome::Failed) {
+        return Fail(leftover.error, 1);
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto list = core::ReadEventList(setting.prefix);
+        if (!list) {
+            return Fail(list.Error(), 1);
+        }
+        const EventRecord* stored = EventWithId(list->records, request.id);
+        if (stored == nullptr) {
+            return Fail("no event has the id \"" + MessageText(request.id) + "\"", 1);
+        }
+        EventRecord changed = *stored;
+        if (request.title) {
+            changed.title = checked->title;
+        }
+        if (request.eventType) {
+            changed.eventType = checked->eventType;
+        }
+        if (request.noticeDays) {
+            changed.noticeDaysText = checked->noticeDaysText;
+            changed.noticeDays = checked->noticeDays;
+        }
+        if (request.notifyKind) {
+            changed.notifyKind = *request.notifyKind;
+            changed.notifyWord = NotifyWordOf(*request.notifyKind);
+        }
+        std::vector<core::EventIdentity> removals;
+        core::EventChange change;
+        const bool moved = request.date && (request.date->year != stored->year ||
+                                            request.date->month != stored->month ||
+                                            request.date->day != stored->day);
+        if (moved) {
+            // Another day: the line goes and comes back where that day's events stand, with
+            // its items (its id first of all).
+            changed.year = static_cast<std::int16_t>(request.date->year);
+            changed.month = static_cast<std::int16_t>(request.date->month);
+            changed.day = static_cast<std::int16_t>(request.date->day);
+            changed.startDayNumber =
+                JulianDayNumber(request.date->year, request.date->month, request.date->day);
+            const std::int32_t serial =
+                *DateSerial(request.date->year, request.date->month, request.date->day);
+            if (OccurrencesOnDay(list->records, serial, stored) >= kPanelRows) {
+                return Fail(IsoDate(serial) +
+                                " has 4 events already, and the calendar's event panel holds "
+                                "four a day; nothing was changed",
+                            1);
+            }
+            removals.push_back(IdentityOf(*stored));
+        } else {
+            change.edits = IdentityOf(*stored);
+            changed.extras.clear();  // the stored line's items stay as they are
+        }
+        change.record = changed;
+        auto saved = core::SaveEvents(setting.prefix, list->source, removals, {change});
+        if (!saved) {
+            return Fail(saved.Error(), 1);
+        }
+        if (*saved == core::SaveOutcome::Written) {
+            output.out =
+                Utf8ToCodeset(Cp437LinesToUtf8(Line(EventLine(changed, setting))), codeset);
+            return output;
+        }
+    }
+    return Fail("the event file kept changing while the event was edited; nothing was changed", 1);
+}
+
+AgendaOutput RunDelete(const DeleteRequest& request,
+                       const std::map<std::string, std::string>& environment,
+                       const LocalDateTime& now, const std::string& codeset) {
+    constexpr const char* kName = "tallimo delete";
+    AgendaOutput output;
+    auto Fail = [&](const std::string& message, int status) {
+        output.status = status;
+        output.err += ErrorLine(kName, message, codeset);
+        return output;
+    };
+    auto opened = OpenDataDirectory(request.dataDirectory, std::nullopt, environment, now);
+    if (!opened) {
+        return Fail(opened.Error(), 1);
+    }
+    const CommandSetting& setting = *opened;
+    const core::LeftoverReport leftover = core::RecoverInterruptedSave(setting.prefix);
+    if (leftover.outcome == core::LeftoverOutcome::Failed) {
+        return Fail(leftover.error, 1);
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto list = core::ReadEventList(setting.prefix);
+        if (!list) {
+            return Fail(list.Error(), 1);
+        }
+        const EventRecord* stored = EventWithId(list->records, request.id);
+        if (stored == nullptr) {
+            return Fail("no event has the id \"" + MessageText(request.id) + "\"", 1);
+        }
+        const EventRecord deleted = *stored;
+        auto removed = core::DeleteEvent(setting.prefix, list->source, IdentityOf(deleted));
+        if (!removed) {
+            return Fail(removed.Error(), 1);
+        }
+        if (*removed != core::SaveOutcome::Written) {
+            continue;
+        }
+        std::string text = "deleted " + EventLine(deleted, setting);
+        if (deleted.notifyKind != NotifyKind::Once) {
+            int all = 0;
+            int toCome = 0;
+            for (core::OccurrenceWalk walk(deleted); !walk.AtEnd(); walk.Next()) {
+                ++all;
+                toCome += walk.Serial() >= setting.todaySerial ? 1 : 0;
+            }
+            text += ": " + std::to_string(all) + " occurrences up to the end of 2078 go, " +
+                    std::to_string(toCome) + " of them from today on";
+        }
+        output.out = Utf8ToCodeset(Cp437LinesToUtf8(Line(text)), codeset);
+        return output;
+    }
+    return Fail("the event file kept changing while the event was deleted; nothing was deleted", 1);
 }
 
 }  // namespace tallimo::agenda

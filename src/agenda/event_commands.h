@@ -29,6 +29,7 @@ struct SearchRequest {
 
 // One event that the search found, with its next occurrence.
 struct SearchHit {
+    std::string id;     // decoded; empty when the event has none yet
     std::string title;  // CP437, as read
     std::string eventType;
     int noticeDays = 0;
@@ -43,8 +44,9 @@ std::string SearchFolded(std::string_view cp437);
 
 // Every event whose title or type holds the text (letter case and accents folded), soonest
 // next occurrence first, those without one last; file order among equals. One line each,
-// "YYYY-MM-DD Www Title (Type)" with the next occurrence's date, or with "no date to come"
-// in place of the date; as JSON an array of objects. Status 0 also when nothing matches.
+// "YYYY-MM-DD Www Title (Type) id=ID" with the next occurrence's date, or with "no date to
+// come" in place of the date (and no id= for an event without one); as JSON an array of
+// objects. Status 0 also when nothing matches.
 AgendaOutput RunSearch(const SearchRequest& request,
                        const std::map<std::string, std::string>& environment,
                        const LocalDateTime& now, const std::string& codeset);
@@ -103,5 +105,37 @@ Result<EventRecord> EventToAdd(const AddRequest& request, const std::string& cod
 AgendaOutput RunAdd(const AddRequest& request,
                     const std::map<std::string, std::string>& environment, const LocalDateTime& now,
                     const std::string& codeset);
+
+// --- edit and delete, by the event's identity (its id= item)
+
+struct EditRequest {
+    std::string id;
+    std::optional<DayOfYear> date;
+    std::optional<std::string> title;  // in the locale's code set
+    std::optional<std::string> eventType;
+    std::optional<std::string> noticeDays;
+    std::optional<NotifyKind> notifyKind;
+    std::string dataDirectory;
+};
+
+// Changes what the request gives of the event with the id, through the core's save; the
+// event keeps its id and its other items. A new date moves the event (a repeating one's
+// whole series) where the calendar's save puts an event of that day. Takes and refuses what
+// add does. Prints the event as add does. Status 1 when no event has the id.
+AgendaOutput RunEdit(const EditRequest& request,
+                     const std::map<std::string, std::string>& environment,
+                     const LocalDateTime& now, const std::string& codeset);
+
+struct DeleteRequest {
+    std::string id;
+    std::string dataDirectory;
+};
+
+// Takes the event with the id out of the file through the core's delete, and says what
+// went: the event, and for a repeating one how many occurrences (from its start to the end
+// of the date serials) and how many of them from today on.
+AgendaOutput RunDelete(const DeleteRequest& request,
+                       const std::map<std::string, std::string>& environment,
+                       const LocalDateTime& now, const std::string& codeset);
 
 }  // namespace tallimo::agenda

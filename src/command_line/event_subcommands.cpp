@@ -221,4 +221,88 @@ command::Subcommand CalendarSubcommand() {
     return subcommand;
 }
 
+command::Subcommand EditSubcommand() {
+    command::Subcommand subcommand;
+    subcommand.name = "edit";
+    subcommand.summary = "Change an event, found by the id that search prints";
+    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
+        auto request = std::make_shared<EditRequest>();
+        auto date = std::make_shared<std::optional<DayOfYear>>();
+        auto texts = std::make_shared<std::array<std::string, 4>>();  // date, title, type, days
+        auto kinds = std::make_shared<std::array<bool, 4>>();
+        app.footer(std::string("Changes only what is given, and takes what add takes. The\n"
+                               "event keeps its id; a new date moves it, a repeating event's\n"
+                               "whole series with it, after that day's events.\n") +
+                   kStatusFooter);
+        app.add_option("ID", request->id, "The event's id")->required();
+        CLI::Option* dateOption = app.add_option("--date", (*texts)[0], "Its new day")
+                                      ->type_name("YYYY-MM-DD")
+                                      ->check(DateInto(date));
+        CLI::Option* titleOption = app.add_option("--title", (*texts)[1], "Its new title");
+        CLI::Option* typeOption =
+            app.add_option("--type", (*texts)[2], "Its new type")->type_name("T");
+        CLI::Option* daysOption =
+            app.add_option("--days", (*texts)[3], "Its new notice days")->type_name("N");
+        CLI::Option* once = app.add_flag("--once", (*kinds)[0], "On its day only");
+        CLI::Option* weekly = app.add_flag("--weekly", (*kinds)[1], "Every seventh day");
+        CLI::Option* monthly = app.add_flag("--monthly", (*kinds)[2], "Every month");
+        CLI::Option* yearly = app.add_flag("--yearly", (*kinds)[3], "Every year");
+        for (CLI::Option* kind : {once, weekly, monthly, yearly}) {
+            for (CLI::Option* other : {once, weekly, monthly, yearly}) {
+                if (kind != other) {
+                    kind->excludes(other);
+                }
+            }
+        }
+        app.add_option("DATADIR", request->dataDirectory,
+                       "The data directory (default $XDG_DATA_HOME/tallimo)");
+        return [request, date, texts, kinds, dateOption, titleOption, typeOption,
+                daysOption](const command::CommandContext& context) {
+            if (dateOption->count() > 0) {
+                request->date = *date;
+            }
+            if (titleOption->count() > 0) {
+                request->title = (*texts)[1];
+            }
+            if (typeOption->count() > 0) {
+                request->eventType = (*texts)[2];
+            }
+            if (daysOption->count() > 0) {
+                request->noticeDays = (*texts)[3];
+            }
+            const NotifyKind byFlag[] = {NotifyKind::Once, NotifyKind::Weekly, NotifyKind::Monthly,
+                                         NotifyKind::Yearly};
+            for (std::size_t i = 0; i < kinds->size(); ++i) {
+                if ((*kinds)[i]) {
+                    request->notifyKind = byFlag[i];
+                }
+            }
+            return Print(RunEdit(*request, context.environment, ClockNow(), LocaleCodeset()),
+                         context);
+        };
+    };
+    return subcommand;
+}
+
+command::Subcommand DeleteSubcommand() {
+    command::Subcommand subcommand;
+    subcommand.name = "delete";
+    subcommand.summary = "Delete an event, found by the id that search prints";
+    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
+        auto request = std::make_shared<DeleteRequest>();
+        app.footer(std::string("Deletes the event with all its occurrences, as the calendar's "
+                               "F4 does, and says\nwhat went: for a repeating event, how many "
+                               "occurrences.\n") +
+                   kStatusFooter);
+        app.add_option("ID", request->id, "The event's id")->required();
+        app.add_option("DATADIR", request->dataDirectory,
+                       "The data directory (default $XDG_DATA_HOME/tallimo)");
+        return [request](const command::CommandContext& context) {
+            return Print(RunDelete(*request, context.environment, ClockNow(), LocaleCodeset()),
+                         context);
+        };
+    };
+    return subcommand;
+}
+
 }  // namespace tallimo::agenda

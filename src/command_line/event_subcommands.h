@@ -1,5 +1,5 @@
 #pragma once
-// `tallimo add`, `tallimo search` and `tallimo calendar`: their options; the work is
+// `tallimo add`, `search`, `calendar`, `edit` and `delete`: their options; the work is
 // agenda/event_commands.h's.
 
 #include "command_line/command_line.h"
@@ -12,5 +12,9 @@ command::Subcommand AddSubcommand();
 command::Subcommand SearchSubcommand();
 // tallimo calendar [YYYY-MM] [--months N] [--date YYYY-MM-DD] [DATADIR]
 command::Subcommand CalendarSubcommand();
+// tallimo edit ID [--date D] [--title T] [--type T] [--days N] [--once|...] [DATADIR]
+command::Subcommand EditSubcommand();
+// tallimo delete ID [DATADIR]
+command::Subcommand DeleteSubcommand();
 
 }  // namespace tallimo::agenda

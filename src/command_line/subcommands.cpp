@@ -31,6 +31,8 @@ std::vector<Subcommand> TallimoSubcommands() {
             agenda::SearchSubcommand(),
             agenda::CalendarSubcommand(),
             agenda::AddSubcommand(),
+            agenda::EditSubcommand(),
+            agenda::DeleteSubcommand(),
             RunsInProgram("export", kExportSummary),
             RunsInProgram("import", kImportSummary),
             RunsInProgram("sync", kSyncSummary),

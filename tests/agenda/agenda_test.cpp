@@ -205,8 +205,14 @@ TEST(ReadersByTheOldRules, ItemsAfterTheDetailFieldChangeNothingTheyShow) {
     for (const CivilDate& date : ScanDates()) {
         SCOPED_TRACE(::testing::Message() << "today " << date);
         EXPECT_EQ(Agenda(markedAgenda.Path(), date).out, Agenda(plainAgenda.Path(), date).out);
-        EXPECT_EQ(Agenda(markedAgenda.Path(), date, 40, true).out,
-                  Agenda(plainAgenda.Path(), date, 40, true).out);
+        // The JSON names each event's id, which only the marked lines have.
+        auto markedJson = nlohmann::json::parse(Agenda(markedAgenda.Path(), date, 40, true).out);
+        for (nlohmann::json& entry : markedJson) {
+            EXPECT_EQ(entry["id"], "0123456789abcdef0123456789abcdef@tallimo");
+            entry["id"] = nullptr;
+        }
+        EXPECT_EQ(markedJson,
+                  nlohmann::json::parse(Agenda(plainAgenda.Path(), date, 40, true).out));
         const std::int32_t today = Serial(date.year, date.month, date.day);
         Result<notice::ScanResult> a = notice::ScanDueEvents(plainScan.Prefix(), today);
         Result<notice::ScanResult> b = notice::ScanDueEvents(markedScan.Prefix(), today);
@@ -510,7 +516,9 @@ TEST(AgendaJsonTest, ParsesBackToTheEntriesWithTheirFields) {
     ASSERT_EQ(parsed.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const nlohmann::json& entry = parsed[i];
-        ASSERT_EQ(entry.size(), 6u) << entry;
+        ASSERT_EQ(entry.size(), 7u) << entry;
+        EXPECT_EQ(entry["id"], expected[i].id.empty() ? nlohmann::json(nullptr)
+                                                      : nlohmann::json(expected[i].id));
         const CivilDate on = DateFromSerial(expected[i].serial);
         const std::string date = entry["date"];
         EXPECT_EQ(date, (std::to_string(on.year) + "-" + (on.month < 10 ? "0" : "") +

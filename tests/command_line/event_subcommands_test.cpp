@@ -150,61 +150,64 @@ const char* const kFebruary =
 
 INSTANTIATE_TEST_SUITE_P(
     Search, CommandTable,
-    ::testing::Values(CommandCase{"ATitle",
-                                  {"search", "dentist"},
-                                  0,
-                                  "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal)\n",
-                                  ""},
-                      CommandCase{"CaseAndAccentsFolded",
-                                  {"search", "MULLER"},
-                                  0,
-                                  "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal)\n",
-                                  ""},
-                      CommandCase{"AnAccentedWordFindsItsCapital",
-                                  {"search", "\u00e9vora"},
-                                  0,
-                                  "2027-01-12 Tue Caf\u00e9 \u00c9vora (Occasion)\n",
-                                  ""},
-                      CommandCase{"ATypeSoonestFirst",
-                                  {"search", "personal"},
-                                  0,
-                                  "2027-01-04 Mon Gym (Personal)\n"
-                                  "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal)\n",
-                                  ""},
-                      CommandCase{"PastEventsLast",
-                                  {"search", "e"},
-                                  0,
-                                  "2027-01-04 Mon Gym (Personal)\n"
-                                  "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal)\n"
-                                  "2027-01-12 Tue Caf\u00e9 \u00c9vora (Occasion)\n"
-                                  "2027-01-31 Sun Rent (Misc.)\n"
-                                  "2028-01-01 Sat New Year (Holiday)\n"
-                                  "no date to come Old once (Misc.)\n",
-                                  ""},
-                      CommandCase{"Nothing", {"search", "zither"}, 0, "", ""},
-                      CommandCase{"ACharacterNoTitleCanHold", {"search", "\u20ac"}, 0, "", ""},
-                      CommandCase{"AfterTheOptionsEnd", {"search", "--", "-x"}, 0, "", ""},
-                      CommandCase{"Json",
-                                  {"search", "--json", "rent"},
-                                  0,
-                                  "[\n  {\n    \"title\": \"Rent\",\n    \"type\": \"Misc.\",\n"
-                                  "    \"notice_days\": 2,\n    \"notify_kind\": \"monthly\",\n"
-                                  "    \"start\": \"2019-01-31\",\n    \"next\": \"2027-01-31\",\n"
-                                  "    \"days_until\": 27\n  }\n]\n",
-                                  ""},
-                      CommandCase{"JsonOfAPastEvent",
-                                  {"search", "--json", "old"},
-                                  0,
-                                  "[\n  {\n    \"title\": \"Old once\",\n    \"type\": \"Misc.\",\n"
-                                  "    \"notice_days\": 1,\n    \"notify_kind\": \"once\",\n"
-                                  "    \"start\": \"2020-05-05\",\n    \"next\": null,\n"
-                                  "    \"days_until\": null\n  }\n]\n",
-                                  ""},
-                      CommandCase{"AnotherToday",
-                                  {"search", "--date", "2027-01-13", "dentist"},
-                                  0,
-                                  "no date to come Dentist Dr. M\u00fcller (Personal)\n",
-                                  ""}));
+    ::testing::Values(
+        CommandCase{"ATitle",
+                    {"search", "dentist"},
+                    0,
+                    "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal) id=dentist@example.org\n",
+                    ""},
+        CommandCase{"CaseAndAccentsFolded",
+                    {"search", "MULLER"},
+                    0,
+                    "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal) id=dentist@example.org\n",
+                    ""},
+        CommandCase{"AnAccentedWordFindsItsCapital",
+                    {"search", "\u00e9vora"},
+                    0,
+                    "2027-01-12 Tue Caf\u00e9 \u00c9vora (Occasion) id=cafe@example.org\n",
+                    ""},
+        CommandCase{"ATypeSoonestFirst",
+                    {"search", "personal"},
+                    0,
+                    "2027-01-04 Mon Gym (Personal) id=0f3c9a7e5b1d4c2a8e6f0b9d7c5a3e1f@tallimo\n"
+                    "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal) id=dentist@example.org\n",
+                    ""},
+        CommandCase{"PastEventsLast",
+                    {"search", "e"},
+                    0,
+                    "2027-01-04 Mon Gym (Personal) id=0f3c9a7e5b1d4c2a8e6f0b9d7c5a3e1f@tallimo\n"
+                    "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal) id=dentist@example.org\n"
+                    "2027-01-12 Tue Caf\u00e9 \u00c9vora (Occasion) id=cafe@example.org\n"
+                    "2027-01-31 Sun Rent (Misc.) id=rent@example.org\n"
+                    "2028-01-01 Sat New Year (Holiday) id=new-year@example.org\n"
+                    "no date to come Old once (Misc.)\n",
+                    ""},
+        CommandCase{"Nothing", {"search", "zither"}, 0, "", ""},
+        CommandCase{"ACharacterNoTitleCanHold", {"search", "\u20ac"}, 0, "", ""},
+        CommandCase{"AfterTheOptionsEnd", {"search", "--", "-x"}, 0, "", ""},
+        CommandCase{"Json",
+                    {"search", "--json", "rent"},
+                    0,
+                    "[\n  {\n    \"id\": \"rent@example.org\",\n    \"title\": \"Rent\",\n    "
+                    "\"type\": \"Misc.\",\n"
+                    "    \"notice_days\": 2,\n    \"notify_kind\": \"monthly\",\n"
+                    "    \"start\": \"2019-01-31\",\n    \"next\": \"2027-01-31\",\n"
+                    "    \"days_until\": 27\n  }\n]\n",
+                    ""},
+        CommandCase{
+            "JsonOfAPastEvent",
+            {"search", "--json", "old"},
+            0,
+            "[\n  {\n    \"id\": null,\n    \"title\": \"Old once\",\n    \"type\": \"Misc.\",\n"
+            "    \"notice_days\": 1,\n    \"notify_kind\": \"once\",\n"
+            "    \"start\": \"2020-05-05\",\n    \"next\": null,\n"
+            "    \"days_until\": null\n  }\n]\n",
+            ""},
+        CommandCase{"AnotherToday",
+                    {"search", "--date", "2027-01-13", "dentist"},
+                    0,
+                    "no date to come Dentist Dr. M\u00fcller (Personal) id=dentist@example.org\n",
+                    ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Calendar, CommandTable,
@@ -280,6 +283,15 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The id= a save gave a line: 32 lower-case hex digits and "@tallimo".
+bool HasNewId(const std::string& line) {
+    const auto at = line.find("id=");
+    if (at == std::string::npos || line.find("@tallimo\xad", at) != at + 35) {
+        return false;
+    }
+    return line.substr(at + 3, 32).find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 // A line without its number (the fifth field), which every save renumbers.
 std::string Unnumbered(const std::string& line) {
     std::size_t at = 0;
@@ -331,7 +343,12 @@ TEST_P(AddTable, AddsWhereTheCalendarWouldOrRefusesWithTheReason) {
     }
     std::vector<std::string> lines = Lines(after);
     ASSERT_EQ(lines.size(), 7U);
-    EXPECT_EQ(lines[static_cast<std::size_t>(c.position - 1)] + "\n", c.newLine);
+    const std::string& added = lines[static_cast<std::size_t>(c.position - 1)];
+    EXPECT_EQ(added + "\n", c.newLine);
+    // The save gave it an id, as it gives every line without one.
+    const std::string raw =
+        Lines(ReadBytes(data_.Path() + "/Tal_Evnt.dat"))[static_cast<std::size_t>(c.position - 1)];
+    EXPECT_TRUE(HasNewId(raw)) << raw;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(
             lines[i].substr(
@@ -472,6 +489,151 @@ TEST_F(EventCommands, AddRecoversWhatAnInterruptedSaveLeft) {
     EXPECT_EQ(Lines(EventFile()).size(), Lines(events).size() + 1);
     EXPECT_FALSE(fs::exists(data_.Path() + "/Tal_Evnt.Tmp"));
 }
+
+// edit and delete find the event by its id; the line keeps its id and its other items, and
+// a new date puts it where the calendar's save puts that day's events.
+struct ChangeCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string errPart;
+    std::vector<std::string> lines;  // the file afterwards, numbers and ids as saved
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChangeTable : public EventCommands, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangeTable, ChangesTheEventWithTheId) {
+    const ChangeCase& c = GetParam();
+    const std::string before = ReadBytes(data_.Path() + "/Tal_Evnt.dat");
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.out, c.out);
+    if (c.errPart.empty()) {
+        EXPECT_EQ(outcome.err, "");
+    } else {
+        EXPECT_THAT(outcome.err, HasSubstr(c.errPart));
+    }
+    std::vector<std::string> lines = Lines(ReadBytes(data_.Path() + "/Tal_Evnt.dat"));
+    if (c.lines.empty()) {
+        EXPECT_EQ(ReadBytes(data_.Path() + "/Tal_Evnt.dat"), before);
+        return;
+    }
+    ASSERT_EQ(lines.size(), c.lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // The line that had no id got one at the save.
+        if (c.lines[i] == "Old once") {
+            EXPECT_THAT(lines[i], HasSubstr("\"Old once\""));
+            EXPECT_TRUE(HasNewId(lines[i])) << lines[i];
+        } else {
+            EXPECT_EQ(lines[i] + "\n", c.lines[i]);
+        }
+    }
+}
+
+const char* const kNewYear =
+    "2447893,1,1,1990,1,\"New Year\",\"Holiday\xad"
+    "3\xadYearly\xadid=new-year@example.org\xad\"\r\n";
+const char* const kGym =
+    "\"Gym\",\"Personal\xad"
+    "1\xadWeekly\xadid=0f3c9a7e5b1d4c2a8e6f0b9d7c5a3e1f@tallimo\xad\"\r\n";
+const char* const kDentist =
+    "\"Dentist Dr. M\x81ller\",\"Personal\xad"
+    "7\xadOnce\xadid=dentist@example.org\xad\"\r\n";
+const char* const kCafe =
+    "\"Caf\x82 \x90vora\",\"Occasion\xad"
+    "1\xadOnce\xadid=cafe@example.org\xad\"\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Edit, ChangeTable,
+    ::testing::Values(ChangeCase{"TitleAndType",
+                                 {"edit", "rent@example.org", "--title", "Miete", "--type", "Home"},
+                                 0,
+                                 "2019-01-31 Thu Miete (Home), monthly\n",
+                                 "",
+                                 {kNewYear,
+                                  "2458515,1,31,2019,2,\"Miete\",\"Home\xad"
+                                  "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
+                                  "Old once", std::string("2461403,12,28,2026,4,") + kGym,
+                                  std::string("2461418,1,12,2027,5,") + kDentist,
+                                  std::string("2461418,1,12,2027,6,") + kCafe}},
+                      ChangeCase{"KindAndDays",
+                                 {"edit", "dentist@example.org", "--yearly", "--days", "14"},
+                                 0,
+                                 "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal), yearly\n",
+                                 "",
+                                 {kNewYear,
+                                  "2458515,1,31,2019,2,\"Rent\",\"Misc.\xad"
+                                  "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
+                                  "Old once", std::string("2461403,12,28,2026,4,") + kGym,
+                                  "2461418,1,12,2027,5,\"Dentist Dr. M\x81ller\",\"Personal\xad"
+                                  "14\xadYearly\xadid=dentist@example.org\xad\"\r\n",
+                                  std::string("2461418,1,12,2027,6,") + kCafe}},
+                      ChangeCase{"ANewDateMovesItAfterThatDaysEvents",
+                                 {"edit", "0f3c9a7e5b1d4c2a8e6f0b9d7c5a3e1f@tallimo", "--date",
+                                  "2027-01-12"},
+                                 0,
+                                 "2027-01-12 Tue Gym (Personal), weekly\n",
+                                 "",
+                                 {kNewYear,
+                                  "2458515,1,31,2019,2,\"Rent\",\"Misc.\xad"
+                                  "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
+                                  "Old once", std::string("2461418,1,12,2027,4,") + kDentist,
+                                  std::string("2461418,1,12,2027,5,") + kCafe,
+                                  std::string("2461418,1,12,2027,6,") + kGym}},
+                      ChangeCase{"NoSuchId",
+                                 {"edit", "nobody@example.org", "--title", "x"},
+                                 1,
+                                 "",
+                                 "tallimo edit: no event has the id \"nobody@example.org\"",
+                                 {}},
+                      ChangeCase{"ARefusedTitle",
+                                 {"edit", "rent@example.org", "--title", "a,b"},
+                                 2,
+                                 "",
+                                 "the title \"a,b\" holds a double quote or a comma",
+                                 {}},
+                      ChangeCase{"AnIdGivenTwice",
+                                 {"edit", "rent@example.org", "--once", "--weekly"},
+                                 2,
+                                 "",
+                                 "--once excludes --weekly",
+                                 {}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Delete, ChangeTable,
+    ::testing::Values(
+        ChangeCase{"AnEventOnce",
+                   {"delete", "cafe@example.org"},
+                   0,
+                   "deleted 2027-01-12 Tue Caf\u00e9 \u00c9vora (Occasion)\n",
+                   "",
+                   {kNewYear,
+                    "2458515,1,31,2019,2,\"Rent\",\"Misc.\xad"
+                    "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
+                    "Old once", std::string("2461403,12,28,2026,4,") + kGym,
+                    std::string("2461418,1,12,2027,5,") + kDentist}},
+        // Monthly from January 2019 to December 2078: 720 occurrences, and from today
+        // (4 January 2027) on the 624 of January 2027 to December 2078.
+        ChangeCase{"ARepeatingEventSaysHowManyGo",
+                   {"delete", "rent@example.org"},
+                   0,
+                   "deleted 2019-01-31 Thu Rent (Misc.), monthly: 720 occurrences up to the end "
+                   "of 2078 go, 624 of them from today on\n",
+                   "",
+                   {kNewYear, "Old once", std::string("2461403,12,28,2026,3,") + kGym,
+                    std::string("2461418,1,12,2027,4,") + kDentist,
+                    std::string("2461418,1,12,2027,5,") + kCafe}},
+        ChangeCase{"NoSuchId",
+                   {"delete", "nobody@example.org"},
+                   1,
+                   "",
+                   "tallimo delete: no event has the id \"nobody@example.org\"",
+                   {}}));
 
 // Events added from the shell are where the agenda and the calendar program find them: each
 // day the calendar's tables mark is a day the calendar command lists with the same titles,
