@@ -149,7 +149,7 @@ SessionBusNotifier::~SessionBusNotifier() {
 }
 
 Status SessionBusNotifier::Send(const Notice& notice) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     sd_bus_message* reply = nullptr;
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
     const int called = sd_bus_call_method(
