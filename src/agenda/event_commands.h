@@ -63,8 +63,8 @@ struct CalendarRequest {
 };
 
 // The occurrences of one event from the day `first` to the day `last` as the calendar places
-// them: on the day the walk names, never on a day its month lacks (31 April and 29 February
-// of a common year have none), appended in date order with their days counted from `today`.
+// them, by the core's occurrence rule, appended in date order with their days counted from
+// `today`.
 void AppendCalendarOccurrences(const EventLineView& event, std::int32_t first, std::int32_t last,
                                std::int32_t today, std::vector<AgendaEntry>& out);
 
