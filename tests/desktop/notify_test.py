@@ -141,12 +141,41 @@ class NotifyTest(unittest.TestCase):
         self.assertIn("--command", run.stdout)
 
 
+class TimerInstallTest(unittest.TestCase):
+    def test_cmake_install_puts_a_timer_and_a_service_that_runs_the_installed_tallimo(self):
+        prefix = tempfile.mkdtemp(prefix="tallimo-units-")
+        self.addCleanup(shutil.rmtree, prefix, ignore_errors=True)
+        done = subprocess.run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", prefix],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout)
+        units = os.path.join(prefix, "share", "systemd", "user")
+        with open(os.path.join(units, "tallimo-notify.service"), encoding="utf-8") as handle:
+            service = handle.read()
+        self.assertIn("\nExecStart=" + os.path.join(prefix, "bin", "tallimo") + " notify\n",
+                      service)
+        with open(os.path.join(units, "tallimo-notify.timer"), encoding="utf-8") as handle:
+            timer = handle.read()
+        for line in ("OnStartupSec=1min", "OnUnitActiveSec=5min", "WantedBy=timers.target"):
+            self.assertIn(line + "\n", timer)
+        analyze = shutil.which("systemd-analyze")
+        if analyze:
+            environment = dict(os.environ, MANPATH=os.path.join(prefix, "share", "man"))
+            verified = subprocess.run(
+                [analyze, "verify", "./tallimo-notify.timer", "./tallimo-notify.service"],
+                cwd=units, env=environment, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                text=True, timeout=60)
+            self.assertEqual((verified.returncode, verified.stdout), (0, ""))
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--tallimo", required=True)
     parser.add_argument("--source-data", required=True)
     parser.add_argument("--python", default="/usr/bin/python3")
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--build-dir", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest])
 
