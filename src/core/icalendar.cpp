@@ -3,6 +3,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -197,6 +198,30 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+bool StartsWithWord(std::string_view line, std::string_view word) {
+    if (line.size() < word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(line[i])) != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The component a BEGIN: or END: line names, upper-cased, or nothing for another line.
+std::optional<std::string> ComponentName(std::string_view line, std::string_view word) {
+    if (!StartsWithWord(line, word)) {
+        return std::nullopt;
+    }
+    std::string name(Trimmed(line.substr(word.size())));
+    for (char& c : name) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
 // A value with the blanks its blanks property counts put back at its ends.
 std::string Padded(std::string_view value, icalcomponent* event, const char* property) {
     std::string text(Trimmed(value));
@@ -209,8 +234,9 @@ std::string Padded(std::string_view value, icalcomponent* event, const char* pro
     const auto trailing = gap == std::string::npos
                               ? std::nullopt
                               : ParseWholeNumber(std::string_view(*blanks).substr(gap + 1));
-    if (!leading || !trailing || *leading < 0 || *trailing < 0 ||
-        *leading + *trailing > static_cast<long long>(kTitleLimit)) {
+    const auto limit = static_cast<long long>(kTitleLimit);
+    if (!leading || !trailing || *leading < 0 || *trailing < 0 || *leading > limit ||
+        *trailing > limit || *leading + *trailing > limit) {
         return text;
     }
     return std::string(static_cast<std::size_t>(*leading), ' ') + text +
@@ -224,11 +250,38 @@ std::string Unbracketed(const std::string& hint) {
     return hint;
 }
 
-// The first parse error libical noted in the component or below it.
+// libical keeps what it could not read as X-LIC-ERROR properties, in its own words ("No
+// value for DESCRIPTION property. Removing entire property:"); those words never reach the
+// user. An empty value, which RFC 5545 allows, is no error: the property is taken as empty.
+bool IsEmptyValue(std::string_view error) {
+    return error.starts_with("No value for ");
+}
+
+// The property an X-LIC-ERROR text names ("... in DTSTART property. ..."), if any.
+std::string NamedProperty(std::string_view error) {
+    const std::size_t end = error.find(" property");
+    if (end == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t start = error.rfind(' ', end - 1);
+    return std::string(error.substr(start == std::string_view::npos ? 0 : start + 1,
+                                    end - (start == std::string_view::npos ? 0 : start + 1)));
+}
+
+// The first parse error libical noted in the component or below it, in our words.
 std::optional<std::string> ParseError(icalcomponent* component) {
     for (icalproperty* p : Properties(component, ICAL_XLICERROR_PROPERTY)) {
         const char* text = icalproperty_get_xlicerror(p);
-        return std::string(text == nullptr ? "" : text);
+        const std::string_view error = text == nullptr ? "" : text;
+        if (IsEmptyValue(error)) {
+            continue;
+        }
+        const std::string name = NamedProperty(error);
+        if (!name.empty() && name != "X" &&
+            name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ-") == std::string::npos) {
+            return "a " + name + " value that cannot be read";
+        }
+        return std::string("a line that cannot be read");
     }
     for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
          c != nullptr; c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
@@ -377,88 +430,207 @@ std::variant<NotifyKind, Refusal> KindOfRule(const icalrecurrencetype& rule, int
     return kind;
 }
 
-// Notice days from the one VALARM, if any.
-std::variant<std::optional<int>, Refusal> AlarmDaysOf(icalcomponent* event) {
-    const auto alarms = Components(event, ICAL_VALARM_COMPONENT);
-    if (alarms.empty()) {
-        return std::optional<int>();
+std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+struct AlarmReading {
+    std::optional<int> days;  // before the start day of the earliest alarm
+    std::size_t alarms = 0;   // alarms that alert (not Apple's ACTION:NONE placeholder)
+};
+
+// Notice days from the alarms: the notice program announces by the day, so an alarm counts
+// from the day it goes off (-PT15H on an all-day event: the day before), and of several
+// the earliest is taken. `lengthDays` places RELATED=END.
+std::variant<AlarmReading, Refusal> AlarmDaysOf(icalcomponent* event, std::int32_t startDay,
+                                                int lengthDays) {
+    AlarmReading reading;
+    std::optional<std::string> afterText;
+    for (icalcomponent* alarm : Components(event, ICAL_VALARM_COMPONENT)) {
+        icalproperty* action = icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY);
+        if (action != nullptr) {
+            // libical reads Apple's placeholder as an unknown action of that name.
+            const char* word = icalproperty_get_value_as_string(action);
+            if (icalproperty_get_action(action) == ICAL_ACTION_NONE ||
+                (word != nullptr && ComponentName(word, "") == "NONE")) {
+                continue;
+            }
+        }
+        icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+        if (trigger == nullptr) {
+            continue;  // goes off never
+        }
+        ++reading.alarms;
+        const icaltriggertype value = icalproperty_get_trigger(trigger);
+        std::int64_t daysBefore = 0;
+        std::string text;
+        if (!icaltime_is_null_time(value.time)) {
+            daysBefore =
+                startDay - JulianDayNumber(value.time.year, value.time.month, value.time.day);
+            text = DateText(value.time.year, value.time.month, value.time.day);
+        } else {
+            std::int64_t seconds = icaldurationtype_as_int(value.duration);
+            icalparameter* related =
+                icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+            if (related != nullptr && icalparameter_get_related(related) == ICAL_RELATED_END) {
+                seconds += static_cast<std::int64_t>(lengthDays) * 86400;
+            }
+            daysBefore = -FloorDivide(seconds, 86400);
+            text = icaldurationtype_as_ical_string(value.duration);
+        }
+        if (daysBefore < 0) {
+            afterText = text;
+            continue;
+        }
+        if (daysBefore + 1 > kNoticeDaysLimit) {
+            return Refusal{"has an alarm more than " + std::to_string(kNoticeDaysLimit - 1) +
+                           " days ahead (" + text + ")"};
+        }
+        reading.days = std::max(reading.days.value_or(0), static_cast<int>(daysBefore));
     }
-    if (alarms.size() > 1) {
-        return Refusal{"has " + std::to_string(alarms.size()) + " alarms"};
+    if (!reading.days && afterText) {
+        return Refusal{"has an alarm only after its day (" + *afterText + ")"};
     }
-    icalproperty* trigger = icalcomponent_get_first_property(alarms[0], ICAL_TRIGGER_PROPERTY);
-    if (trigger == nullptr) {
-        return Refusal{"has an alarm without a trigger"};
+    return reading;
+}
+
+// The nearest CP437 text for a character CP437 lacks: the letter without its accent, the
+// plain punctuation for typographic marks, a word for a sign; '?' when there is none.
+std::string NearestCp437(char32_t codePoint) {
+    // U+00C0 to U+00FF and U+0100 to U+017F, each by the letter it is built on.
+    static constexpr std::string_view kLatin1 =
+        "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
+    static constexpr std::string_view kLatinA =
+        "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlL"
+        "lLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+    switch (codePoint) {
+        case U'\t':
+        case U'\n':
+        case U'\r':
+        case 0x00A0:
+        case 0x2002:
+        case 0x2003:
+        case 0x2009:
+        case 0x202F:
+            return " ";
+        case '"':
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+        case 0x201B:
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+        case 0x201F:
+        case 0x2032:
+        case 0x2033:
+        case 0x00B4:
+        case 0x02BC:
+            // A double quote would end the field: the single one stands for both.
+            return "'";
+        case 0x2010:
+        case 0x2011:
+        case 0x2012:
+        case 0x2013:
+        case 0x2014:
+        case 0x2015:
+        case 0x2212:
+            return "-";
+        case 0x2026:
+            return "...";
+        case 0x20AC:
+            return "EUR";
+        case 0x00A9:
+            return "(c)";
+        case 0x00AE:
+            return "(R)";
+        case 0x2122:
+            return "TM";
+        case 0x2039:
+            return "<";
+        case 0x203A:
+            return ">";
+        case 0x00DE:
+            return "Th";
+        case 0x00FE:
+            return "th";
+        case 0x0132:
+            return "IJ";
+        case 0x0133:
+            return "ij";
+        case 0x0152:
+            return "OE";
+        case 0x0153:
+            return "oe";
+        default:
+            break;
     }
-    const icaltriggertype value = icalproperty_get_trigger(trigger);
-    if (!icaltime_is_null_time(value.time)) {
-        return Refusal{"has an alarm at a fixed time"};
+    if (codePoint >= 0xC0 && codePoint <= 0xFF) {
+        return std::string(1, kLatin1[codePoint - 0xC0]);
     }
-    icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
-    if (related != nullptr && icalparameter_get_related(related) == ICAL_RELATED_END) {
-        return Refusal{"has an alarm counted from the end"};
+    if (codePoint >= 0x100 && codePoint <= 0x17F) {
+        return std::string(1, kLatinA[codePoint - 0x100]);
     }
-    const icaldurationtype duration = value.duration;
-    const std::string text = icaldurationtype_as_ical_string(duration);
-    if (duration.hours != 0 || duration.minutes != 0 || duration.seconds != 0) {
-        return Refusal{"has an alarm at a time of day (" + text + ")"};
+    return "?";
+}
+
+// UTF-8 as CP437, every character CP437 lacks (and every broken byte) as the nearest text
+// it has; `replaced` counts them.
+std::string NearestCp437Text(std::string_view utf8, std::size_t& replaced) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::size_t at = i;
+        const auto codePoint = DecodeUtf8(utf8, i);
+        if (!codePoint) {
+            i = at + 1;
+            out += '?';
+            ++replaced;
+            continue;
+        }
+        const auto byte = *codePoint == '"' ? std::nullopt : UnicodeToCp437(*codePoint);
+        if (byte) {
+            out += static_cast<char>(*byte);
+        } else {
+            out += NearestCp437(*codePoint);
+            ++replaced;
+        }
     }
-    const long days = static_cast<long>(duration.weeks) * 7 + static_cast<long>(duration.days);
-    if (!duration.is_neg && days != 0) {
-        return Refusal{"has an alarm after the start (" + text + ")"};
-    }
-    if (days + 1 > kNoticeDaysLimit) {
-        return Refusal{"has an alarm more than " + std::to_string(kNoticeDaysLimit - 1) +
-                       " days ahead (" + text + ")"};
-    }
-    return std::optional<int>(static_cast<int>(days));
+    return out;
 }
 
 // CP437 text for a field of the event file: no double quote (the line format cannot carry
 // one), no detail separator in the detail field's pieces.
 std::variant<std::string, Refusal> FieldText(std::string_view utf8, const char* what,
-                                             std::size_t limit, bool inDetail) {
-    auto cp437 = Utf8ToCp437(utf8);
-    if (!cp437) {
-        return Refusal{std::string("the ") + what + " " + cp437.Error()};
-    }
-    if (cp437->find('"') != std::string::npos) {
-        return Refusal{std::string("the ") + what + " has a double quote"};
-    }
-    if (inDetail && cp437->find(kDetailSeparator) != std::string::npos) {
+                                             std::size_t limit, bool inDetail,
+                                             std::size_t& replaced) {
+    std::string cp437 = NearestCp437Text(utf8, replaced);
+    if (inDetail && cp437.find(kDetailSeparator) != std::string::npos) {
         return Refusal{std::string("the ") + what + " has the character \xC2\xA1"};
     }
-    if (cp437->size() > limit) {
+    if (cp437.size() > limit) {
         return Refusal{std::string("the ") + what + " is longer than " + std::to_string(limit) +
                        " characters"};
     }
-    return std::move(*cp437);
+    return cp437;
 }
 
-std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event) {
-    if (auto error = ParseError(event)) {
-        return Refusal{"is malformed: " + *error};
-    }
-    if (icalcomponent_get_first_property(event, ICAL_STATUS_PROPERTY) != nullptr &&
-        icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
-        return Refusal{"is cancelled", true};
-    }
-    const auto starts = Properties(event, ICAL_DTSTART_PROPERTY);
-    if (starts.size() != 1) {
-        return Refusal{starts.empty() ? "has no start date" : "has several start dates"};
-    }
-    const icaltimetype start = icalproperty_get_dtstart(starts[0]);
+// What the event file cannot hold yet, kept in one place: times of day, events of several
+// days and the repeat rules beyond every year, month or week. The notify kind of the rule
+// and the event's length in days when it can.
+struct Timing {
+    NotifyKind kind = NotifyKind::Once;
+    int lengthDays = 1;
+};
+std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype& start,
+                                       std::int32_t startDay) {
+    Timing timing;
     if (!start.is_date) {
         char time[16];
         std::snprintf(time, sizeof time, "%02d:%02d", start.hour, start.minute);
         return Refusal{std::string("starts at a time of day (") + time + ")"};
     }
-    if (start.year < kFirstSerialYear || start.year > kLastSerialYear ||
-        !DateExists(start.year, start.month, start.day)) {
-        return Refusal{"starts on " + DateText(start.year, start.month, start.day) + ", outside " +
-                       std::to_string(kFirstSerialYear) + " to " + std::to_string(kLastSerialYear)};
-    }
-    const std::int32_t startDay = JulianDayNumber(start.year, start.month, start.day);
     if (icalproperty* end = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
         const icaltimetype value = icalproperty_get_dtend(end);
         if (!value.is_date) {
@@ -483,8 +655,6 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event) {
         icalcomponent_get_first_property(event, ICAL_EXRULE_PROPERTY) != nullptr) {
         return Refusal{"leaves out some of its dates (EXDATE)", true};
     }
-
-    NotifyKind kind = NotifyKind::Once;
     const auto rules = Properties(event, ICAL_RRULE_PROPERTY);
     if (rules.size() > 1) {
         return Refusal{"repeats by several rules"};
@@ -495,16 +665,48 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event) {
         if (auto* refusal = std::get_if<Refusal>(&ruleKind)) {
             return *refusal;
         }
-        kind = std::get<NotifyKind>(ruleKind);
+        timing.kind = std::get<NotifyKind>(ruleKind);
     }
+    return timing;
+}
 
+// One VEVENT as an entry; `notes` gains what was taken in a way the report mentions.
+std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& notes) {
+    if (auto error = ParseError(event)) {
+        return Refusal{"has " + *error};
+    }
+    if (icalcomponent_get_first_property(event, ICAL_STATUS_PROPERTY) != nullptr &&
+        icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
+        return Refusal{"is cancelled", true};
+    }
+    const auto starts = Properties(event, ICAL_DTSTART_PROPERTY);
+    if (starts.size() != 1) {
+        return Refusal{starts.empty() ? "has no start date" : "has several start dates"};
+    }
+    const icaltimetype start = icalproperty_get_dtstart(starts[0]);
+    if (!DateExists(start.year, start.month, start.day)) {
+        return Refusal{"starts on " + DateText(start.year, start.month, start.day) +
+                       ", no such date"};
+    }
+    if (start.year < kFirstSerialYear || start.year > kLastSerialYear) {
+        return Refusal{"starts on " + DateText(start.year, start.month, start.day) + ", outside " +
+                       std::to_string(kFirstSerialYear) + " to " + std::to_string(kLastSerialYear)};
+    }
+    const std::int32_t startDay = JulianDayNumber(start.year, start.month, start.day);
+    auto timing = TimingOf(event, start, startDay);
+    if (auto* refusal = std::get_if<Refusal>(&timing)) {
+        return *refusal;
+    }
+    const NotifyKind kind = std::get<Timing>(timing).kind;
+
+    std::size_t replaced = 0;
     const auto summaries = Properties(event, ICAL_SUMMARY_PROPERTY);
     const char* summary = summaries.empty() ? nullptr : icalproperty_get_summary(summaries[0]);
     if (summaries.size() > 1) {
         return Refusal{"has several titles"};
     }
     auto title = FieldText(Padded(summary == nullptr ? "" : summary, event, kTitleBlanksProperty),
-                           "title", kTitleLimit, false);
+                           "title", kTitleLimit, false, replaced);
     if (auto* refusal = std::get_if<Refusal>(&title)) {
         return *refusal;
     }
@@ -512,32 +714,29 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event) {
         return Refusal{"has no title"};
     }
 
-    std::vector<std::string> categories;
+    // Of several categories the first is the type.
+    std::optional<std::string> category;
     for (icalproperty* p : Properties(event, ICAL_CATEGORIES_PROPERTY)) {
         const char* value = icalproperty_get_categories(p);
-        if (value != nullptr && *value != '\0') {
-            categories.emplace_back(value);
+        if (value != nullptr &&
+            std::string_view(value).find_first_not_of(' ') != std::string::npos) {
+            category = value;
+            break;
         }
     }
-    if (categories.size() > 1) {
-        std::string names;
-        for (const auto& name : categories) {
-            names += (names.empty() ? "" : ", ") + name;
-        }
-        return Refusal{"has " + std::to_string(categories.size()) + " categories (" + names + ")"};
-    }
-    auto type =
-        FieldText(categories.empty() ? "None" : Padded(categories[0], event, kTypeBlanksProperty),
-                  "category", kTypeLimit, true);
+    auto type = FieldText(category ? Padded(*category, event, kTypeBlanksProperty) : "None",
+                          "category", kTypeLimit, true, replaced);
     if (auto* refusal = std::get_if<Refusal>(&type)) {
         return *refusal;
     }
 
-    auto alarm = AlarmDaysOf(event);
+    auto alarm = AlarmDaysOf(event, startDay, std::get<Timing>(timing).lengthDays);
     if (auto* refusal = std::get_if<Refusal>(&alarm)) {
         return *refusal;
     }
-    const std::optional<int> alarmDays = std::get<std::optional<int>>(alarm);
+    const std::optional<int> alarmDays = std::get<AlarmReading>(alarm).days;
+    notes.severalAlarms += std::get<AlarmReading>(alarm).alarms > 1 ? 1 : 0;
+    notes.replacedCharacters += replaced;
 
     CalendarEntry entry;
     EventRecord& record = entry.record;
@@ -586,41 +785,234 @@ RefusedEntry RefusedOf(icalcomponent* event, const std::string& reason, bool lef
     return refused;
 }
 
-void ReadEvents(icalcomponent* calendar, CalendarContents& contents) {
-    const auto events = Components(calendar, ICAL_VEVENT_COMPONENT);
-    // A UID whose single dates were changed one by one comes as several VEVENTs with
-    // RECURRENCE-ID: the event file has no way to say that, so the whole series is refused.
+// ---- splitting a calendar into its components ----
+
+}  // namespace
+
+struct CalendarReader::State {
+    CalendarContents contents;
+    bool sawCalendar = false;
+    bool inCalendar = false;
+    std::string line;  // the physical line read so far
+    bool lineTooLong = false;
+    // The component being read at the calendar's top level.
+    std::string name;  // empty outside one
+    std::string text;
+    int depth = 0;
+    std::size_t lines = 0;
+    std::optional<std::string> overBound;  // why it is refused before libical sees it
+    std::string uid;                       // its UID and SUMMARY as written, for a refusal
+    std::string summary;
+    bool continuesUid = false;
+    bool continuesSummary = false;
+    // Events taken, with a note of each UID that comes with a RECURRENCE-ID.
     std::set<std::string> changedSeries;
-    for (icalcomponent* event : events) {
-        const char* uid = icalcomponent_get_uid(event);
-        if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr) {
-            changedSeries.insert(uid == nullptr ? "" : uid);
-        }
-    }
-    std::set<std::string> reported;
+    std::vector<std::string> refusedUids;  // as written, beside contents.refused
     std::set<std::string> seenUids;
-    for (icalcomponent* event : events) {
-        const char* uidText = icalcomponent_get_uid(event);
-        const std::string uid = uidText == nullptr ? "" : uidText;
-        if (changedSeries.count(uid) != 0) {
-            if (reported.insert(uid).second) {
-                contents.refused.push_back(RefusedOf(event, "has dates changed one by one"));
+
+    void Line(std::string_view physical) {
+        if (!physical.empty() && physical.back() == '\r') {
+            physical.remove_suffix(1);
+        }
+        if (!inCalendar) {
+            if (ComponentName(physical, "BEGIN:") == "VCALENDAR") {
+                sawCalendar = inCalendar = true;
             }
-            continue;
+            return;
         }
-        // The same UID twice (a calendar written out twice into one file) is one event.
-        if (!uid.empty() && !seenUids.insert(uid).second) {
-            ++contents.repeatedUids;
-            continue;
+        if (name.empty()) {
+            if (auto begun = ComponentName(physical, "BEGIN:")) {
+                name = begun->empty() ? "?" : *begun;
+                depth = 1;
+                Take(physical);
+            } else if (ComponentName(physical, "END:") == "VCALENDAR") {
+                inCalendar = false;
+            }
+            return;
         }
-        auto entry = EntryOf(event);
-        if (auto* refusal = std::get_if<Refusal>(&entry)) {
-            contents.refused.push_back(RefusedOf(event, refusal->reason, refusal->leftOut));
-        } else {
-            contents.entries.push_back(std::move(std::get<CalendarEntry>(entry)));
+        if (ComponentName(physical, "BEGIN:")) {
+            if (++depth > kNestingLimit && !overBound) {
+                overBound = "nests components more than " + std::to_string(kNestingLimit) + " deep";
+            }
+        } else if (ComponentName(physical, "END:")) {
+            --depth;
+        }
+        Take(physical);
+        if (depth == 0) {
+            Complete();
         }
     }
+
+    void Take(std::string_view physical) {
+        const bool continued = !physical.empty() && (physical[0] == ' ' || physical[0] == '\t');
+        if (depth == 1 || continued) {
+            // What a refusal names the event by, before libical has read it.
+            if (!continued) {
+                continuesUid = StartsWithWord(physical, "UID:");
+                continuesSummary = StartsWithWord(physical, "SUMMARY");
+            }
+            std::string_view part = continued ? physical.substr(1) : physical;
+            if (!continued) {
+                part = part.substr(std::min(part.find(':'), part.size() - 1) + 1);
+            }
+            if (continuesUid && uid.size() < 200) {
+                uid += part.substr(0, 200);
+            }
+            if (continuesSummary && summary.size() < 200) {
+                summary += part.substr(0, 200);
+            }
+        }
+        if (overBound) {
+            return;
+        }
+        if (++lines > kComponentLineLimit) {
+            overBound = "has more than " + std::to_string(kComponentLineLimit) + " lines";
+        } else if (lineTooLong || text.size() + physical.size() + 2 > kComponentByteLimit) {
+            overBound = "is larger than " + std::to_string(kComponentByteLimit >> 20) + " MiB";
+        }
+        if (overBound) {
+            std::string().swap(text);
+            return;
+        }
+        text += physical;
+        text += "\r\n";
+    }
+
+    void Refuse(const std::string& reason) {
+        contents.refused.push_back(RefusedEntry{Printable(uid), Printable(summary), reason});
+        refusedUids.push_back(uid);
+    }
+
+    void Complete() {
+        if (name == "VTODO") {
+            ++contents.notes.todos;
+        } else if (name == "VJOURNAL") {
+            ++contents.notes.journalEntries;
+        } else if (name == "VFREEBUSY") {
+            ++contents.notes.freeBusy;
+        } else if (name == "VEVENT") {
+            if (overBound) {
+                Refuse(*overBound);
+            } else {
+                ReadEvent();
+            }
+        }
+        name.clear();
+        std::string().swap(text);
+        lines = 0;
+        overBound.reset();
+        uid.clear();
+        summary.clear();
+    }
+
+    void ReadEvent() {
+        ComponentPointer event(icalparser_parse_string(text.c_str()));
+        if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) {
+            Refuse("has a line that cannot be read");
+            return;
+        }
+        const char* uidText = icalcomponent_get_uid(event.get());
+        const std::string eventUid = uidText == nullptr ? "" : uidText;
+        const bool changes =
+            icalcomponent_get_first_property(event.get(), ICAL_RECURRENCEID_PROPERTY) != nullptr;
+        if (changes) {
+            changedSeries.insert(eventUid);
+        } else if (!eventUid.empty() && !seenUids.insert(eventUid).second) {
+            // The same UID twice (a calendar written out twice into one file) is one event.
+            ++contents.repeatedUids;
+            return;
+        }
+        ReadNotes notes;
+        auto entry = EntryOf(event.get(), notes);
+        if (auto* refusal = std::get_if<Refusal>(&entry)) {
+            contents.refused.push_back(RefusedOf(event.get(), refusal->reason, refusal->leftOut));
+            refusedUids.push_back(eventUid);
+            return;
+        }
+        contents.notes.severalAlarms += notes.severalAlarms;
+        contents.notes.replacedCharacters += notes.replacedCharacters;
+        contents.entries.push_back(std::move(std::get<CalendarEntry>(entry)));
+    }
+
+    void Feed(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::size_t end = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, end);
+            if (!lineTooLong) {
+                if (line.size() + piece.size() > kComponentByteLimit) {
+                    lineTooLong = true;
+                    std::string().swap(line);
+                } else {
+                    line += piece;
+                }
+            }
+            if (end == std::string_view::npos) {
+                return;
+            }
+            bytes.remove_prefix(end + 1);
+            Line(line);
+            line.clear();
+            lineTooLong = false;
+        }
+    }
+
+    Result<CalendarContents> Finish() {
+        if (!line.empty() || lineTooLong) {
+            Line(line);
+            line.clear();
+        }
+        if (!sawCalendar) {
+            return Failure{"no iCalendar data (no BEGIN:VCALENDAR)"};
+        }
+        if (inCalendar) {
+            contents.notes.cutShort = true;
+            if (name == "VEVENT") {
+                Refuse("is cut short");
+            }
+        }
+        // A UID whose single dates were changed one by one comes as several VEVENTs with
+        // RECURRENCE-ID: the event file has no way to say that, so the whole series is
+        // refused, once.
+        if (!changedSeries.empty()) {
+            std::set<std::string> reported;
+            std::vector<RefusedEntry> refused;
+            for (std::size_t i = 0; i < contents.refused.size(); ++i) {
+                if (changedSeries.count(refusedUids[i]) == 0) {
+                    refused.push_back(std::move(contents.refused[i]));
+                } else if (reported.insert(refusedUids[i]).second) {
+                    refused.push_back(contents.refused[i]);
+                    refused.back().reason = "has dates changed one by one";
+                }
+            }
+            std::vector<CalendarEntry> kept;
+            for (CalendarEntry& entry : contents.entries) {
+                if (changedSeries.count(entry.uid) == 0) {
+                    kept.push_back(std::move(entry));
+                } else if (reported.insert(entry.uid).second) {
+                    refused.push_back(RefusedEntry{Printable(entry.uid),
+                                                   Printable(Cp437ToUtf8(entry.record.title)),
+                                                   "has dates changed one by one"});
+                }
+            }
+            contents.entries = std::move(kept);
+            contents.refused = std::move(refused);
+        }
+        return std::move(contents);
+    }
+};
+
+CalendarReader::CalendarReader() : state_(std::make_unique<State>()) {}
+CalendarReader::~CalendarReader() = default;
+
+void CalendarReader::Feed(std::string_view bytes) {
+    state_->Feed(bytes);
 }
+
+Result<CalendarContents> CalendarReader::Finish() {
+    return state_->Finish();
+}
+
+namespace {
 
 // ---- writing ----
 
@@ -862,6 +1254,11 @@ void UpdateEventProperties(icalcomponent* event, const CalendarEntry* before,
                 event, NewXProperty(kDayOrderProperty, std::to_string(entry.dayOrder)));
         }
     }
+    // libical's notes of what it could not read (an empty value) are not the item's text.
+    for (icalproperty* p : Properties(event, ICAL_XLICERROR_PROPERTY)) {
+        icalcomponent_remove_property(event, p);
+        icalproperty_free(p);
+    }
 }
 
 std::string TextOf(icalcomponent* calendar) {
@@ -923,33 +1320,31 @@ EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records) {
 }
 
 Result<CalendarContents> ReadCalendarText(std::string_view text) {
-    const std::string terminated(text.substr(0, text.find('\0')));
-    ComponentPointer root(icalparser_parse_string(terminated.c_str()));
-    if (!root) {
-        return Failure{"no iCalendar data (no BEGIN:VCALENDAR)"};
+    if (text.size() > kItemByteLimit) {
+        return Failure{"is larger than " + std::to_string(kItemByteLimit >> 20) + " MiB"};
     }
-    std::vector<icalcomponent*> calendars;
-    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
-        calendars.push_back(root.get());
-    } else {
-        calendars = Components(root.get(), ICAL_VCALENDAR_COMPONENT);
-    }
-    if (calendars.empty()) {
-        return Failure{"no iCalendar data (no BEGIN:VCALENDAR)"};
-    }
-    CalendarContents contents;
-    for (icalcomponent* calendar : calendars) {
-        ReadEvents(calendar, contents);
-    }
-    return contents;
+    CalendarReader reader;
+    reader.Feed(text);
+    return reader.Finish();
 }
 
 std::string CalendarText(const std::vector<CalendarEntry>& entries, std::time_t stamp) {
-    ComponentPointer calendar = NewCalendar();
+    std::string text;
+    WriteCalendarText(entries, stamp, [&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+void WriteCalendarText(const std::vector<CalendarEntry>& entries, std::time_t stamp,
+                       const std::function<void(std::string_view)>& sink) {
+    // The calendar's own lines as libical writes them, around VEVENTs written one by one.
+    const std::string empty = TextOf(NewCalendar().get());
+    const std::size_t end = empty.rfind("END:VCALENDAR");
+    sink(std::string_view(empty).substr(0, end));
     for (const CalendarEntry& entry : entries) {
-        icalcomponent_add_component(calendar.get(), NewEvent(entry, stamp));
+        const ComponentPointer event(NewEvent(entry, stamp));
+        sink(TextOf(event.get()));
     }
-    return TextOf(calendar.get());
+    sink(std::string_view(empty).substr(end));
 }
 
 std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_view previous) {
@@ -960,7 +1355,8 @@ std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_
             const auto events = Components(root.get(), ICAL_VEVENT_COMPONENT);
             if (events.size() == 1) {
                 icalcomponent* event = events[0];
-                auto before = EntryOf(event);
+                ReadNotes notes;
+                auto before = EntryOf(event, notes);
                 UpdateEventProperties(event, std::get_if<CalendarEntry>(&before), entry, stamp);
                 if (icalproperty* sequence =
                         icalcomponent_get_first_property(event, ICAL_SEQUENCE_PROPERTY)) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -82,17 +84,60 @@ struct EntriesOfRecords {
 // listed with the reason.
 EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records);
 
+// Bounds on what is read: past them a component or an item is refused with the reason, so
+// that libical (whose line reader and error handling grow with the square of a line or a
+// component) is never handed more than it reads in a fraction of a second.
+inline constexpr std::size_t kComponentByteLimit = 1 << 20;      // one VEVENT with its alarms
+inline constexpr std::size_t kComponentLineLimit = 10000;        // content lines of one VEVENT
+inline constexpr int kNestingLimit = 16;                         // components inside components
+inline constexpr std::size_t kItemByteLimit = 4 << 20;           // one vdir item, one text
+inline constexpr std::uint64_t kCalendarFileLimit = 1ULL << 30;  // one calendar file
+
+// What a reading found besides the events taken and refused, for the report line.
+struct ReadNotes {
+    std::size_t severalAlarms = 0;       // events of several alarms, the earliest taken
+    std::size_t replacedCharacters = 0;  // characters CP437 lacks, stored as the nearest
+    std::size_t todos = 0;
+    std::size_t journalEntries = 0;
+    std::size_t freeBusy = 0;
+    bool cutShort = false;  // the text ends inside a calendar
+    friend bool operator==(const ReadNotes&, const ReadNotes&) = default;
+};
+
 struct CalendarContents {
     std::vector<CalendarEntry> entries;  // each with its UID as its record's id= item
     std::vector<RefusedEntry> refused;
+    ReadNotes notes;
     std::size_t repeatedUids = 0;  // VEVENTs left out because an earlier one had their UID
 };
-// Every VEVENT of iCalendar text (one or more VCALENDARs), in the order given. Fails only
-// when the text holds no calendar at all.
+
+// Reads iCalendar text handed over in pieces of any size, one component at a time, so that
+// memory holds one event's text and the records taken, never the whole calendar.
+class CalendarReader {
+  public:
+    CalendarReader();
+    ~CalendarReader();
+    CalendarReader(const CalendarReader&) = delete;
+    CalendarReader& operator=(const CalendarReader&) = delete;
+    void Feed(std::string_view bytes);
+    // Every VEVENT, in the order given. Fails only when the text held no calendar at all.
+    Result<CalendarContents> Finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Every VEVENT of iCalendar text (one or more VCALENDARs), in the order given. Fails when
+// the text holds no calendar at all or is larger than kItemByteLimit.
 Result<CalendarContents> ReadCalendarText(std::string_view text);
 
 // One VCALENDAR with a VEVENT for each entry; `stamp` is the DTSTAMP (UTC).
 std::string CalendarText(const std::vector<CalendarEntry>& entries, std::time_t stamp);
+// The same text in pieces, each handed to `sink` as soon as it is made (one VEVENT at a
+// time), for a writer that need not hold the whole calendar.
+void WriteCalendarText(const std::vector<CalendarEntry>& entries, std::time_t stamp,
+                       const std::function<void(std::string_view)>& sink);
 
 // One VCALENDAR with the entry's VEVENT, for a file of its own. With `previous` (the item's
 // text as it stood) the VEVENT is that one with only what the event file holds and changed

@@ -194,105 +194,227 @@ TEST(ICalendarMapping, RecordsTheCalendarSideCannotTakeAreRefused) {
     }
 }
 
-// What the event file cannot hold, one VEVENT each.
-TEST(ICalendarReading, RefusesWhatTheEventFileCannotHold) {
-    const char* start = "UID:x\nDTSTAMP:20240101T000000Z\nDTSTART;VALUE=DATE:20240109\n";
+// Each VEVENT as the event line it becomes, or the reason it is refused, word for word.
+TEST(ICalendarReading, EachEventIsTakenOrRefusedWithItsReason) {
+    const std::string start = "UID:x\nDTSTAMP:20240101T000000Z\nDTSTART;VALUE=DATE:20240109\n";
+    const std::string titled = start + "SUMMARY:t\n";
+    const auto alarm = [&titled](const std::string& body) {
+        return titled + "BEGIN:VALARM\n" + body + "\nEND:VALARM";
+    };
+    // The line an event of 2024-01-09 becomes.
+    const auto line = [](const std::string& title, const std::string& detail) {
+        return "2460319,1,9,2024,0,\"" + title + "\",\"" + detail + "\"\r\n";
+    };
+    const std::string once = "None" SEP "0" SEP "Once" SEP;
     const struct {
-        std::string body;  // after UID, DTSTAMP and DTSTART unless it brings its own
-        const char* reason;
+        std::string body;     // the VEVENT's lines
+        std::string taken;    // the event line, or
+        const char* refused;  // the reason
     } cases[] = {
-        {"UID:x\nDTSTART:20240109T100000\nSUMMARY:t", "starts at a time of day (10:00)"},
-        {"UID:x\nDTSTART:20240109T000000Z\nDTEND:20240110T000000Z\nSUMMARY:t",
+        // what only restates the start
+        {titled + "RRULE:FREQ=WEEKLY;BYDAY=TU;WKST=SU", line("t", "None" SEP "0" SEP "Weekly" SEP),
+         nullptr},
+        {titled + "RRULE:FREQ=MONTHLY;BYMONTHDAY=9", line("t", "None" SEP "0" SEP "Monthly" SEP),
+         nullptr},
+        {titled + "RRULE:FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=9",
+         line("t", "None" SEP "0" SEP "Yearly" SEP), nullptr},
+        {titled + "RRULE:FREQ=YEARLY;INTERVAL=1", line("t", "None" SEP "0" SEP "Yearly" SEP),
+         nullptr},
+        {titled + "DTEND;VALUE=DATE:20240110", line("t", once), nullptr},
+        {titled + "DURATION:P1D", line("t", once), nullptr},
+        // a hint that no longer fits the rule another program changed is not used
+        {titled + "RRULE:FREQ=MONTHLY\nX-TALLIMO-NOTIFY-WORD:weekly\nX-TALLIMO-NOTICE-DAYS:007",
+         line("t", "None" SEP "0" SEP "Monthly" SEP), nullptr},
+        // empty values, as every Google export has them
+        {titled + "DESCRIPTION:\nLOCATION:\nCATEGORIES:\nX-APPLE-TRAVEL-ADVISORY-BEHAVIOR:",
+         line("t", once), nullptr},
+        {start + "SUMMARY:\nDESCRIPTION:x", "", "has no title"},
+        // alarms, counted in days from the day each goes off
+        {alarm("ACTION:AUDIO\nTRIGGER:-P2W"), line("t", "None" SEP "15" SEP "Once" SEP), nullptr},
+        {alarm("ACTION:DISPLAY\nTRIGGER;RELATED=START:-P0D"),
+         line("t", "None" SEP "1" SEP "Once" SEP), nullptr},
+        {alarm("ACTION:DISPLAY\nTRIGGER:-PT24H"), line("t", "None" SEP "2" SEP "Once" SEP),
+         nullptr},
+        {alarm("ACTION:DISPLAY\nTRIGGER:-PT1440M"), line("t", "None" SEP "2" SEP "Once" SEP),
+         nullptr},
+        {alarm("ACTION:DISPLAY\nTRIGGER:-PT15H"), line("t", "None" SEP "2" SEP "Once" SEP),
+         nullptr},
+        {alarm("ACTION:DISPLAY\nTRIGGER:PT9H"), line("t", "None" SEP "1" SEP "Once" SEP), nullptr},
+        {alarm("ACTION:DISPLAY\nTRIGGER;RELATED=END:-P1D"),
+         line("t", "None" SEP "1" SEP "Once" SEP), nullptr},
+        {alarm("ACTION:DISPLAY\nTRIGGER;RELATED=END:-PT15H"),
+         line("t", "None" SEP "1" SEP "Once" SEP), nullptr},
+        {alarm("ACTION:DISPLAY\nTRIGGER;VALUE=DATE-TIME:20240106T090000Z"),
+         line("t", "None" SEP "4" SEP "Once" SEP), nullptr},
+        {alarm("ACTION:NONE\nTRIGGER;VALUE=DATE-TIME:19760401T005545Z"), line("t", once), nullptr},
+        {alarm("ACTION:DISPLAY"), line("t", once), nullptr},
+        {alarm("ACTION:DISPLAY\nTRIGGER:-P1D\nEND:VALARM\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-"
+               "P2D"),
+         line("t", "None" SEP "3" SEP "Once" SEP), nullptr},
+        {alarm("ACTION:DISPLAY\nTRIGGER:P1D"), "", "has an alarm only after its day (P1D)"},
+        {alarm("ACTION:DISPLAY\nTRIGGER:-P999D"), "",
+         "has an alarm more than 998 days ahead (-P999D)"},
+        // characters code page 437 lacks, as the nearest it has
+        {start +
+             "SUMMARY:Pay 20 \xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x9Csoon\xE2\x80\x9D\xE2\x80\xA6",
+         line("Pay 20 EUR - 'soon'...", once), nullptr},
+        {start + "SUMMARY:say \"hi\" to \xC5\x81\xC3\xB3"
+                 "d\xC5\xBA",
+         line("say 'hi' to L\xA2"
+              "dz",
+              once),
+         nullptr},
+        {start + "SUMMARY:two\\nlines \xF0\x9F\x8E\x89", line("two lines ?", once), nullptr},
+        {start + "SUMMARY:bad \xC3\x28", line("bad ?(", once), nullptr},
+        {start + "SUMMARY:t\nCATEGORIES:Caf\xC3\xA9,H\xC3\xB4me",
+         line("t", "Caf\x82" SEP "0" SEP "Once" SEP), nullptr},
+        {start + "SUMMARY:t\nCATEGORIES:Work\nCATEGORIES:Home",
+         line("t", "Work" SEP "0" SEP "Once" SEP), nullptr},
+        // what the event file cannot hold
+        {start + "SUMMARY:" + std::string(70, 'x'), "", "the title is longer than 69 characters"},
+        {start + "SUMMARY:" + std::string(68, 'x') + "\xE2\x80\xA6", "",
+         "the title is longer than 69 characters"},
+        {titled + "CATEGORIES:Maintenances", "", "the category is longer than 11 characters"},
+        {titled + "CATEGORIES:\xC2\xA1Hola", "", "the category has the character \xC2\xA1"},
+        {"UID:x\nSUMMARY:t", "", "has no start date"},
+        {"UID:x\nDTSTART;VALUE=DATE:2024011\nSUMMARY:t", "",
+         "has a DTSTART value that cannot be read"},
+        {"UID:x\nDTSTART;VALUE=DATE:17000101\nSUMMARY:t", "",
+         "starts on 1700-01-01, outside 1753 to 2078"},
+        {"UID:x\nDTSTART;VALUE=DATE:20230230\nSUMMARY:t", "", "starts on 2023-02-30, no such date"},
+        {titled + "STATUS:CANCELLED", "", "is cancelled"},
+        // times of day and repeat rules beyond the notify kinds
+        {"UID:x\nDTSTART:20240109T100000\nSUMMARY:t", "", "starts at a time of day (10:00)"},
+        {"UID:x\nDTSTART:20240109T000000Z\nDTEND:20240110T000000Z\nSUMMARY:t", "",
          "starts at a time of day (00:00)"},
-        {"UID:x\nSUMMARY:t", "has no start date"},
-        {"UID:x\nDTSTART;VALUE=DATE:2024011\nSUMMARY:t", "is malformed"},
-        {"UID:x\nDTSTART;VALUE=DATE:17000101\nSUMMARY:t", "outside 1753 to 2078"},
-        {std::string(start) + "DTEND;VALUE=DATE:20240112\nSUMMARY:t", "lasts from 2024-01-09"},
-        {std::string(start) + "DURATION:P2D\nSUMMARY:t", "lasts P2D"},
-        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=DAILY", "repeats every day"},
-        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY;INTERVAL=2", "every 2 weeks"},
-        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY;COUNT=3", "ends after 3 times"},
-        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY;UNTIL=20240301",
-         "repeats until 2024-03-01"},
-        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY;BYDAY=TU,TH", "rule the event file"},
-        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY;BYDAY=WE", "rule the event file"},
-        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=MONTHLY;BYDAY=2TU", "rule the event file"},
-        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=YEARLY;BYMONTH=2", "rule the event file"},
-        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=YEARLY\nRRULE:FREQ=MONTHLY", "several rules"},
-        {std::string(start) + "SUMMARY:t\nRRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20240116",
-         "leaves out"},
-        {std::string(start) + "SUMMARY:t\nRDATE;VALUE=DATE:20240120", "extra dates"},
-        {std::string(start) + "SUMMARY:t\nSTATUS:CANCELLED", "cancelled"},
-        {std::string(start) + "DESCRIPTION:no summary", "has no title"},
-        {std::string(start) + "SUMMARY:say \"hi\"", "title has a double quote"},
-        {std::string(start) + "SUMMARY:" + std::string(70, 'x'), "longer than 69"},
-        {std::string(start) + "SUMMARY:20 \xE2\x82\xAC", "code page 437 lacks (U+20AC)"},
-        {std::string(start) + "SUMMARY:two\\nlines", "code page 437 lacks (U+000A)"},
-        {std::string(start) + "SUMMARY:bad \xC3\x28", "not valid UTF-8"},
-        {std::string(start) + "SUMMARY:t\nCATEGORIES:Work,Home", "2 categories (Work, Home)"},
-        {std::string(start) + "SUMMARY:t\nCATEGORIES:Maintenances", "longer than 11"},
-        {std::string(start) + "SUMMARY:t\nCATEGORIES:\xC2\xA1Hola", "category has the character"},
-        {std::string(start) + "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-P1D\nEND:VALARM\n"
-                              "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-P2D\nEND:VALARM",
-         "has 2 alarms"},
-        {std::string(start) + "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15H\nEND:VALARM",
-         "alarm at a time of day (-PT15H)"},
-        {std::string(start) + "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:P1D\nEND:VALARM",
-         "alarm after the start"},
-        {std::string(start) +
-             "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER;VALUE=DATE-TIME:20240101T090000Z\n"
-             "END:VALARM",
-         "alarm at a fixed time"},
-        {std::string(start) +
-             "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER;RELATED=END:-P1D\nEND:VALARM",
-         "counted from the end"},
-        {std::string(start) + "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-P999D\nEND:VALARM",
-         "more than 998 days"},
-        {std::string(start) + "SUMMARY:t\nBEGIN:VALARM\nACTION:DISPLAY\nEND:VALARM",
-         "without a trigger"},
+        {start + "DTEND;VALUE=DATE:20240112\nSUMMARY:t", "",
+         "lasts from 2024-01-09 to the day before 2024-01-12"},
+        {start + "DURATION:P2D\nSUMMARY:t", "", "lasts P2D"},
+        {titled + "RRULE:FREQ=DAILY", "", "repeats every day (FREQ=DAILY)"},
+        {titled + "RRULE:FREQ=WEEKLY;INTERVAL=2", "",
+         "repeats every 2 weeks (FREQ=WEEKLY;INTERVAL=2)"},
+        {titled + "RRULE:FREQ=WEEKLY;COUNT=3", "", "ends after 3 times (FREQ=WEEKLY;COUNT=3)"},
+        {titled + "RRULE:FREQ=WEEKLY;UNTIL=20240301", "",
+         "repeats until 2024-03-01 (FREQ=WEEKLY;UNTIL=20240301)"},
+        {titled + "RRULE:FREQ=WEEKLY;BYDAY=TU,TH", "",
+         "repeats by a rule the event file cannot hold (FREQ=WEEKLY;BYDAY=TU,TH)"},
+        {titled + "RRULE:FREQ=MONTHLY;BYDAY=2TU", "",
+         "repeats by a rule the event file cannot hold (FREQ=MONTHLY;BYDAY=2TU)"},
+        {titled + "RRULE:FREQ=YEARLY\nRRULE:FREQ=MONTHLY", "", "repeats by several rules"},
+        {titled + "RRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20240116", "",
+         "leaves out some of its dates (EXDATE)"},
+        {titled + "RDATE;VALUE=DATE:20240120", "", "has extra dates (RDATE)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         const auto contents =
             ReadCalendarText(Calendar("BEGIN:VEVENT\n" + c.body + "\nEND:VEVENT"));
         ASSERT_TRUE(contents) << contents.Error();
-        EXPECT_THAT(contents->entries, ::testing::IsEmpty());
-        ASSERT_EQ(contents->refused.size(), 1u);
-        EXPECT_THAT(contents->refused[0].reason, HasSubstr(c.reason));
-        EXPECT_EQ(contents->refused[0].uid, "x");
+        if (c.refused == nullptr) {
+            EXPECT_THAT(contents->refused, ::testing::IsEmpty());
+            ASSERT_EQ(contents->entries.size(), 1u);
+            EXPECT_EQ(FormatEventLine(contents->entries[0].record), c.taken);
+        } else {
+            EXPECT_THAT(contents->entries, ::testing::IsEmpty());
+            ASSERT_EQ(contents->refused.size(), 1u);
+            EXPECT_EQ(contents->refused[0].reason, c.refused);
+            EXPECT_EQ(contents->refused[0].uid, "x");
+        }
     }
 }
 
-TEST(ICalendarReading, AcceptsWhatOnlyRestatesTheStart) {
-    const char* event =
-        "BEGIN:VEVENT\nUID:y\nDTSTAMP:20240101T000000Z\nDTSTART;VALUE=DATE:20240109\n"
-        "SUMMARY:t\n";
+// What a reading notes for the report: several alarms, replaced characters, components
+// that are not events, a calendar cut short.
+TEST(ICalendarReading, NotesForTheReport) {
+    const auto contents = ReadCalendarText(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+        "BEGIN:VTODO\r\nUID:1\r\nSUMMARY:Buy milk\r\nEND:VTODO\r\n"
+        "BEGIN:VTODO\r\nUID:2\r\nEND:VTODO\r\n"
+        "BEGIN:VJOURNAL\r\nUID:3\r\nEND:VJOURNAL\r\n"
+        "BEGIN:VFREEBUSY\r\nUID:4\r\nEND:VFREEBUSY\r\n"
+        "BEGIN:VEVENT\r\nUID:5\r\nDTSTART;VALUE=DATE:20240109\r\nSUMMARY:"
+        "\xE2\x80\x9CHi\xE2\x80\x9D\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P1D\r\nEND:VALARM\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:6\r\nDTSTART;VALUE=DATE:20240110\r\nSUMMARY:Half");
+    ASSERT_TRUE(contents) << contents.Error();
+    ASSERT_EQ(contents->entries.size(), 1u);
+    EXPECT_EQ(contents->entries[0].record.title, "'Hi'");
+    EXPECT_EQ(contents->entries[0].record.noticeDaysText, "2");
+    ASSERT_EQ(contents->refused.size(), 1u);
+    EXPECT_EQ(contents->refused[0].uid, "6");
+    EXPECT_EQ(contents->refused[0].summary, "Half");
+    EXPECT_EQ(contents->refused[0].reason, "is cut short");
+    ReadNotes expected;
+    expected.severalAlarms = 1;
+    expected.replacedCharacters = 2;
+    expected.todos = 2;
+    expected.journalEntries = 1;
+    expected.freeBusy = 1;
+    expected.cutShort = true;
+    EXPECT_EQ(contents->notes, expected);
+}
+
+// Past the bounds a component is refused before libical reads it, and the rest is read:
+// deep nesting (which overflowed the stack), a huge line, a component of many lines.
+TEST(ICalendarReading, ComponentsPastTheBoundsAreRefusedAndReadingGoesOn) {
+    std::string nested;
+    for (int i = 0; i < 200000; ++i) {
+        nested += "BEGIN:X-A\r\n";
+    }
+    for (int i = 0; i < 200000; ++i) {
+        nested += "END:X-A\r\n";
+    }
+    std::string manyLines;
+    for (int i = 0; i < 10001; ++i) {
+        manyLines += "DTSTART:bad\r\n";
+    }
+    const std::string after =
+        "BEGIN:VEVENT\r\nUID:ok\r\nDTSTART;VALUE=DATE:20240110\r\nSUMMARY:Fine\r\nEND:VEVENT\r\n";
     const struct {
-        std::string extra;
-        const char* notify;
-        const char* notice;
+        std::string inside;
+        const char* reason;
     } cases[] = {
-        {"RRULE:FREQ=WEEKLY;BYDAY=TU;WKST=SU", "Weekly", "0"},
-        {"RRULE:FREQ=MONTHLY;BYMONTHDAY=9", "Monthly", "0"},
-        {"RRULE:FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=9", "Yearly", "0"},
-        {"RRULE:FREQ=YEARLY;INTERVAL=1", "Yearly", "0"},
-        {"DTEND;VALUE=DATE:20240110", "Once", "0"},
-        {"DURATION:P1D", "Once", "0"},
-        {"BEGIN:VALARM\nACTION:AUDIO\nTRIGGER:-P2W\nEND:VALARM", "Once", "15"},
-        {"BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER;RELATED=START:-P0D\nEND:VALARM", "Once", "1"},
-        // a hint that no longer fits the rule another program changed is not used
-        {"RRULE:FREQ=MONTHLY\nX-TALLIMO-NOTIFY-WORD:weekly\nX-TALLIMO-NOTICE-DAYS:007", "Monthly",
-         "0"},
+        {nested, "nests components more than 16 deep"},
+        {"DESCRIPTION:" + std::string(1 << 20, 'a') + "\r\n", "is larger than 1 MiB"},
+        {"DESCRIPTION:" + std::string(1 << 19, 'a') + "\r\n " + std::string(1 << 19, 'a') + "\r\n",
+         "is larger than 1 MiB"},
+        {manyLines, "has more than 10000 lines"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.extra);
-        const auto contents = ReadCalendarText(Calendar(event + c.extra + "\nEND:VEVENT"));
-        ASSERT_TRUE(contents);
-        EXPECT_THAT(contents->refused, ::testing::IsEmpty());
+        SCOPED_TRACE(c.reason);
+        CalendarReader reader;
+        const std::string text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:big\r\nSUMMARY:Big\r\n" +
+                                 c.inside + "END:VEVENT\r\n" + after + "END:VCALENDAR\r\n";
+        // in pieces of any size
+        for (std::size_t at = 0; at < text.size(); at += 65521) {
+            reader.Feed(std::string_view(text).substr(at, 65521));
+        }
+        const auto contents = reader.Finish();
+        ASSERT_TRUE(contents) << contents.Error();
+        ASSERT_EQ(contents->refused.size(), 1u);
+        EXPECT_EQ(contents->refused[0].uid, "big");
+        EXPECT_EQ(contents->refused[0].summary, "Big");
+        EXPECT_EQ(contents->refused[0].reason, c.reason);
         ASSERT_EQ(contents->entries.size(), 1u);
-        EXPECT_EQ(contents->entries[0].record.notifyWord, c.notify);
-        EXPECT_EQ(contents->entries[0].record.noticeDaysText, c.notice);
-        EXPECT_EQ(contents->entries[0].record.eventType, "None");
+        EXPECT_EQ(contents->entries[0].record.title, "Fine");
+        EXPECT_FALSE(contents->notes.cutShort);
+    }
+    EXPECT_EQ(ReadCalendarText(std::string(kItemByteLimit + 1, ' ')).Error(),
+              "is larger than 4 MiB");
+}
+
+// A blanks count near 2^63 overflowed a sum; it is ignored like any count that does not fit.
+TEST(ICalendarReading, BlanksCountsThatDoNotFitAreIgnored) {
+    for (const char* blanks : {"9223372036854775807 9223372036854775807", "70 0", "-1 2", "x"}) {
+        SCOPED_TRACE(blanks);
+        const auto contents = ReadCalendarText(
+            Calendar(std::string("BEGIN:VEVENT\nUID:b\nDTSTART;VALUE=DATE:20240109\nSUMMARY:Tea\n"
+                                 "X-TALLIMO-TITLE-BLANKS:") +
+                     blanks + "\nEND:VEVENT"));
+        ASSERT_TRUE(contents);
+        ASSERT_EQ(contents->entries.size(), 1u);
+        EXPECT_EQ(contents->entries[0].record.title, "Tea");
     }
 }
 
@@ -351,8 +473,9 @@ TEST(ICalendarReading, HandWrittenFixtures) {
         {"birthdays.ics",
          {"2444370,5,10,1980,0,\"Anna's birthday\",\"Birthday" SEP "7" SEP "Yearly" SEP "\"\r\n",
           "2442719,11,2,1975,0,\"Ben's birthday\",\"None" SEP "0" SEP "Yearly" SEP "\"\r\n",
-          "2448682,2,29,1992,0,\"Carla's birthday\",\"Birthday" SEP "8" SEP "Yearly" SEP "\"\r\n"},
-         {{"Dora's birthday", "alarm at a time of day (-PT15H)"}}},
+          "2448682,2,29,1992,0,\"Carla's birthday\",\"Birthday" SEP "8" SEP "Yearly" SEP "\"\r\n",
+          "2447357,7,14,1988,0,\"Dora's birthday\",\"None" SEP "2" SEP "Yearly" SEP "\"\r\n"},
+         {}},
         {"monthly_bill.ics",
          {"2460341,1,31,2024,0,\"Pay the rent\",\"Maintenance" SEP "3" SEP "Monthly" SEP "\"\r\n"},
          {{"Phone bill", "rule the event file cannot hold (FREQ=MONTHLY;BYDAY=1FR)"}}},
@@ -378,9 +501,10 @@ TEST(ICalendarReading, HandWrittenFixtures) {
          {"2440374,6,1,1969,0,\"Geburtstag von J\x81rgen im Caf\x82\",\"None" SEP "0" SEP
           "Yearly" SEP "\"\r\n",
           "2460384,3,14,2024,0,\"\xE3 day: \xE4 of \xAB and \xAC\",\"Misc." SEP "0" SEP "Once" SEP
-          "\"\r\n"},
-         {{"Pay 20 \xE2\x82\xAC to the club", "code page 437 lacks (U+20AC)"},
-          {"Party \xF0\x9F\x8E\x89", "code page 437 lacks (U+1F389)"}}},
+          "\"\r\n",
+          "2460402,4,1,2024,0,\"Pay 20 EUR to the club\",\"None" SEP "0" SEP "Once" SEP "\"\r\n",
+          "2460403,4,2,2024,0,\"Party ?\",\"None" SEP "0" SEP "Once" SEP "\"\r\n"},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
