@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <istream>
 #include <ostream>
 #include <tuple>
+#include <vector>
 
 #include "common/event_file.h"
 #include "core/calendar_exchange.h"
@@ -25,6 +27,9 @@ constexpr int kFailed = 1;
 Result<std::string> DataPrefix(const std::string& dataDirectory) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(dataDirectory, error).lexically_normal();
+    if (!error && !std::filesystem::exists(absolute, error)) {
+        return Failure{"the data directory " + MessageText(dataDirectory) + " does not exist"};
+    }
     if (error || !std::filesystem::is_directory(absolute, error)) {
         return Failure{"the data directory " + MessageText(dataDirectory) + " is not a folder"};
     }
@@ -73,20 +78,25 @@ struct VdirEntry {
 
 // Every event of a vdir, in date order (the day order the export wrote, then the names).
 Result<std::vector<core::CalendarEntry>> ReadVdirEntries(const std::string& vdir,
-                                                         std::vector<core::RefusedEntry>& refused) {
+                                                         core::CalendarContents& contents) {
     auto items = core::ReadVdir(vdir);
     if (!items) {
         return items.GetFailure();
     }
     std::vector<VdirEntry> found;
     for (const core::VdirItem& item : *items) {
-        auto contents = core::ReadCalendarText(item.bytes);
-        if (!contents) {
-            refused.push_back(core::RefusedEntry{item.href, "", contents.Error()});
+        auto read = core::ReadCalendarText(item.bytes);
+        if (!read) {
+            contents.refused.push_back(core::RefusedEntry{"", item.href, read.Error()});
             continue;
         }
-        refused.insert(refused.end(), contents->refused.begin(), contents->refused.end());
-        for (core::CalendarEntry& entry : contents->entries) {
+        contents.refused.insert(contents.refused.end(), read->refused.begin(), read->refused.end());
+        contents.notes.severalAlarms += read->notes.severalAlarms;
+        contents.notes.replacedCharacters += read->notes.replacedCharacters;
+        contents.notes.todos += read->notes.todos;
+        contents.notes.journalEntries += read->notes.journalEntries;
+        contents.notes.freeBusy += read->notes.freeBusy;
+        for (core::CalendarEntry& entry : read->entries) {
             found.push_back(VdirEntry{std::move(entry), item.href});
         }
     }
@@ -101,9 +111,95 @@ Result<std::vector<core::CalendarEntry>> ReadVdirEntries(const std::string& vdir
     return entries;
 }
 
+// A calendar file (or standard input for "-") read in pieces, one component at a time.
+Result<core::CalendarContents> ReadCalendarFile(const std::string& path, std::istream* in) {
+    core::CalendarReader reader;
+    const std::string tooLarge = MessageText(path) + " is larger than " +
+                                 std::to_string(core::kCalendarFileLimit >> 30) +
+                                 " GiB; nothing was imported";
+    if (path == "-") {
+        if (in == nullptr) {
+            return Failure{"no standard input to read"};
+        }
+        std::uint64_t total = 0;
+        std::vector<char> buffer(1 << 16);
+        while (in->read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+               in->gcount() > 0) {
+            total += static_cast<std::uint64_t>(in->gcount());
+            if (total > core::kCalendarFileLimit) {
+                return Failure{tooLarge};
+            }
+            reader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(in->gcount())));
+        }
+        if (in->bad()) {
+            return Failure{"cannot read standard input"};
+        }
+    } else {
+        auto file = ReadableFile::Open(path);
+        if (!file) {
+            return file.GetFailure();
+        }
+        if (file->Size() > core::kCalendarFileLimit) {
+            return Failure{tooLarge};
+        }
+        std::vector<char> buffer(1 << 16);
+        std::uint64_t offset = 0;
+        for (;;) {
+            auto read = file->ReadAt(offset, buffer.data(), buffer.size());
+            if (!read) {
+                return read.GetFailure();
+            }
+            if (*read == 0) {
+                break;
+            }
+            offset += *read;
+            if (offset > core::kCalendarFileLimit) {
+                return Failure{tooLarge};
+            }
+            reader.Feed(std::string_view(buffer.data(), *read));
+        }
+    }
+    auto contents = reader.Finish();
+    if (!contents) {
+        return Failure{MessageText(path) + ": " + contents.Error()};
+    }
+    return contents;
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The report line's notes: what was taken in a way worth saying, and what was left out.
+std::string NotesText(const core::ReadNotes& notes) {
+    std::string text;
+    const auto add = [&text](const std::string& note) { text += "; " + note; };
+    if (notes.severalAlarms > 0) {
+        add(Plural(notes.severalAlarms, "event", "events") +
+            " with several alarms: the earliest taken");
+    }
+    if (notes.replacedCharacters > 0) {
+        add(Plural(notes.replacedCharacters, "character", "characters") +
+            " code page 437 lacks stored as the nearest it has");
+    }
+    std::string leftOut;
+    const auto leave = [&leftOut](std::size_t count, const char* one, const char* many) {
+        if (count > 0) {
+            leftOut += (leftOut.empty() ? "" : ", ") + Plural(count, one, many);
+        }
+    };
+    leave(notes.todos, "to-do", "to-dos");
+    leave(notes.journalEntries, "journal entry", "journal entries");
+    leave(notes.freeBusy, "free/busy block", "free/busy blocks");
+    if (!leftOut.empty()) {
+        add(leftOut + " left out");
+    }
+    return text;
+}
+
 // The vdir item at `path` already says what `entry` says.
 bool ItemHolds(const std::string& path, const core::CalendarEntry& entry) {
-    auto bytes = ReadWholeFile(path);
+    auto bytes = core::ReadVdirItem(path);
     if (!bytes) {
         return false;
     }
@@ -127,7 +223,10 @@ int RunExport(const std::string& dataDirectory, const CalendarPlace& place, std:
     const core::EntriesOfRecords entries = core::EntriesOf(events->records);
     ListRefused(entries.refused, "exported", err);
     if (!place.isVdir && place.path == "-") {
-        out << core::CalendarText(entries.entries, now);
+        core::WriteCalendarText(entries.entries, now, [&out](std::string_view piece) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        });
+        out.flush();
         err << "exported " << Events(entries.entries.size()) << "\n";
         return 0;
     }
@@ -167,39 +266,47 @@ int RunExport(const std::string& dataDirectory, const CalendarPlace& place, std:
     return 0;
 }
 
-int RunImport(const std::string& dataDirectory, const CalendarPlace& place, std::ostream& out,
-              std::ostream& err) {
+int RunImport(const std::string& dataDirectory, const CalendarPlace& place,
+              const ImportOptions& options, std::ostream& out, std::ostream& err) {
     auto prefix = DataPrefix(dataDirectory);
-    if (!prefix) {
+    std::error_code error;
+    // A dry run into a directory an import would set up finds no events there.
+    const bool notThereYet =
+        !prefix && options.dryRun && !std::filesystem::exists(dataDirectory, error) && !error;
+    if (!prefix && !notThereYet) {
         return Fail(err, prefix.Error());
     }
-    std::vector<core::RefusedEntry> refused;
-    std::vector<core::CalendarEntry> incoming;
+    core::CalendarContents contents;
     if (place.isVdir) {
-        auto entries = ReadVdirEntries(place.path, refused);
+        auto entries = ReadVdirEntries(place.path, contents);
         if (!entries) {
             return Fail(err, entries.Error());
         }
-        incoming = std::move(*entries);
+        contents.entries = std::move(*entries);
     } else {
-        auto bytes = ReadWholeFile(place.path);
-        if (!bytes) {
-            return Fail(err, bytes.Error());
+        auto read = ReadCalendarFile(place.path, options.in);
+        if (!read) {
+            return Fail(err, read.Error());
         }
-        auto contents = core::ReadCalendarText(*bytes);
-        if (!contents) {
-            return Fail(err, MessageText(place.path) + ": " + contents.Error());
-        }
-        incoming = std::move(contents->entries);
-        refused = std::move(contents->refused);
+        contents = std::move(*read);
     }
-    auto events = ReadEvents(*prefix, err);
+    core::EventList none;
+    auto events = notThereYet ? Result<core::EventList>(std::move(none)) : ReadEvents(*prefix, err);
     if (!events) {
         return Fail(err, events.Error());
     }
-    ListRefused(refused, "imported", err);
-    const core::NewEvents fresh = core::NewEventsOf(events->records, incoming);
-    if (!fresh.added.empty()) {
+    ListRefused(contents.refused, "imported", err);
+    if (contents.notes.cutShort) {
+        err << "tallimo: " << MessageText(place.path)
+            << " is cut short: it ends inside its calendar; the events before the cut were read\n";
+    }
+    core::NewEvents fresh = core::NewEventsOf(events->records, contents.entries);
+    // In date order, so that each lands where a save in the calendar would place it.
+    std::stable_sort(fresh.added.begin(), fresh.added.end(),
+                     [](const EventRecord& a, const EventRecord& b) {
+                         return a.startDayNumber < b.startDayNumber;
+                     });
+    if (!fresh.added.empty() && !options.dryRun) {
         std::vector<core::EventChange> changes;
         for (const EventRecord& record : fresh.added) {
             changes.push_back(core::EventChange{std::nullopt, record});
@@ -213,9 +320,11 @@ int RunImport(const std::string& dataDirectory, const CalendarPlace& place, std:
                                  " changed while importing; nothing was imported, try again");
         }
     }
-    out << "imported " << Events(fresh.added.size()) << " from " << MessageText(place.path) << " ("
-        << fresh.alreadyThere << " already there, " << refused.size() << " not imported)\n";
-    return 0;
+    out << (options.dryRun ? "would import " : "imported ") << Events(fresh.added.size())
+        << " from " << MessageText(place.path == "-" ? "standard input" : place.path) << " ("
+        << fresh.alreadyThere << " already there, " << contents.refused.size() << " not imported"
+        << NotesText(contents.notes) << ")\n";
+    return contents.refused.empty() && !contents.notes.cutShort ? 0 : kSomeRefusedStatus;
 }
 
 int RunSync(const std::string& dataDirectory, const std::string& vdir, std::time_t now,

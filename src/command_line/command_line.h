@@ -35,6 +35,7 @@ struct CommandContext {
     std::function<int(const std::string& name, const std::vector<std::string>& arguments)>
         runProgram;
     bool outIsTerminal = false;  // `out` goes to a terminal, which may show bold text
+    std::istream* in = nullptr;  // standard input, for a command that reads "-"
 };
 
 // Runs a command after a successful parse; returns the exit status.

@@ -731,6 +731,34 @@ std::string ItemNameOfUid(const std::string& uid) {
     return "uid-" + DigestText(ContentDigest(uid)) + ".ics";
 }
 
+Result<std::string> ReadVdirItem(const std::string& path) {
+    auto file = ReadableFile::Open(path);
+    if (!file) {
+        return file.GetFailure();
+    }
+    // One byte past the bound is enough for the reading to refuse the item as too large.
+    std::string bytes(std::min<std::uint64_t>(file->Size(), kItemByteLimit) + 1, '\0');
+    std::size_t length = 0;
+    for (;;) {
+        if (length == bytes.size()) {
+            if (length > kItemByteLimit) {
+                break;
+            }
+            bytes.resize(std::min(bytes.size() * 2, kItemByteLimit + 1));
+        }
+        auto read = file->ReadAt(length, bytes.data() + length, bytes.size() - length);
+        if (!read) {
+            return read.GetFailure();
+        }
+        if (*read == 0) {
+            break;
+        }
+        length += *read;
+    }
+    bytes.resize(length);
+    return bytes;
+}
+
 Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir) {
     std::error_code error;
     if (!std::filesystem::is_directory(vdir, error)) {
@@ -743,7 +771,7 @@ Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir) {
         if (!IsItemName(name) || !it->is_regular_file(error)) {
             continue;
         }
-        auto bytes = ReadWholeFile(it->path().string());
+        auto bytes = ReadVdirItem(it->path().string());
         if (!bytes) {
             // An item that cannot be read must not pass for one that was deleted.
             return bytes.GetFailure();

@@ -67,6 +67,9 @@ bool IsItemName(const std::string& name);
 // `@._-` only (and does not start with a dot), else a digest of it, so that no UID can name
 // a file outside the vdir.
 std::string ItemNameOfUid(const std::string& uid);
+// A vdir item's bytes, at most kItemByteLimit and one more (a 50 GB sparse file is not
+// read whole: its reading is refused as too large).
+Result<std::string> ReadVdirItem(const std::string& path);
 // Every item of a vdir, by name; an item that cannot be read fails the whole read, so it
 // never passes for one that was deleted.
 Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir);

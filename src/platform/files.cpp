@@ -330,8 +330,19 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
         return SystemFailure("cannot create " + MessageText(temporaryPath) + " to replace", path,
                              fault);
     }
-    const int fd =
-        ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+    int fd = ::open(temporaryPath.c_str(), kFlags, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // A leftover goes first, whatever it is: opening a FIFO planted under the name
+        // would wait for a reader forever.
+        struct stat status {};
+        if (::lstat(temporaryPath.c_str(), &status) == 0 && !S_ISDIR(status.st_mode) &&
+            ::unlink(temporaryPath.c_str()) == 0) {
+            fd = ::open(temporaryPath.c_str(), kFlags, 0666);
+        } else {
+            errno = EEXIST;
+        }
+    }
     if (fd < 0) {
         return SystemFailure("cannot create " + MessageText(temporaryPath) + " to replace", path,
                              errno);

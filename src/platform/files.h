@@ -64,7 +64,7 @@ class ReadableFile {
 // The new file keeps the old file's permission bits (a new one gets 0666 less the umask).
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 // The same with a temporary of a fixed name (for example Tal_Opt.tmp beside Tal_Opt.dat);
-// a leftover of that name is overwritten.
+// a leftover of that name (a file, or a FIFO that would block) is removed first.
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                              const std::string& temporaryPath);
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,5 +98,14 @@ int main(int argc, char** argv) {
         return ExecuteBeside(context.executableDirectory, name, line);
     };
 #endif
-    return tallimo::command::RunTallimo(arguments, subcommands, context);
+    context.in = &std::cin;
+    try {
+        return tallimo::command::RunTallimo(arguments, subcommands, context);
+    } catch (const std::bad_alloc&) {
+        // Nothing was replaced half-way: every file is written to a temporary and renamed.
+        std::cout.flush();
+        static const char kMessage[] = "tallimo: out of memory; nothing more was done\n";
+        [[maybe_unused]] const auto written = ::write(2, kMessage, sizeof kMessage - 1);
+        return 1;
+    }
 }

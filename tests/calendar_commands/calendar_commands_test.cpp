@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -56,9 +59,14 @@ class CalendarCommandsTest : public ::testing::Test {
         const int status = RunExport(data.Path(), place, kNow, out, err);
         return Outcome{status, out.str(), err.str()};
     }
-    Outcome Import(const TempDirectory& data, const CalendarPlace& place) {
+    Outcome Import(const TempDirectory& data, const CalendarPlace& place,
+                   ImportOptions options = {}) {
+        return ImportInto(data.Path(), place, options);
+    }
+    Outcome ImportInto(const std::string& data, const CalendarPlace& place,
+                       ImportOptions options = {}) {
         std::ostringstream out, err;
-        const int status = RunImport(data.Path(), place, out, err);
+        const int status = RunImport(data, place, options, out, err);
         return Outcome{status, out.str(), err.str()};
     }
 
@@ -123,20 +131,24 @@ TEST_F(CalendarCommandsTest, ImportAddsInDateOrderAndListsWhatItRefuses) {
                  "BEGIN:VEVENT\r\nUID:3\r\nDTSTART:20240201T100000\r\nSUMMARY:Meeting\r\n"
                  "END:VEVENT\r\n"
                  "BEGIN:VEVENT\r\nUID:4\r\nDTSTART;VALUE=DATE:20240301\r\nSUMMARY:Spring\r\n"
+                 "END:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:5\r\nDTSTART;VALUE=DATE:20240213\r\nSUMMARY:Pancakes\r\n"
                  "END:VEVENT\r\nEND:VCALENDAR\r\n");
     const Outcome run = Import(a_, {files_.File("in.ics"), false});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_THAT(run.out, HasSubstr("imported 2 events"));
-    EXPECT_THAT(run.out, HasSubstr("1 already there, 1 not imported"));
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "imported 3 events from " + files_.File("in.ics") +
+                           " (1 already there, 1 not imported)\n");
     EXPECT_EQ(run.err, "not imported: \"Meeting\" (3): starts at a time of day (10:00)\n");
     EXPECT_EQ(test::WithoutEventIds(a_.Read("Tal_Evnt.dat")),
               "2460341,1,31,2024,1,\"Rent\",\"Work" SEP "3" SEP "Monthly" SEP
               "\"\r\n"
-              "2460371,3,1,2024,2,\"Spring\",\"None" SEP "0" SEP "Once" SEP
+              "2460354,2,13,2024,2,\"Pancakes\",\"None" SEP "0" SEP "Once" SEP
               "\"\r\n"
-              "2460463,6,1,2024,3,\"Jog\",\"Personal" SEP "2" SEP "Daily" SEP
+              "2460371,3,1,2024,3,\"Spring\",\"None" SEP "0" SEP "Once" SEP
               "\"\r\n"
-              "2460463,6,1,2024,4,\"Swim\",\"None" SEP "0" SEP "Once" SEP "\"\r\n");
+              "2460463,6,1,2024,4,\"Jog\",\"Personal" SEP "2" SEP "Daily" SEP
+              "\"\r\n"
+              "2460463,6,1,2024,5,\"Swim\",\"None" SEP "0" SEP "Once" SEP "\"\r\n");
 }
 
 TEST_F(CalendarCommandsTest, FailuresSayWhatAndChangeNothing) {
@@ -149,7 +161,7 @@ TEST_F(CalendarCommandsTest, FailuresSayWhatAndChangeNothing) {
     } cases[] = {
         {"missing calendar file", Import(a_, {files_.File("none.ics"), false}), "none.ics"},
         {"not iCalendar", Import(a_, {files_.File("notes.txt"), false}), "no iCalendar data"},
-        {"missing vdir", Import(a_, {files_.File("none"), true}), "is not a folder"},
+        {"missing vdir", Import(a_, {files_.File("none"), true}), "none"},
         {"calendar file in a missing folder", Export(a_, {"/nonexistent/x.ics", false}), "x.ics"},
     };
     for (const auto& c : cases) {
@@ -159,9 +171,114 @@ TEST_F(CalendarCommandsTest, FailuresSayWhatAndChangeNothing) {
     }
     EXPECT_EQ(a_.Read("Tal_Evnt.dat"), kEventFile);
 
+    const Outcome missing = ImportInto(a_.File("no-such-dir"), {files_.File("none.ics"), false});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err,
+              "tallimo: the data directory " + a_.File("no-such-dir") + " does not exist\n");
+    const Outcome notFolder = ImportInto(a_.File(kEventFileName), {files_.File("none.ics"), false});
+    EXPECT_EQ(notFolder.status, 1);
+    EXPECT_EQ(notFolder.err,
+              "tallimo: the data directory " + a_.File(kEventFileName) + " is not a folder\n");
+}
+
+// The exit status tells all taken (0), some refused (3) and nothing done (1); a dry run
+// says the same and writes nothing; "-" reads the given stream.
+TEST_F(CalendarCommandsTest, ImportStatusesDryRunAndStandardInput) {
+    const std::string event =
+        "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;VALUE=DATE:20240109\r\nSUMMARY:Tea\r\nEND:VEVENT\r\n";
+    const std::string timed =
+        "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:20240109T100000\r\nSUMMARY:Call\r\nEND:VEVENT\r\n";
+    const std::string start = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    const std::string end = "END:VCALENDAR\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool dryRun;
+        int status;
+        const char* out;
+        const char* err;
+        bool written;
+    } cases[] = {
+        {"all taken", start + event + end, false, 0,
+         "imported 1 event from standard input (0 already there, 0 not imported)\n", "", true},
+        {"some refused", start + event + timed + end, false, 3,
+         "imported 1 event from standard input (0 already there, 1 not imported)\n",
+         "not imported: \"Call\" (b): starts at a time of day (10:00)\n", true},
+        {"only refused", start + timed + end, false, 3,
+         "imported 0 events from standard input (0 already there, 1 not imported)\n",
+         "not imported: \"Call\" (b): starts at a time of day (10:00)\n", false},
+        {"dry run", start + event + timed + end, true, 3,
+         "would import 1 event from standard input (0 already there, 1 not imported)\n",
+         "not imported: \"Call\" (b): starts at a time of day (10:00)\n", false},
+        {"cut short", start + event + "BEGIN:VEVENT\r\nUID:c\r\nSUMMARY:Half", false, 3,
+         "imported 1 event from standard input (0 already there, 1 not imported)\n",
+         "not imported: \"Half\" (c): is cut short\n"
+         "tallimo: - is cut short: it ends inside its calendar; the events before the cut were "
+         "read\n",
+         true},
+        {"not a calendar", "hello\r\n", false, 1, "",
+         "tallimo: -: no iCalendar data (no BEGIN:VCALENDAR)\n", false},
+        {"to-dos and the like",
+         start + event +
+             "BEGIN:VTODO\r\nUID:t\r\nEND:VTODO\r\nBEGIN:VTODO\r\nUID:u\r\nEND:VTODO\r\n"
+             "BEGIN:VJOURNAL\r\nUID:j\r\nEND:VJOURNAL\r\nBEGIN:VFREEBUSY\r\nEND:VFREEBUSY\r\n" +
+             end,
+         false, 0,
+         "imported 1 event from standard input (0 already there, 0 not imported; 2 to-dos, 1 "
+         "journal entry, 1 free/busy block left out)\n",
+         "", true},
+        {"alarms and characters",
+         start +
+             "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;VALUE=DATE:20240109\r\nSUMMARY:Tea \xE2\x80\x93 "
+             "\xE2\x82\xAC"
+             "5\r\nBEGIN:VALARM\r\nTRIGGER:-P1D\r\nEND:VALARM\r\nBEGIN:VALARM\r\n"
+             "TRIGGER:-P2D\r\nEND:VALARM\r\nEND:VEVENT\r\n" +
+             end,
+         false, 0,
+         "imported 1 event from standard input (0 already there, 0 not imported; 1 event with "
+         "several alarms: the earliest taken; 2 characters code page 437 lacks stored as the "
+         "nearest it has)\n",
+         "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory data;
+        std::istringstream in(c.text);
+        ImportOptions options;
+        options.dryRun = c.dryRun;
+        options.in = &in;
+        const Outcome run = Import(data, {"-", false}, options);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(std::filesystem::exists(data.File(kEventFileName)), c.written);
+    }
+}
+
+// A vdir item of 50 GB (sparse) was read whole and aborted the sync; a FIFO at the name of
+// an item's temporary blocked export for ever (the alarm ends the test if it comes back).
+TEST_F(CalendarCommandsTest, HostileVdirItemsNeitherAbortNorBlock) {
+    a_.Write(kEventFileName,
+             "2460341,1,31,2024,1,\"Rent\",\"Work" SEP "3" SEP "Monthly" SEP "\"\r\n");
+    const std::string vdir = files_.File("vdir");
+    std::filesystem::create_directories(vdir);
+    ASSERT_EQ(::mkfifo((vdir + "/.tallimo-a89ad57c3beec040.ics.tmp").c_str(), 0600), 0);
+    ::alarm(20);
+    const Outcome exported = Export(a_, {vdir, true});
+    ::alarm(0);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(std::filesystem::exists(vdir + "/tallimo-a89ad57c3beec040.ics"));
+
+    files_.Write("huge.ics", "");
+    ASSERT_EQ(::truncate(files_.File("huge.ics").c_str(), 50LL << 30), 0);
+    std::filesystem::rename(files_.File("huge.ics"), vdir + "/huge.ics");
     std::ostringstream out, err;
-    EXPECT_EQ(RunImport(a_.File("no-such-dir"), {files_.File("none.ics"), false}, out, err), 1);
-    EXPECT_THAT(err.str(), HasSubstr("is not a folder"));
+    EXPECT_EQ(RunSync(a_.Path(), vdir, kNow, out, err), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("huge.ics: is larger than 4 MiB"));
+    const Outcome imported = Import(b_, {vdir, true});
+    EXPECT_EQ(imported.status, 3);
+    EXPECT_EQ(imported.err, "not imported: \"huge.ics\": is larger than 4 MiB\n");
+    EXPECT_THAT(imported.out, HasSubstr("imported 1 event"));
 }
 
 TEST_F(CalendarCommandsTest, ExportListsTheEventsItCannotWrite) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,9 @@ TEST(CalendarSubcommands, ArgumentsAndDefaults) {
         {{"sync", other}, 2, "", "--vdir DIR is needed"},
         {{"sync", "--vdir"}, 2, "", "tallimo sync"},
         {{"import", home.File("none.ics")}, 1, "", "none.ics"},
+        // an empty --vdir is no vdir, and never the file after it
+        {{"export", "--vdir", "", home.File("a.ics")}, 2, "", "--vdir needs a folder"},
+        {{"import", "--vdir", "", other}, 2, "", "--vdir needs a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -64,6 +68,46 @@ TEST(CalendarSubcommands, ArgumentsAndDefaults) {
     }
     EXPECT_EQ(test::WithoutEventIds(ReadFile(other + "/" + "Tal_Evnt.dat")),
               test::WithoutEventIds(ReadFile(data + "/" + "Tal_Evnt.dat")));
+}
+
+// An import into a directory not set up yet (the default one, made on the way, or an empty
+// one) sets it up as the launcher's first run does; a dry run touches nothing.
+TEST(CalendarSubcommands, ImportSetsUpANewDataDirectoryCompletely) {
+    TempDirectory home;
+    home.Write("in.ics",
+               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+               "DTSTART;VALUE=DATE:20240109\r\nSUMMARY:Tea\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const char* source = std::getenv("TALLIMO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string defaulted = home.Path() + "/xdg/tallimo";
+    const std::string given = home.Path() + "/given";
+    std::filesystem::create_directories(given);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string directory;
+        bool setUp;
+    } cases[] = {
+        {{"import", "--dry-run", home.File("in.ics")}, defaulted, false},
+        {{"import", home.File("in.ics")}, defaulted, true},
+        {{"import", home.File("in.ics"), given}, given, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::ostringstream out, err;
+        CommandContext context;
+        context.environment = {{"XDG_DATA_HOME", home.Path() + "/xdg"}, {"HOME", home.Path()}};
+        context.sourceDataDirectory = std::string(source) + "/data";
+        context.out = &out;
+        context.err = &err;
+        EXPECT_EQ(RunTallimo(c.arguments, ICalendarProgramSubcommands(), context), 0) << err.str();
+        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(std::filesystem::exists(c.directory + "/Tal_Opt.dat"), c.setUp);
+        EXPECT_EQ(std::filesystem::exists(c.directory + "/" + kEventFileName), c.setUp);
+        if (c.setUp) {
+            EXPECT_THAT(ReadFile(c.directory + "/Tal_Opt.dat"),
+                        ::testing::StartsWith(c.directory + "/\r\n"));
+        }
+    }
 }
 
 }  // namespace

@@ -142,15 +142,28 @@ TEST(ReplaceFileAtomically, RenamesOverTheOldFileInsteadOfRewritingIt) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
+// A leftover under the temporary's name goes, whatever it is: a FIFO planted there blocked
+// the writer forever (the alarm ends the test if it comes back).
 TEST(ReplaceFileAtomically, NamedTemporaryOverwritesALeftoverAndIsGoneAfterwards) {
-    TempDirectory directory;
-    directory.Write("Tal_Opt.dat", "old");
-    directory.Write("Tal_Opt.tmp", "leftover of an interrupted save, longer than the new file");
-    const auto status =
-        ReplaceFileAtomically(directory.File("Tal_Opt.dat"), "new", directory.File("Tal_Opt.tmp"));
-    ASSERT_TRUE(status) << status.Error();
-    EXPECT_EQ(directory.Read("Tal_Opt.dat"), "new");
-    EXPECT_EQ(directory.Listing(), "Tal_Opt.dat ");
+    for (const char* leftover : {"file", "fifo", "symlink"}) {
+        SCOPED_TRACE(leftover);
+        TempDirectory directory;
+        directory.Write("Tal_Opt.dat", "old");
+        const std::string temporary = directory.File("Tal_Opt.tmp");
+        if (std::string_view(leftover) == "file") {
+            directory.Write("Tal_Opt.tmp", "leftover of an interrupted save, longer than the new");
+        } else if (std::string_view(leftover) == "fifo") {
+            ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
+        } else {
+            ASSERT_EQ(::symlink(directory.File("elsewhere").c_str(), temporary.c_str()), 0);
+        }
+        ::alarm(10);
+        const auto status = ReplaceFileAtomically(directory.File("Tal_Opt.dat"), "new", temporary);
+        ::alarm(0);
+        ASSERT_TRUE(status) << status.Error();
+        EXPECT_EQ(directory.Read("Tal_Opt.dat"), "new");
+        EXPECT_EQ(directory.Listing(), "Tal_Opt.dat ");
+    }
 }
 
 // Every step of a replacement failing with each error a disk gives: the old file stays
