@@ -276,9 +276,17 @@ std::optional<std::string> ParseError(icalcomponent* component) {
         if (IsEmptyValue(error)) {
             continue;
         }
+        // A value that cannot be read in a property the event file takes nothing from (an
+        // attendee, a class, an X- property) costs the event nothing.
+        static const std::set<std::string, std::less<>> kRead = {
+            "ACTION", "CATEGORIES", "DTEND",  "DTSTART", "DURATION", "EXDATE",        "EXRULE",
+            "RDATE",  "RRULE",      "STATUS", "SUMMARY", "TRIGGER",  "RECURRENCE-ID", "UID"};
         const std::string name = NamedProperty(error);
-        if (!name.empty() && name != "X" &&
+        if (!name.empty() &&
             name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ-") == std::string::npos) {
+            if (kRead.count(name) == 0) {
+                continue;
+            }
             return "a " + name + " value that cannot be read";
         }
         return std::string("a line that cannot be read");

@@ -67,9 +67,20 @@ int ExecuteBeside(const std::string& directory, const std::string& name,
 }
 #endif
 
+constexpr char kOutOfMemory[] = "tallimo: out of memory; nothing more was done\n";
+
+// Out of memory in any thread (the event file's reader uses several): one line and status
+// 1, not std::terminate. Every file is written to a temporary and renamed, so nothing is
+// left half-written; a temporary in the making stays for the next run to replace.
+[[noreturn]] void OutOfMemory() {
+    [[maybe_unused]] const auto written = ::write(2, kOutOfMemory, sizeof kOutOfMemory - 1);
+    ::_exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::set_new_handler(OutOfMemory);
     // A command's text goes out when it is complete, in as few writes as it takes, rather than
     // a write per line on a terminal: each write to a terminal costs a round through its
     // line discipline and the reader's wake-up.
@@ -102,10 +113,6 @@ int main(int argc, char** argv) {
     try {
         return tallimo::command::RunTallimo(arguments, subcommands, context);
     } catch (const std::bad_alloc&) {
-        // Nothing was replaced half-way: every file is written to a temporary and renamed.
-        std::cout.flush();
-        static const char kMessage[] = "tallimo: out of memory; nothing more was done\n";
-        [[maybe_unused]] const auto written = ::write(2, kMessage, sizeof kMessage - 1);
-        return 1;
+        OutOfMemory();  // thrown without new, as a length too large for a container is
     }
 }

@@ -229,6 +229,10 @@ TEST(ICalendarReading, EachEventIsTakenOrRefusedWithItsReason) {
         {titled + "DESCRIPTION:\nLOCATION:\nCATEGORIES:\nX-APPLE-TRAVEL-ADVISORY-BEHAVIOR:",
          line("t", once), nullptr},
         {start + "SUMMARY:\nDESCRIPTION:x", "", "has no title"},
+        // a value that cannot be read where the event file takes nothing from it
+        {titled + "ATTENDEE;PARTSTAT=ACCEPTED\nCREATED:yesterday\nX-BAD;VALUE=DATE:x",
+         line("t", once), nullptr},
+        {titled + "RRULE:FREQ=SOMETIMES", "", "has a RRULE value that cannot be read"},
         // alarms, counted in days from the day each goes off
         {alarm("ACTION:AUDIO\nTRIGGER:-P2W"), line("t", "None" SEP "15" SEP "Once" SEP), nullptr},
         {alarm("ACTION:DISPLAY\nTRIGGER;RELATED=START:-P0D"),
