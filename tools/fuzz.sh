@@ -32,7 +32,13 @@ echo "== fuzz: ${#targets[@]} targets, $seconds s each, in parallel"
 pids=()
 for target in "${targets[@]}"; do
     mkdir -p "$build_dir/corpus/$target" "$build_dir/findings/$target"
-    ASAN_OPTIONS=detect_leaks=1 "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+    # libFuzzer's default of 4 KB per input hid the faults of deep nesting and huge lines:
+    # the readers of calendars get inputs past their bounds.
+    max_len=()
+    case "$target" in
+        icalendar_fuzz | sync_plan_fuzz) max_len=(-max_len=2200000) ;;
+    esac
+    ASAN_OPTIONS=detect_leaks=1 "$build_dir/fuzz/$target" "${max_len[@]}" -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build_dir/findings/$target/" \
         "$build_dir/corpus/$target" "fuzz/corpus/$target" >"$build_dir/findings/$target.log" 2>&1 &

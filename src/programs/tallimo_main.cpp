@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,12 @@ constexpr char kOutOfMemory[] = "tallimo: out of memory; nothing more was done\n
 // 1, not std::terminate. Every file is written to a temporary and renamed, so nothing is
 // left half-written; a temporary in the making stays for the next run to replace.
 [[noreturn]] void OutOfMemory() {
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (said.test_and_set()) {
+        for (;;) {
+            ::pause();  // another thread says it and ends the process
+        }
+    }
     [[maybe_unused]] const auto written = ::write(2, kOutOfMemory, sizeof kOutOfMemory - 1);
     ::_exit(1);
 }
