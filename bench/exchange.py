@@ -50,8 +50,9 @@ def main():
     parser.add_argument("--peer-events", type=int, default=10000,
                         help="events for khal's import, which writes one file per event")
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--tallimo", help="another tallimo to time (an older build)")
     args = parser.parse_args()
-    tallimo = os.path.join(args.build, "src", "programs", "tallimo")
+    tallimo = args.tallimo or os.path.join(args.build, "src", "programs", "tallimo")
     make_events = os.path.join(args.build, "bench", "make_events")
     work = tempfile.mkdtemp(prefix="tallimo-exchange-")
     rows = []

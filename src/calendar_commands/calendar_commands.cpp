@@ -244,17 +244,21 @@ int RunExport(const std::string& dataDirectory, const CalendarPlace& place, std:
                 err, "cannot create the vdir " + MessageText(place.path) + ": " + error.message());
         }
         const std::filesystem::path folder(place.path);
-        for (const core::CalendarEntry& entry : entries.entries) {
+        // In batches, each flushed once: two flushes an item made 50,000 items take minutes.
+        constexpr std::size_t kBatch = 1000;
+        std::vector<std::pair<std::string, std::string>> batch;
+        for (std::size_t i = 0; i < entries.entries.size(); ++i) {
+            const core::CalendarEntry& entry = entries.entries[i];
             // A UID from another calendar may hold any character: never a path.
-            const std::string name = core::ItemNameOfUid(entry.uid);
-            if (ItemHolds((folder / name).string(), entry)) {
-                continue;  // rewritten, it would differ in DTSTAMP only and travel again
+            const std::string path = (folder / core::ItemNameOfUid(entry.uid)).string();
+            if (!ItemHolds(path, entry)) {  // else it would differ in DTSTAMP only and travel
+                batch.emplace_back(path, core::ItemText(entry, now));
             }
-            const Status written =
-                ReplaceFileAtomically((folder / name).string(), core::ItemText(entry, now),
-                                      (folder / ("." + name + ".tmp")).string());
-            if (!written) {
-                return Fail(err, written.Error());
+            if (batch.size() == kBatch || (i + 1 == entries.entries.size() && !batch.empty())) {
+                if (const Status written = ReplaceFilesAtomically(batch); !written) {
+                    return Fail(err, written.Error());
+                }
+                batch.clear();
             }
         }
     }

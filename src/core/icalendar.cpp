@@ -822,6 +822,9 @@ struct CalendarReader::State {
         if (!physical.empty() && physical.back() == '\r') {
             physical.remove_suffix(1);
         }
+        if (physical.empty() && !lineTooLong) {
+            return;  // not allowed, but some writers put blank lines even inside a folded one
+        }
         if (!inCalendar) {
             if (ComponentName(physical, "BEGIN:") == "VCALENDAR") {
                 sawCalendar = inCalendar = true;

@@ -350,6 +350,68 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
     return WriteAndRename(path, bytes, fd, temporaryPath);
 }
 
+Status ReplaceFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files) {
+    if (files.empty()) {
+        return Status();
+    }
+    std::vector<std::string> temporaries;
+    auto fail = [&temporaries](const std::string& what, const std::string& path,
+                               int errorNumber) -> Status {
+        for (const std::string& temporary : temporaries) {
+            ::unlink(temporary.c_str());
+        }
+        return SystemFailure(what, path, errorNumber);
+    };
+    for (const auto& [path, bytes] : files) {
+        std::string temporaryPath;
+        const int fd = CreateUniqueTemporary(path, temporaryPath);
+        if (fd < 0) {
+            return fail("cannot create a temporary file to replace", path, errno);
+        }
+        UniqueDescriptor file(fd);
+        temporaries.push_back(temporaryPath);
+        struct stat old {};
+        if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+            ::fchmod(file.Get(), old.st_mode & 07777) != 0) {
+            return fail("cannot set the permissions of the new", path, errno);
+        }
+        if (const int error = WriteAll(file.Get(), bytes, temporaryPath); error != 0) {
+            return fail("cannot write the new", path, error);
+        }
+        if (const int fault = InjectedFault(FileStep::Close, temporaryPath); fault != 0) {
+            return fail("cannot close the new", path, fault);
+        }
+        if (const int error = file.Close(); error != 0) {
+            return fail("cannot close the new", path, error);
+        }
+    }
+    // One flush of the file system for all of them, before any is renamed into place.
+    const std::string& first = files.front().first;
+    const int directoryFd =
+        ::open(DirectoryOfPath(first).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd < 0) {
+        return fail("cannot open the folder of", first, errno);
+    }
+    UniqueDescriptor directory(directoryFd);
+    if (const int fault = InjectedFault(FileStep::Fsync, first); fault != 0) {
+        return fail("cannot flush the new", first, fault);
+    }
+    if (::syncfs(directory.Get()) != 0) {
+        return fail("cannot flush the new", first, errno);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i].first;
+        const int fault = InjectedFault(FileStep::Rename, path);
+        if (fault != 0 || ::rename(temporaries[i].c_str(), path.c_str()) != 0) {
+            const int error = fault != 0 ? fault : errno;
+            temporaries.erase(temporaries.begin(),
+                              temporaries.begin() + static_cast<std::ptrdiff_t>(i));
+            return fail("cannot put in place", path, error);
+        }
+    }
+    return SyncDirectoryOf(first, "replaced, but cannot flush the directory of");
+}
+
 Status RemoveFile(const std::string& path) {
     if (const int fault = InjectedFault(FileStep::Unlink, path); fault != 0) {
         return SystemFailure("cannot delete", path, fault);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/result.h"
 #include "platform/unique_descriptor.h"
@@ -68,6 +69,12 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                              const std::string& temporaryPath);
 
+// Replaces several files of one directory, each as ReplaceFileAtomically does, with one
+// flush of the file system for all of them rather than two for each: every new file is
+// written to a temporary of its own, all are flushed, then each is renamed into place and
+// the directory flushed. A failure before the renames leaves every old file; one during
+// them leaves the files renamed so far replaced and the others as they were.
+Status ReplaceFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files);
 // Removes the file `path`; a missing file is no failure. The directory is then fsynced, so
 // the removal is on disk before the caller goes on.
 Status RemoveFile(const std::string& path);

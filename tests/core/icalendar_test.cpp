@@ -531,6 +531,54 @@ TEST(ICalendarReading, HandWrittenFixtures) {
     }
 }
 
+// Files other programs wrote (tests/core/data/written_elsewhere/README.md says whose): what
+// each gives as event lines, what it refuses and why, and what it leaves out.
+TEST(ICalendarReading, FilesWrittenElsewhere) {
+    const struct {
+        const char* file;
+        std::vector<std::string> lines;
+        std::vector<std::string> refused;  // the reasons, in order
+        std::size_t todos, journalEntries, freeBusy;
+    } cases[] = {
+        {"multiple.ics",
+         {"2452999,12,25,2003,0,\"Christmas Day\",\"None" SEP "0" SEP "Once" SEP "\"\r\n",
+          "2452761,5,1,2003,0,\"Boxing Day\",\"None" SEP "0" SEP "Once" SEP "\"\r\n",
+          "2452999,12,25,2003,0,\"Christmas again!\",\"None" SEP "0" SEP "Once" SEP "\"\r\n"},
+         {},
+         0,
+         0,
+         0},
+        {"encoding.ics", {}, {"starts at a time of day (10:00)"}, 0, 0, 0},
+        {"rfc5545_examples.ics",
+         {"2450755,11,2,1997,0,\"Our Blissful Anniversary\",\"ANNIVERSARY" SEP "0" SEP "Yearly" SEP
+          "\"\r\n"},
+         {"starts at a time of day (16:30)", "starts at a time of day (16:30)",
+          "lasts from 2007-06-28 to the day before 2007-07-09"},
+         1,
+         1,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto contents = ReadCalendarText(Fixture(std::string("written_elsewhere/") + c.file));
+        ASSERT_TRUE(contents) << contents.Error();
+        std::vector<std::string> lines;
+        for (const auto& entry : contents->entries) {
+            lines.push_back(FormatEventLine(entry.record));
+        }
+        EXPECT_EQ(lines, c.lines);
+        std::vector<std::string> reasons;
+        for (const auto& refused : contents->refused) {
+            reasons.push_back(refused.reason);
+        }
+        EXPECT_EQ(reasons, c.refused);
+        EXPECT_EQ(contents->notes.todos, c.todos);
+        EXPECT_EQ(contents->notes.journalEntries, c.journalEntries);
+        EXPECT_EQ(contents->notes.freeBusy, c.freeBusy);
+        EXPECT_FALSE(contents->notes.cutShort);
+    }
+}
+
 // The alarm the notice days came from keeps its own text: only its trigger moves.
 TEST(ICalendarWriting, AnItemKeepsWhatAnotherProgramStoredInIt) {
     const std::string previous = Calendar(

@@ -166,6 +166,39 @@ TEST(ReplaceFileAtomically, NamedTemporaryOverwritesALeftoverAndIsGoneAfterwards
     }
 }
 
+// Several files with one flush: all in place, or on a failure before the renames none and
+// no temporary left; a failed rename leaves those before it replaced.
+TEST(ReplaceFilesAtomically, AllOrTheOnesBeforeAFailedRenameAndNoTemporaryLeft) {
+    const struct {
+        FileStep step;
+        const char* failingFile;  // nullptr: no fault
+        const char* a;
+        const char* b;
+    } cases[] = {
+        {FileStep::Open, nullptr, "new a", "new b"},   {FileStep::Open, ".b.new", "old a", "old b"},
+        {FileStep::Close, ".a.new", "old a", "old b"}, {FileStep::Fsync, "a", "old a", "old b"},
+        {FileStep::Rename, "b", "new a", "old b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(FileStepName(c.step));
+        TempDirectory directory;
+        directory.Write("a", "old a");
+        directory.Write("b", "old b");
+        const std::string failing = c.failingFile == nullptr ? "" : c.failingFile;
+        SetFileFaultHook([&](FileStep step, const std::string& path) {
+            const std::string name = path.substr(path.rfind('/') + 1);
+            return !failing.empty() && step == c.step && name.starts_with(failing) ? EIO : 0;
+        });
+        const Status status = ReplaceFilesAtomically(
+            {{directory.File("a"), "new a"}, {directory.File("b"), "new b"}});
+        SetFileFaultHook(nullptr);
+        EXPECT_EQ(status.Ok(), failing.empty()) << (status ? "" : status.Error());
+        EXPECT_EQ(directory.Read("a"), c.a);
+        EXPECT_EQ(directory.Read("b"), c.b);
+        EXPECT_EQ(directory.Listing(), "a b ");
+    }
+}
+
 // Every step of a replacement failing with each error a disk gives: the old file stays
 // (until the rename has happened), no temporary is left, the message names the file and the
 // reason, and the same replacement succeeds once the fault is gone.
