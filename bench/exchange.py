@@ -40,6 +40,7 @@ def measure(label, events, runs, prepare, command, rows, **kwargs):
         times.append(elapsed)
         peaks.append(peak)
     rows.append((label, events, statistics.median(times), max(peaks)))
+    print(f"| {label} | {events:,} | {rows[-1][2]:.2f} s | {rows[-1][3]:.0f} MiB |", flush=True)
 
 
 def main():
@@ -56,6 +57,8 @@ def main():
     make_events = os.path.join(args.build, "bench", "make_events")
     work = tempfile.mkdtemp(prefix="tallimo-exchange-")
     rows = []
+    print("| command | events | wall time | peak memory |")
+    print("|---|---:|---:|---:|", flush=True)
     try:
         big = os.path.join(work, "big")
         small = os.path.join(work, "small")
@@ -85,24 +88,35 @@ def main():
         measure("tallimo sync, nothing to do", args.vdir_events, args.runs, lambda: None,
                 lambda: [tallimo, "sync", "--vdir", synced, small], rows)
 
-        if shutil.which("calcurse"):
-            data = os.path.join(work, "calcurse")
-
-            def clean_calcurse():
-                shutil.rmtree(data, ignore_errors=True)
-                os.mkdir(data)
-
-            measure("calcurse -i FILE (import)", args.events, args.runs, clean_calcurse,
-                    lambda: ["calcurse", "-D", data, "-q", "-i", calendar], rows)
-            measure("calcurse -x ical (export)", args.events, args.runs, lambda: None,
-                    lambda: ["calcurse", "-D", data, "-x", "ical"], rows)
-        if shutil.which("khal"):
+        if shutil.which("khal") or shutil.which("calcurse"):
             peer = os.path.join(work, "peer")
             os.mkdir(peer)
             subprocess.run([make_events, str(args.peer_events), peer], check=True)
             peer_calendar = os.path.join(work, "peer.ics")
             subprocess.run([tallimo, "export", peer_calendar, peer], check=True,
                            stdout=subprocess.DEVNULL)
+            if shutil.which("calcurse"):
+                data = os.path.join(work, "calcurse")
+
+                def clean_calcurse():
+                    shutil.rmtree(data, ignore_errors=True)
+                    os.mkdir(data)
+
+                measure("calcurse -i FILE (import)", args.peer_events, args.runs, clean_calcurse,
+                        lambda: ["calcurse", "-D", data, "-q", "-i", peer_calendar], rows)
+                measure("calcurse -xical (export)", args.peer_events, args.runs, lambda: None,
+                        lambda: ["calcurse", "-D", data, "-xical"], rows)
+            fresh_peer = os.path.join(work, "fresh_peer")
+
+            def clean_fresh_peer():
+                shutil.rmtree(fresh_peer, ignore_errors=True)
+                os.mkdir(fresh_peer)
+                shutil.copy(os.path.join(big, "Tal_Opt.dat"), fresh_peer)
+
+            measure("tallimo import FILE (the same events)", args.peer_events, args.runs,
+                    clean_fresh_peer, lambda: [tallimo, "import", peer_calendar, fresh_peer], rows)
+            measure("tallimo export FILE (the same events)", args.peer_events, args.runs,
+                    lambda: None, lambda: [tallimo, "export", peer_calendar + ".out", peer], rows)
             home = os.path.join(work, "khal")
             khal_vdir = os.path.join(home, "cal")
             config = os.path.join(home, "config")
@@ -117,19 +131,16 @@ def main():
                                  f"longdatetimeformat = %Y-%m-%d %H:%M\n"
                                  f"[sqlite]\npath = {home}/khal.db\n")
 
-            measure("khal import --batch FILE (one file per event)", args.peer_events,
-                    args.runs, clean_khal,
-                    lambda: ["khal", "-c", config, "import", "--batch", "-a", "cal",
-                             peer_calendar], rows)
+            if shutil.which("khal"):
+                measure("khal import --batch FILE (one file per event)", args.peer_events,
+                        args.runs, clean_khal,
+                        lambda: ["khal", "-c", config, "import", "--batch", "-a", "cal",
+                                 peer_calendar], rows)
             measure("tallimo export --vdir (the same events)", args.peer_events, args.runs,
                     lambda: shutil.rmtree(vdir, ignore_errors=True),
                     lambda: [tallimo, "export", "--vdir", vdir, peer], rows)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("| command | events | wall time | peak memory |")
-    print("|---|---:|---:|---:|")
-    for label, events, seconds, peak in rows:
-        print(f"| {label} | {events:,} | {seconds:.2f} s | {peak:.0f} MiB |")
 
 
 if __name__ == "__main__":

@@ -1350,12 +1350,21 @@ void WriteCalendarText(const std::vector<CalendarEntry>& entries, std::time_t st
     // The calendar's own lines as libical writes them, around VEVENTs written one by one.
     const std::string empty = TextOf(NewCalendar().get());
     const std::size_t end = empty.rfind("END:VCALENDAR");
-    sink(std::string_view(empty).substr(0, end));
-    for (const CalendarEntry& entry : entries) {
-        const ComponentPointer event(NewEvent(entry, stamp));
-        sink(TextOf(event.get()));
+    const std::string_view head = std::string_view(empty).substr(0, end);
+    const std::string_view tail = std::string_view(empty).substr(end);
+    sink(head);
+    // A few hundred VEVENTs at a time: libical's writing of each one alone costs more in
+    // its buffers than the writing itself.
+    constexpr std::size_t kBatch = 4096;
+    for (std::size_t first = 0; first < entries.size(); first += kBatch) {
+        const ComponentPointer batch = NewCalendar();
+        for (std::size_t i = first; i < std::min(entries.size(), first + kBatch); ++i) {
+            icalcomponent_add_component(batch.get(), NewEvent(entries[i], stamp));
+        }
+        const std::string text = TextOf(batch.get());
+        sink(std::string_view(text).substr(head.size(), text.size() - head.size() - tail.size()));
     }
-    sink(std::string_view(empty).substr(end));
+    sink(tail);
 }
 
 std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_view previous) {
