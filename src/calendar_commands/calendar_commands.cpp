@@ -301,7 +301,7 @@ int RunImport(const std::string& dataDirectory, const CalendarPlace& place,
     }
     ListRefused(contents.refused, "imported", err);
     if (contents.notes.cutShort) {
-        err << "tallimo: " << MessageText(place.path)
+        err << "tallimo: " << (place.path == "-" ? "standard input" : MessageText(place.path))
             << " is cut short: it ends inside its calendar; the events before the cut were read\n";
     }
     core::NewEvents fresh = core::NewEventsOf(events->records, contents.entries);

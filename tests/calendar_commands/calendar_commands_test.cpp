@@ -213,7 +213,8 @@ TEST_F(CalendarCommandsTest, ImportStatusesDryRunAndStandardInput) {
         {"cut short", start + event + "BEGIN:VEVENT\r\nUID:c\r\nSUMMARY:Half", false, 3,
          "imported 1 event from standard input (0 already there, 1 not imported)\n",
          "not imported: \"Half\" (c): is cut short\n"
-         "tallimo: - is cut short: it ends inside its calendar; the events before the cut were "
+         "tallimo: standard input is cut short: it ends inside its calendar; the events before the "
+         "cut were "
          "read\n",
          true},
         {"not a calendar", "hello\r\n", false, 1, "",
