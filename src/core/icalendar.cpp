@@ -1367,8 +1367,36 @@ void WriteCalendarText(const std::vector<CalendarEntry>& entries, std::time_t st
     sink(tail);
 }
 
+namespace {
+
+// The item's text is one libical may parse whole: within the bounds the reader keeps to.
+bool WithinBounds(std::string_view text) {
+    if (text.size() > kItemByteLimit) {
+        return false;
+    }
+    int depth = 0;
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        if (StartsWithWord(line, "BEGIN:") && ++depth > kNestingLimit + 1) {
+            return false;
+        }
+        if (StartsWithWord(line, "END:")) {
+            --depth;
+        }
+        if (++lines > kComponentLineLimit + 100 || end - start > kComponentByteLimit) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_view previous) {
-    if (!previous.empty()) {
+    if (!previous.empty() && WithinBounds(previous)) {
         const std::string terminated(previous.substr(0, previous.find('\0')));
         ComponentPointer root(icalparser_parse_string(terminated.c_str()));
         if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {

@@ -1,5 +1,7 @@
 #include "core/icalendar.h"
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -601,7 +603,17 @@ TEST(ICalendarWriting, AnItemKeepsWhatAnotherProgramStoredInIt) {
     EXPECT_THAT(text, HasSubstr("UID:phone-1\r\n"));
     EXPECT_THAT(text, HasSubstr("DTSTAMP:20240101T120000Z\r\n"));
 
-    // Without a usable previous text the item is written fresh.
+    // Without a usable previous text the item is written fresh: garbage, or an item past the
+    // reader's bounds, which libical would take minutes over (its removal of each property it
+    // cannot read goes over all the others; the alarm ends the test if that comes back).
+    std::string malformed = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:phone-1\r\n";
+    for (int i = 0; i < 250000; ++i) {
+        malformed += "DTSTART:bad\r\n";
+    }
+    malformed += "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    ::alarm(30);
+    EXPECT_EQ(EventLines(ItemText(entry, kStamp, malformed)), EventLines(ItemText(entry, kStamp)));
+    ::alarm(0);
     const std::string fresh = ItemText(entry, kStamp, "garbage");
     EXPECT_EQ(EventLines(fresh), EventLines(ItemText(entry, kStamp)));
     EXPECT_THAT(fresh, HasSubstr("BEGIN:VCALENDAR\r\n"));
