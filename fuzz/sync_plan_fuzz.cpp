@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SyncInput input;
     input.eventFileBytes = std::string(parts[0]);
     if (parts.size() > 1) {
-        const auto states = ParseSyncState(parts[1]);
+        const auto states = ParseSyncState(parts[1]).states;
         if (!states.empty()) {
             input.pairs = states.front().pairs;
         }

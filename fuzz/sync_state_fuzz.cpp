@@ -13,9 +13,18 @@ using fuzz_support::Check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tallimo::core;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::vector<SyncState> states = ParseSyncState(bytes);
+    const std::vector<SyncState> states = ParseSyncState(bytes).states;
+    // A pair read from the older format has no id until the next sync gives it one; the
+    // writer is only handed pairs that have one.
+    for (const SyncState& state : states) {
+        for (const SyncPair& pair : state.pairs) {
+            if (pair.id.empty()) {
+                return 0;
+            }
+        }
+    }
     const std::string written = FormatSyncState(states);
-    const std::vector<SyncState> again = ParseSyncState(written);
+    const std::vector<SyncState> again = ParseSyncState(written).states;
     Check(again.size() == states.size());
     for (std::size_t i = 0; i < states.size(); ++i) {
         Check(again[i].vdir == states[i].vdir);

@@ -319,7 +319,10 @@ TEST(ICalendarReading, EachEventIsTakenOrRefusedWithItsReason) {
         if (c.refused == nullptr) {
             EXPECT_THAT(contents->refused, ::testing::IsEmpty());
             ASSERT_EQ(contents->entries.size(), 1u);
-            EXPECT_EQ(FormatEventLine(contents->entries[0].record), c.taken);
+            EventRecord record = contents->entries[0].record;
+            EXPECT_EQ(record.extras, "id=x" SEP);
+            RemoveDetailItem(record.extras, "id");
+            EXPECT_EQ(FormatEventLine(record), c.taken);
         } else {
             EXPECT_THAT(contents->entries, ::testing::IsEmpty());
             ASSERT_EQ(contents->refused.size(), 1u);
@@ -566,7 +569,9 @@ TEST(ICalendarReading, FilesWrittenElsewhere) {
         ASSERT_TRUE(contents) << contents.Error();
         std::vector<std::string> lines;
         for (const auto& entry : contents->entries) {
-            lines.push_back(FormatEventLine(entry.record));
+            EventRecord record = entry.record;
+            RemoveDetailItem(record.extras, "id");
+            lines.push_back(FormatEventLine(record));
         }
         EXPECT_EQ(lines, c.lines);
         std::vector<std::string> reasons;
