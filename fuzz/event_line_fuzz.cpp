@@ -18,7 +18,8 @@ bool CarriesUnwritable(const tallimo::EventRecord& r) {
     const auto has = [](const std::string& s) {
         return s.find_first_of("\"\r\n") != std::string::npos;
     };
-    return has(r.title) || has(r.eventType) || has(r.noticeDaysText) || has(r.notifyWord);
+    return has(r.title) || has(r.eventType) || has(r.noticeDaysText) || has(r.notifyWord) ||
+           has(r.extras);
 }
 
 }  // namespace

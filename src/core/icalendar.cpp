@@ -778,6 +778,16 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& no
     }
     const char* uid = icalcomponent_get_uid(event);
     entry.uid = uid == nullptr ? "" : uid;
+    // A value cannot carry control characters, and blanks at its end do not come back: the id
+    // is the UID as it will read once written out, so that an export read back finds the
+    // same event.
+    std::erase_if(entry.uid, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    });
+    while (!entry.uid.empty() && (entry.uid.back() == ' ' || entry.uid.back() == '\t')) {
+        entry.uid.pop_back();
+    }
     if (!entry.uid.empty()) {
         SetDetailItem(record.extras, kIdKey, entry.uid);
     }

@@ -627,6 +627,23 @@ TEST(ICalendarWriting, AnItemKeepsWhatAnotherProgramStoredInIt) {
 // An event is known by its UID: read, it is the record's id; written, the id is the UID
 // again; the same UID twice in one file is one event; a cancelled event or one that skips
 // dates is told apart from the other refusals, as the file would show it as if it held.
+// A UID with what no value can carry (a bare CR) or blanks at its end is taken as it reads
+// once written out, so that an export read back is the same event and not a second one.
+TEST(ICalendarIdentity, TheIdIsTheUidAsItGoesOut) {
+    const auto contents = ReadCalendarText(
+        Calendar("BEGIN:VEVENT\nUID:vote@ex\r*ample   \nDTSTART;VALUE=DATE:20240109\n"
+                 "SUMMARY:Vote\nEND:VEVENT"));
+    ASSERT_TRUE(contents) << contents.Error();
+    ASSERT_EQ(contents->entries.size(), 1u);
+    EXPECT_EQ(contents->entries[0].uid, "vote@ex*ample");
+    EXPECT_EQ(contents->entries[0].record.extras, "id=vote@ex*ample" SEP);
+    const auto back = ReadCalendarText(CalendarText(contents->entries, kStamp));
+    ASSERT_TRUE(back) << back.Error();
+    ASSERT_EQ(back->entries.size(), 1u);
+    EXPECT_EQ(back->entries[0].uid, "vote@ex*ample");
+    EXPECT_EQ(back->entries[0].record, contents->entries[0].record);
+}
+
 TEST(ICalendarIdentity, TheUidIsTheIdBothWays) {
     const auto contents = ReadCalendarText(Calendar(
         "BEGIN:VEVENT\nUID:a@phone\nDTSTART;VALUE=DATE:20240109\nSUMMARY:Dentist\nEND:VEVENT\n"
