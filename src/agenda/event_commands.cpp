@@ -82,20 +82,6 @@ Result<std::string> PanelText(const std::string& argument, const std::string& co
     return trimmed;
 }
 
-const char* NotifyWordOf(NotifyKind kind) {
-    switch (kind) {
-        case NotifyKind::Yearly:
-            return "Yearly";
-        case NotifyKind::Monthly:
-            return "Monthly";
-        case NotifyKind::Weekly:
-            return "Weekly";
-        case NotifyKind::Once:
-            break;
-    }
-    return "Once";
-}
-
 int YearOfWalk(const core::WalkDate& date) {
     return date.year < 100 ? 1900 + date.year : date.year;
 }

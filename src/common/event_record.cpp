@@ -8,6 +8,20 @@
 
 namespace tallimo {
 
+const char* NotifyWordOf(NotifyKind kind) {
+    switch (kind) {
+        case NotifyKind::Yearly:
+            return "Yearly";
+        case NotifyKind::Monthly:
+            return "Monthly";
+        case NotifyKind::Weekly:
+            return "Weekly";
+        case NotifyKind::Once:
+            break;
+    }
+    return "Once";
+}
+
 std::ostream& operator<<(std::ostream& os, NotifyKind kind) {
     switch (kind) {
         case NotifyKind::Once:

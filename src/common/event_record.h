@@ -34,6 +34,9 @@ struct EventRecord {
     friend bool operator==(const EventRecord&, const EventRecord&) = default;
 };
 
+// The word the calendar writes for a kind: "Once", "Yearly", "Monthly" or "Weekly".
+const char* NotifyWordOf(NotifyKind kind);
+
 std::ostream& operator<<(std::ostream& os, NotifyKind kind);
 std::ostream& operator<<(std::ostream& os, const EventRecord& record);
 

@@ -86,20 +86,6 @@ std::string CodePointName(char32_t codePoint) {
     return text;
 }
 
-const char* CanonicalWord(NotifyKind kind) {
-    switch (kind) {
-        case NotifyKind::Yearly:
-            return "Yearly";
-        case NotifyKind::Monthly:
-            return "Monthly";
-        case NotifyKind::Weekly:
-            return "Weekly";
-        case NotifyKind::Once:
-            break;
-    }
-    return "Once";
-}
-
 // Days before the start of the first notice: the notice program announces an occurrence
 // while the days until it are at most notice days - 1. Nothing when it is never announced.
 std::optional<int> AlarmDays(double noticeDays) {
@@ -755,7 +741,7 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& no
     record.title = std::move(std::get<std::string>(title));
     record.eventType = std::move(std::get<std::string>(type));
     record.noticeDaysText = NoticeDaysText(alarmDays);
-    record.notifyWord = CanonicalWord(kind);
+    record.notifyWord = NotifyWordOf(kind);
     if (auto hint = XProperty(event, kNoticeDaysProperty)) {
         auto text = Utf8ToCp437(Unbracketed(*hint));
         if (text && text->find_first_of("\"\xAD") == std::string::npos &&
@@ -1083,7 +1069,7 @@ void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::t
         SetMonthEndParts(rule, kind, record.month, record.day);
         icalcomponent_add_property(event, icalproperty_new_rrule(rule));
     }
-    if (record.notifyWord != CanonicalWord(kind)) {
+    if (record.notifyWord != NotifyWordOf(kind)) {
         icalcomponent_add_property(
             event, NewXProperty(kNotifyWordProperty, "[" + Cp437ToUtf8(record.notifyWord) + "]"));
     }
@@ -1228,7 +1214,7 @@ void UpdateEventProperties(icalcomponent* event, const CalendarEntry* before,
     }
     if (was == nullptr || was->notifyWord != record.notifyWord) {
         RemoveXProperty(event, kNotifyWordProperty);
-        if (record.notifyWord != CanonicalWord(kind)) {
+        if (record.notifyWord != NotifyWordOf(kind)) {
             icalcomponent_add_property(
                 event,
                 NewXProperty(kNotifyWordProperty, "[" + Cp437ToUtf8(record.notifyWord) + "]"));
@@ -1303,7 +1289,7 @@ std::string DerivedUid(const EventRecord& record, int occurrence) {
     identity += '\0';
     identity += record.title;
     identity += '\0';
-    identity += CanonicalWord(NotifyKindOfWord(record.notifyWord));
+    identity += NotifyWordOf(NotifyKindOfWord(record.notifyWord));
     if (occurrence > 1) {
         identity += '\0' + std::to_string(occurrence);
     }
