@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "agenda/event_commands.h"
@@ -57,6 +59,35 @@ constexpr const char* kStatusFooter =
     "Exit status 0 when it ran, 1 when the data directory or its files cannot be\n"
     "used, 2 for a command line it cannot take. See tallimo(1).";
 
+// --once, --weekly, --monthly and --yearly, each excluding the others, with their help texts.
+void AddKindFlags(CLI::App& app, std::array<bool, 4>& given,
+                  const std::array<const char*, 4>& help) {
+    const char* const names[] = {"--once", "--weekly", "--monthly", "--yearly"};
+    std::array<CLI::Option*, 4> flags{};
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        flags[i] = app.add_flag(names[i], given[i], help[i]);
+    }
+    for (CLI::Option* flag : flags) {
+        for (CLI::Option* other : flags) {
+            if (flag != other) {
+                flag->excludes(other);
+            }
+        }
+    }
+}
+
+// The kind of the flag given, if any.
+std::optional<NotifyKind> KindOfFlags(const std::array<bool, 4>& given) {
+    const NotifyKind byFlag[] = {NotifyKind::Once, NotifyKind::Weekly, NotifyKind::Monthly,
+                                 NotifyKind::Yearly};
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        if (given[i]) {
+            return byFlag[i];
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 command::Subcommand AddSubcommand() {
@@ -85,17 +116,9 @@ command::Subcommand AddSubcommand() {
         CLI::Option* daysOption =
             app.add_option("--days", *days, "Notice days: announced on the N days ending with it")
                 ->type_name("N");
-        CLI::Option* once = app.add_flag("--once", (*kinds)[0], "On that day only (the default)");
-        CLI::Option* weekly = app.add_flag("--weekly", (*kinds)[1], "Every seventh day after it");
-        CLI::Option* monthly = app.add_flag("--monthly", (*kinds)[2], "On its day every month");
-        CLI::Option* yearly = app.add_flag("--yearly", (*kinds)[3], "On its day every year");
-        for (CLI::Option* kind : {once, weekly, monthly, yearly}) {
-            for (CLI::Option* other : {once, weekly, monthly, yearly}) {
-                if (kind != other) {
-                    kind->excludes(other);
-                }
-            }
-        }
+        AddKindFlags(app, *kinds,
+                     {"On that day only (the default)", "Every seventh day after it",
+                      "On its day every month", "On its day every year"});
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
         return [request, date, dateText, days, kinds,
@@ -104,12 +127,8 @@ command::Subcommand AddSubcommand() {
             if (daysOption->count() > 0) {
                 request->noticeDays = *days;
             }
-            const NotifyKind byFlag[] = {NotifyKind::Once, NotifyKind::Weekly, NotifyKind::Monthly,
-                                         NotifyKind::Yearly};
-            for (std::size_t i = 0; i < kinds->size(); ++i) {
-                if ((*kinds)[i]) {
-                    request->notifyKind = byFlag[i];
-                }
+            if (const auto kind = KindOfFlags(*kinds)) {
+                request->notifyKind = *kind;
             }
             return Print(RunAdd(*request, context.environment, ClockNow(), LocaleCodeset()),
                          context);
@@ -243,17 +262,8 @@ command::Subcommand EditSubcommand() {
             app.add_option("--type", (*texts)[2], "Its new type")->type_name("T");
         CLI::Option* daysOption =
             app.add_option("--days", (*texts)[3], "Its new notice days")->type_name("N");
-        CLI::Option* once = app.add_flag("--once", (*kinds)[0], "On its day only");
-        CLI::Option* weekly = app.add_flag("--weekly", (*kinds)[1], "Every seventh day");
-        CLI::Option* monthly = app.add_flag("--monthly", (*kinds)[2], "Every month");
-        CLI::Option* yearly = app.add_flag("--yearly", (*kinds)[3], "Every year");
-        for (CLI::Option* kind : {once, weekly, monthly, yearly}) {
-            for (CLI::Option* other : {once, weekly, monthly, yearly}) {
-                if (kind != other) {
-                    kind->excludes(other);
-                }
-            }
-        }
+        AddKindFlags(app, *kinds,
+                     {"On its day only", "Every seventh day", "Every month", "Every year"});
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
         return [request, date, texts, kinds, dateOption, titleOption, typeOption,
@@ -270,12 +280,8 @@ command::Subcommand EditSubcommand() {
             if (daysOption->count() > 0) {
                 request->noticeDays = (*texts)[3];
             }
-            const NotifyKind byFlag[] = {NotifyKind::Once, NotifyKind::Weekly, NotifyKind::Monthly,
-                                         NotifyKind::Yearly};
-            for (std::size_t i = 0; i < kinds->size(); ++i) {
-                if ((*kinds)[i]) {
-                    request->notifyKind = byFlag[i];
-                }
+            if (const auto kind = KindOfFlags(*kinds)) {
+                request->notifyKind = *kind;
             }
             return Print(RunEdit(*request, context.environment, ClockNow(), LocaleCodeset()),
                          context);
