@@ -131,7 +131,9 @@ class NotifyTest(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         lines = run.stderr.splitlines()
         self.assertEqual(len(lines), 1, run.stderr)
-        self.assertTrue(lines[0].startswith("tallimo notify: no session bus"), lines[0])
+        # The reason in brackets is the system's own text for the error.
+        self.assertRegex(lines[0],
+                         r"^tallimo notify: no session bus to send notifications on \(.+\)$")
         self.assertEqual(run.stdout, "")
 
     def test_usage_and_help(self):
