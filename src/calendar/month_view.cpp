@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "calendar/calendar_rules.h"
+#include "editing/day_events.h"
 
 namespace tallimo::calendar {
 
@@ -156,15 +157,7 @@ void MonthViewRun::DrawDay(int day) {
     const DayCell cell = DayCellOf(day, view_.firstWeekday, view_.top, view_.left);
     TextAt(ctx_, cell.row, cell.column, number, colour);
     if (selected) {
-        for (int slot = 1; slot <= editing::kPanelSlots; ++slot) {
-            const auto entry =
-                static_cast<std::size_t>(tables_.SlotEntry(ctx_.month, day, ctx_.year, slot));
-            const auto index = static_cast<std::size_t>(slot - 1);
-            view_.panelLists.titles[index] =
-                entry < tables_.eventTitles.size() ? tables_.eventTitles[entry] : std::string();
-            view_.panelLists.details[index] =
-                entry < tables_.eventDetails.size() ? tables_.eventDetails[entry] : std::string();
-        }
+        view_.panelLists = editing::EventsOfDay(tables_, ctx_.month, day, ctx_.year).lists;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calendar/screen/screen.h"
+#include "editing/day_events.h"
 #include "editing/event_editor_layout.h"
 #include "editing/list_picker.h"
 #include "editing/panel_changes.h"
@@ -297,16 +298,10 @@ class Editor {
             bool typed = false;
             std::optional<std::size_t> rowBefore;  // the row it stood in before the re-read
         };
-        DayEventLists lists;
-        for (std::size_t slot = 0; slot < kRows; ++slot) {
-            const auto entry = static_cast<std::size_t>(files_.tables.SlotEntry(
-                ctx_.month, ctx_.day, ctx_.year, static_cast<int>(slot) + 1));
-            lists.titles[slot] = files_.tables.eventTitles[entry];
-            lists.details[slot] = files_.tables.eventDetails[entry];
-        }
+        const DayEvents day = EventsOfDay(files_.tables, ctx_.month, ctx_.day, ctx_.year);
         EventPanelState onDisk;
-        LoadPanelValues(onDisk, lists);
-        const auto storedNow = StoredEventsOfDay(files_.tables, ctx_.month, ctx_.day, ctx_.year);
+        LoadPanelValues(onDisk, day.lists);
+        const auto& storedNow = day.stored;
 
         std::vector<Row> rows;
         for (std::size_t slot = 0; slot < kRows; ++slot) {

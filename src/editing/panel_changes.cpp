@@ -1,6 +1,7 @@
 #include "editing/panel_changes.h"
 
 #include "common/dates.h"
+#include "editing/day_events.h"
 
 namespace tallimo::editing {
 namespace {
@@ -35,10 +36,8 @@ std::vector<core::EventChange> ChangesOf(const std::vector<PendingEntry>& entrie
 
 }  // namespace
 
-StoredEvent StoredEventInSlot(const calendar::OccurrenceTables& tables, int month, int day,
-                              int year, int slot) {
+StoredEvent StoredEventOfEntry(const calendar::OccurrenceTables& tables, std::int32_t entry) {
     StoredEvent stored;
-    const std::int32_t entry = tables.SlotEntry(month, day, year, slot);
     if (entry <= 0 || static_cast<std::size_t>(entry) >= tables.eventNumbers.size()) {
         return stored;
     }
@@ -51,14 +50,14 @@ StoredEvent StoredEventInSlot(const calendar::OccurrenceTables& tables, int mont
     return stored;
 }
 
+StoredEvent StoredEventInSlot(const calendar::OccurrenceTables& tables, int month, int day,
+                              int year, int slot) {
+    return StoredEventOfEntry(tables, tables.SlotEntry(month, day, year, slot));
+}
+
 std::array<StoredEvent, 4> StoredEventsOfDay(const calendar::OccurrenceTables& tables, int month,
                                              int day, int year) {
-    std::array<StoredEvent, 4> stored;
-    for (int slot = 1; slot <= kRows; ++slot) {
-        stored[static_cast<std::size_t>(slot - 1)] =
-            StoredEventInSlot(tables, month, day, year, slot);
-    }
-    return stored;
+    return EventsOfDay(tables, month, day, year).stored;
 }
 
 std::optional<std::string> NotifyWordOf(std::string_view typed) {

@@ -31,10 +31,12 @@ struct StoredEvent {
     core::EventIdentity Identity() const { return {number, start, title, kind}; }
 };
 
+// The stored event of a table entry: entry 0 for no entry.
+StoredEvent StoredEventOfEntry(const calendar::OccurrenceTables& tables, std::int32_t entry);
 // The stored event in one slot of a day: entry 0 when the slot is empty.
 StoredEvent StoredEventInSlot(const calendar::OccurrenceTables& tables, int month, int day,
                               int year, int slot);
-// The stored events of slots 1..4 of a day, at index 0..3.
+// The stored events of a day's panel rows 1..4 (day_events.h), at index 0..3.
 std::array<StoredEvent, 4> StoredEventsOfDay(const calendar::OccurrenceTables& tables, int month,
                                              int day, int year);
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "calendar/tables/occurrences.h"
+#include "editing/day_events.h"
 #include "editing/editing_test_support.h"
 #include "editing/panel_changes.h"
 #include "platform/files.h"
@@ -79,15 +80,9 @@ class EventEditorTest : public ::testing::Test {
         calendar::ExpandOccurrences(tables, dataDirectory, 2026);
         ShowDay();
     }
+    // As the month view loads the panel.
     void ShowDay() {
-        DayEventLists lists;
-        for (int slot = 1; slot <= 4; ++slot) {
-            const auto entry =
-                static_cast<std::size_t>(tables.SlotEntry(ctx.month, ctx.day, ctx.year, slot));
-            lists.titles[static_cast<std::size_t>(slot - 1)] = tables.eventTitles[entry];
-            lists.details[static_cast<std::size_t>(slot - 1)] = tables.eventDetails[entry];
-        }
-        ShowEventPanel(ctx, panel, lists, false);
+        ShowEventPanel(ctx, panel, EventsOfDay(tables, ctx.month, ctx.day, ctx.year).lists, false);
     }
 
     // The month view's last input before the editor was called.
@@ -612,6 +607,49 @@ TEST_F(EventEditorTest, F4DeletesTheRowsStoredEventAndLeaves) {
               kMay9 + test::EventLine({2461172, 5, 11, 2026, 2, "Review", "Work", "2", "Once"}));
     EXPECT_FALSE(tables.HasEvents(5, 10, 2026));
     EXPECT_EQ(panel.exitCode, 6);
+}
+
+// The panel shows the day in time order; each row still edits and deletes its own event,
+// and the file keeps its order.
+const std::string kMay10Concert =
+    test::EventLine({2461171, 5, 10, 2026, 2, "19:00-21:30 Concert", "Soiree", "2", "Once"});
+const std::string kMay10Lunch =
+    test::EventLine({2461171, 5, 10, 2026, 3, "Lunch", "Work", "1", "Once"});
+const std::string kMay10Dentist =
+    test::EventLine({2461171, 5, 10, 2026, 4, "10:30 Dentist", "Personal", "1", "Once"});
+
+TEST_F(EventEditorTest, RowsInTimeOrderEditTheirOwnEvents) {
+    Start(kMay9 + kMay10Concert + kMay10Lunch + kMay10Dentist + kMay11);
+    EXPECT_EQ(Value(1), "Lunch");
+    EXPECT_EQ(Value(5), "10:30 Dentist");
+    EXPECT_EQ(Value(9), "19:00-21:30 Concert");
+    EXPECT_EQ(RowBytes(platform.Screen(), 22, 4, 19), "19:00-21:30 Concert");
+    LastInputEnter();
+    Push(platform, {Key::Down(), Key::Home()});
+    platform.PushText("11");  // over "10": the dentist moves to 11:30
+    Push(platform, {Key::Down(), Key::Tab(), Key::Tab(), Key::End()});
+    platform.PushText("0");  // the concert's notice days 2 -> 20
+    Push(platform, {Key::F(10)});
+    Edit();
+    EXPECT_EQ(
+        EventFile(),
+        kMay9 +
+            test::EventLine(
+                {2461171, 5, 10, 2026, 2, "19:00-21:30 Concert", "Soiree", "20", "Once"}) +
+            kMay10Lunch +
+            test::EventLine({2461171, 5, 10, 2026, 4, "11:30 Dentist", "Personal", "1", "Once"}) +
+            test::EventLine({2461172, 5, 11, 2026, 5, "Review", "Work", "2", "Once"}));
+}
+
+TEST_F(EventEditorTest, F4OnARowInTimeOrderDeletesThatRowsEvent) {
+    Start(kMay10Concert + kMay10Lunch + kMay10Dentist);
+    LastInputEnter();
+    Push(platform, {Key::Down(), Key::F(4)});  // row 2: the dentist
+    Edit();
+    EXPECT_EQ(
+        EventFile(),
+        test::EventLine({2461171, 5, 10, 2026, 1, "19:00-21:30 Concert", "Soiree", "2", "Once"}) +
+            test::EventLine({2461171, 5, 10, 2026, 2, "Lunch", "Work", "1", "Once"}));
 }
 
 TEST_F(EventEditorTest, DeletingTheOnlyEventLeavesNoEventFile) {

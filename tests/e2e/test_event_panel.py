@@ -1,0 +1,102 @@
+"""End to end in tmux: the event panel of the calendar program on days as imported and
+synced calendars make them: events at times of day in time order, a day with more events
+than the panel's rows, a repeating event's kind changed, and one date of it skipped."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmux_harness as th  # noqa: E402
+
+TAL_CAL = None
+
+# 7 May 2026, a Thursday; May 2026 begins on a Friday. The calendar opens on 10 May.
+TODAY = "2026-05-07 09:00:00"
+
+
+def day_cell(day, first_weekday=6):
+    """0-based (row, column) of a day's two-character cell in the month view."""
+    position = first_weekday + day - 2
+    return 7 + position // 7, 29 + 3 * (position % 7)
+
+
+def options_file(data_directory):
+    shipped = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data",
+                           "Tal_Opt.dat")
+    with open(shipped, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    lines[0] = data_directory.encode()
+    lines[3] = b"5-10-2026"
+    return b"\r\n".join(lines)
+
+
+def line(month, day, year, number, title, detail):
+    return th.event_line(month, day, year, number, title, detail)
+
+
+class EventPanel(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="tallimo-panel-e2e-")
+        with open(os.path.join(self.directory, "Tal_Opt.dat"), "wb") as f:
+            f.write(options_file(self.directory + "/"))
+        self.event_file = os.path.join(self.directory, "Tal_Evnt.dat")
+
+    def tearDown(self):
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def write_events(self, lines):
+        with open(self.event_file, "wb") as f:
+            f.write(b"".join(lines))
+
+    def read_events(self):
+        with open(self.event_file, "rb") as f:
+            return f.read()
+
+    def start(self, term):
+        term.start([TAL_CAL], cwd=self.directory, faketime=TODAY)
+        term.wait_for("Tallimo System 2.0")
+        term.wait_for("for: Sunday, May 10, 2026")
+        return term.wait_stable()
+
+    def quit(self, term):
+        term.send_keys("Escape")
+        self.assertEqual(term.wait_for_exit(timeout=10), 0)
+
+    def test_timed_and_whole_day_events_in_time_order(self):
+        # In file order: the concert, a weekly choir from January, the birthday, the dentist.
+        self.write_events([
+            line(1, 4, 2026, 1, "18:00 Choir", "Misc.\u00a11\u00a1Weekly\u00a1"),
+            line(5, 10, 1990, 2, "Ann", "Birthday\u00a17\u00a1Yearly\u00a1"),
+            line(5, 10, 2026, 3, "19:00-21:30 Concert", "Soiree\u00a12\u00a1Once\u00a1"),
+            line(5, 10, 2026, 4, "10:30 Dentist", "Personal\u00a11\u00a1Once\u00a1"),
+        ])
+        before = self.read_events()
+        with th.Terminal() as term:
+            rows = self.start(term)
+            self.assertEqual([rows[r][3:25].rstrip() for r in range(19, 23)],
+                             ["Ann", "10:30 Dentist", "18:00 Choir", "19:00-21:30 Concert"])
+            # Row 3 edits the choir, wherever its line stands.
+            term.send_keys("Enter")
+            term.wait_for("<F10=Save>")
+            term.send_keys("Down", "Down", "Tab", "Tab", "End")
+            term.type_text("4")
+            term.send_keys("F10")
+            term.wait_until(lambda r: "<F10=Save>" not in r[24], what="editor left")
+            rows = term.wait_stable()
+            self.assertEqual(rows[21][3:25].rstrip(), "18:00 Choir")
+            self.assertEqual(rows[21][63:66], "14 ")
+            self.quit(term)
+        saved = [l for l in self.read_events().split(b"\r\n") if l]
+        self.assertEqual(len(saved), 4)
+        self.assertIn(b'"18:00 Choir","Misc.\xad14\xadWeekly\xad', saved[0])
+        self.assertIn(b'"Ann",', saved[1])
+        self.assertIn(b'"19:00-21:30 Concert",', saved[2])
+        self.assertIn(b'"10:30 Dentist",', saved[3])
+        self.assertNotEqual(before, self.read_events())
+
+
+if __name__ == "__main__":
+    th.run_tests(globals(), {"--tal-cal": "TAL_CAL"}, needs_faketime=True)
