@@ -12,6 +12,7 @@
 #include "calendar/calendar_rules.h"
 #include "core/event_reader.h"
 #include "core/event_store.h"
+#include "editing/date_field.h"
 #include "editing/event_editor.h"
 #include "editing/event_list_window.h"
 #include "platform/files.h"
@@ -58,8 +59,10 @@ bool SmallEventFile(const std::string& dataDirectory) {
            S_ISREG(facts.st_mode) && facts.st_size <= kFirstMonthEarlyBytes;
 }
 
-// A one-line notice on the bottom row, which the month view leaves alone.
-void ShowNotice(ScreenContext& ctx, std::string_view text) {
+// A one-line notice on the bottom row, kept there until the next input.
+void ShowNotice(CalendarProgram& program, std::string_view text) {
+    ScreenContext& ctx = program.ctx;
+    program.view.noticeOnKeyLine = true;
     std::string line(text.substr(0, 80));
     line.resize(80, ' ');
     SetColour(ctx, 14, 4);
@@ -134,7 +137,7 @@ void FollowYear(CalendarProgram& program, int year) {
     const ExpansionReport report = ExpandOccurrences(program.tables, program.options.dataDirectory,
                                                      WindowCentreFor(year, program.ctx.baseYear));
     if (!report.error.empty()) {
-        ShowNotice(program.ctx, report.error);
+        ShowNotice(program, report.error);
     }
 }
 
@@ -173,6 +176,16 @@ void ShowBigCalendar(CalendarProgram& program) {
         FollowYear(program, ctx.year);
     }
     DrawDesktop(ctx, false);
+}
+
+// The date typed on the key line becomes the selection; the month view draws it.
+CommandOutcome GoToDate(CalendarProgram& program) {
+    const editing::DateFormat format = editing::DateFormatIn(program.options.dataDirectory);
+    if (const std::optional<CivilDate> date =
+            editing::AskForDate(program.ctx, program.fieldEditor, " Go to date: ", format)) {
+        SelectDate(program.ctx, *date);
+    }
+    return CommandOutcome::Refresh;
 }
 
 CommandOutcome ShowEventList(CalendarProgram& program) {
@@ -214,6 +227,8 @@ CommandOutcome RunCommand(CalendarProgram& program, MenuCommand command) {
         case MenuCommand::Events:
         case MenuCommand::EventsTyped:
             return EditDayEvents(program, command);
+        case MenuCommand::GoTo:
+            return GoToDate(program);
     }
     return CommandOutcome::Restart;
 }
@@ -277,15 +292,15 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
     platform.Screen().ResetTextWindow();
     DrawDesktop(ctx, false);
     if (leftover.outcome == core::LeftoverOutcome::Recovered) {
-        ShowNotice(ctx, kRecoveredSaveMessage);
+        ShowNotice(program, kRecoveredSaveMessage);
     } else if (leftover.outcome == core::LeftoverOutcome::Failed ||
                leftover.outcome == core::LeftoverOutcome::SetAside) {
-        ShowNotice(ctx, leftover.error);
+        ShowNotice(program, leftover.error);
     } else if (!expansion.error.empty()) {
-        ShowNotice(ctx, expansion.error);
+        ShowNotice(program, expansion.error);
     } else if (!expansion.skippedNotice.empty()) {
         // Once, at start-up; the lines stay in the file as they are through every save.
-        ShowNotice(ctx, expansion.skippedNotice);
+        ShowNotice(program, expansion.skippedNotice);
     }
 
     program.view.showingYear = [&program](int year) { FollowYear(program, year); };

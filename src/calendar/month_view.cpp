@@ -18,6 +18,21 @@ constexpr std::string_view kMonthNames =
 // Largest year the four-character title field holds.
 constexpr int kLastYear = 9999;
 
+// The month view's key line (row 25), and what a click on each of its items does.
+constexpr std::string_view kMonthKeyLine =
+    "   <Enter=Events>   <F5=Go to Date>   <Alt+L=List>   <Alt+H=Help>   <Esc=Quit>  ";
+struct KeyLineItem {
+    std::string_view text;
+    MenuCommand command;
+};
+constexpr KeyLineItem kMonthKeyLineItems[] = {
+    {"<Enter=Events>", MenuCommand::Events}, {"<F5=Go to Date>", MenuCommand::GoTo},
+    {"<Alt+L=List>", MenuCommand::List},     {"<Alt+H=Help>", MenuCommand::Help},
+    {"<Esc=Quit>", MenuCommand::Quit},
+};
+constexpr int kKeyLineRow = 25;
+constexpr std::uint8_t kF5Scan = 63;
+
 // How long a button must stay down on an arrow field before it steps again.
 constexpr std::int64_t kArrowRepeatDelayMilliseconds = 400;
 
@@ -85,6 +100,7 @@ class MonthViewRun {
     };
 
     void DrawFrame();
+    void DrawKeyLine();
     void Redraw(bool wholeMonth);
     void DrawDay(int day);
     void RebuildHitList();
@@ -124,6 +140,13 @@ void MonthViewRun::Start() {
     view_.heldArrow = 0;
     view_.panelFlag = true;
     Redraw(true);
+    DrawKeyLine();
+}
+
+void MonthViewRun::DrawKeyLine() {
+    if (!view_.noticeOnKeyLine) {
+        DrawMonthKeyLine(ctx_);
+    }
 }
 
 void MonthViewRun::RebuildHitList() {
@@ -322,6 +345,15 @@ std::optional<MenuCommand> MonthViewRun::OnLeftButton() {
     if (row >= 19 && row <= 24) {
         return MenuCommand::Events;
     }
+    if (row == kKeyLineRow && !view_.noticeOnKeyLine) {
+        for (const KeyLineItem& item : kMonthKeyLineItems) {
+            const auto at = static_cast<int>(kMonthKeyLine.find(item.text)) + 1;
+            if (column >= at && column < at + static_cast<int>(item.text.size())) {
+                return item.command;
+            }
+        }
+        return std::nullopt;
+    }
     if (column >= 66 && column <= 76) {
         switch (row) {
             case 4:
@@ -409,6 +441,8 @@ std::optional<MenuCommand> MonthViewRun::OnKey() {
             return MenuCommand::List;
         case 16:
             return MenuCommand::Quit;
+        case kF5Scan:
+            return MenuCommand::GoTo;
         default:
             return std::nullopt;
     }
@@ -423,6 +457,11 @@ std::optional<MenuCommand> MonthViewRun::Poll() {
             view_.heldArrow = 0;
         }
     } while (ctx_.scan == 0 && ctx_.wheel == 0);
+    if (view_.noticeOnKeyLine) {
+        // The notice was there to be read until now.
+        view_.noticeOnKeyLine = false;
+        DrawKeyLine();
+    }
 
     if (ctx_.wheel != 0) {
         Navigate(ctx_.wheel < 0 ? Step::PreviousMonth : Step::NextMonth);
@@ -454,9 +493,16 @@ void MonthViewRun::AfterCommand(CommandOutcome outcome) {
     }
     // A save may have changed which days carry events.
     Redraw(true);
+    DrawKeyLine();
 }
 
 }  // namespace
+
+void DrawMonthKeyLine(ScreenContext& ctx) {
+    SetColour(ctx, 15, 9);
+    Locate(ctx, kKeyLineRow, 1);
+    Print(ctx, kMonthKeyLine);
+}
 
 void WrapMonth(ScreenContext& ctx) {
     if (ctx.month > 12) {

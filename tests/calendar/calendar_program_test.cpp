@@ -417,7 +417,96 @@ TEST_F(CalendarProgramTest, EnterOpensTheEditorAndF10SavesTheTypedEvent) {
     EXPECT_EQ(test::MadeUpEventIds(ReadFile(directory / "Tal_Evnt.dat")), 1);
     // Back in the month view, the panel shows the saved event and the day is an event day.
     EXPECT_EQ(Text(20, 4, 5), "Lunch") << test::ScreenDump(platform.Screen());
-    EXPECT_EQ(Text(25, 1, 3), "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92");
+    EXPECT_EQ(Text(25, 1, 80),
+              "   <Enter=Events>   <F5=Go to Date>   <Alt+L=List>   <Alt+H=Help>   <Esc=Quit>  ");
+}
+
+TEST_F(CalendarProgramTest, F5GoesToADateTypedInTheOptionsFormatOrIso) {
+    struct Case {
+        const char* typed;
+        bool shortFormat;
+        const char* dateLine;  // the panel's, once there
+    };
+    const Case cases[] = {
+        {"March 5, 2027", false, "for: Friday, March 5, 2027 "},
+        {"Friday, March 5, 2027", false, "for: Friday, March 5, 2027 "},
+        {"2027-03-05", false, "for: Friday, March 5, 2027 "},
+        {"Mar. 5, 2027", true, "for: Friday, March 5, 2027 "},
+        {"2027-03-05", true, "for: Friday, March 5, 2027 "},
+        {"1850-06-01", false, "for: Saturday, June 1, 1850 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        platform = HeadlessPlatform();
+        platform.SetNow({2026, 12, 22, 9, 0, 0});
+        std::string options = OptionsText("12-22-2026");
+        if (c.shortFormat) {
+            // Line 9, the short date format, chosen (line 8, the long one, is off already).
+            std::size_t at = 0;
+            for (int line = 1; line < 9; ++line) {
+                at = options.find("\r\n", at) + 2;
+            }
+            options.replace(at, 5, " -1 \r\n");
+        }
+        WriteFile(directory / "Tal_Opt.dat", options);
+        platform.PushKey(Key::F(5));
+        platform.PushAction([&] {
+            EXPECT_EQ(Text(25, 1, 13), " Go to date: ");
+            EXPECT_NE(Text(25, 35, 45)
+                          .find(c.shortFormat ? "Mar. 5, 2027 or 2027-03-05"
+                                              : "March 5, 2027 or 2027-03-05"),
+                      std::string::npos)
+                << Text(25, 1, 80);
+        });
+        platform.PushText(c.typed);
+        platform.PushKey(Key::Enter());
+        EXPECT_FALSE(Run().has_value());
+        EXPECT_EQ(Text(19, 10, static_cast<int>(std::string(c.dateLine).size())), c.dateLine);
+        EXPECT_FALSE(Beeped());
+        // Back on the month's key line.
+        EXPECT_EQ(Text(25, 4, 14), "<Enter=Events>");
+    }
+}
+
+TEST_F(CalendarProgramTest, F5RefusesWhatIsNoDateWithTheToneAndTheReasonAndEscCancels) {
+    struct Case {
+        const char* typed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Mar. 5, 2027", "  Not a date: type it as March 5, 2027 or 2027-03-05.  <Ok>"},
+        {"February 30, 2027", "  February 2027 has 28 days.  <Ok>"},
+        {"10000-01-01", "  The calendar holds the years 1 to 9999 only.  <Ok>"},
+        {"Monday, March 5, 2027", "  March 5, 2027 is a Friday.  <Ok>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        platform = HeadlessPlatform();
+        platform.SetNow({2026, 12, 22, 9, 0, 0});
+        WriteOptions("12-22-2026");
+        platform.PushKey(Key::F(5));
+        platform.PushText(c.typed);
+        platform.PushKey(Key::Enter());
+        bool toneBeforeTheKey = false;
+        platform.PushAction([&] {
+            EXPECT_EQ(Text(25, 1, static_cast<int>(std::string(c.reason).size())), c.reason);
+            toneBeforeTheKey = Beeped();
+        });
+        platform.PushKey(Key::Space());  // the message goes; the text stays to mend
+        platform.PushAction([&] {
+            EXPECT_EQ(Text(25, 1, 13), " Go to date: ");
+            // The window (20 columns, scrolled to the text's end) shows what was typed.
+            std::string window = Text(25, 14, 20);
+            window.erase(window.find_last_not_of(' ') + 1);
+            EXPECT_GE(window.size(), 10u);
+            EXPECT_TRUE(std::string(c.typed).ends_with(window)) << window;
+        });
+        platform.PushKey(Key::Esc());
+        EXPECT_FALSE(Run().has_value());
+        EXPECT_TRUE(toneBeforeTheKey);
+        EXPECT_EQ(Text(19, 10, 32), "for: Tuesday, December 22, 2026 ");
+        EXPECT_EQ(Text(25, 4, 14), "<Enter=Events>");
+    }
 }
 
 TEST_F(CalendarProgramTest, PageDownLeavingATypedStartStepsTheDay) {

@@ -153,7 +153,7 @@ TEST_F(MonthViewTest, KeysMoveTheSelection) {
         {"several keys", {1, 31, 1995}, {Key::PageDown(), Key::Right(), Key::Down()}, {3, 8, 1995}},
         {"keys without a meaning",
          {6, 10, 1995},
-         {Key::F(5), Key::CtrlBreak(), Key::Tab()},
+         {Key::F(6), Key::CtrlBreak(), Key::Tab()},
          {6, 10, 1995}},
     };
     for (const Case& c : cases) {
@@ -463,6 +463,8 @@ TEST_F(MonthViewTest, MenuInputBecomesCommands) {
         {"Esc", [](HeadlessPlatform& p) { p.PushKey(Key::Esc()); }, MenuCommand::Quit, "\x1B"},
         {"Enter", [](HeadlessPlatform& p) { p.PushKey(Key::Enter()); }, MenuCommand::EventsTyped,
          "\r"},
+        {"F5", [](HeadlessPlatform& p) { p.PushKey(Key::F(5)); }, MenuCommand::GoTo,
+         std::string("\0\x3F", 2)},
         {"a letter", [](HeadlessPlatform& p) { p.PushText("k"); }, MenuCommand::EventsTyped, "k"},
         {"a capital", [](HeadlessPlatform& p) { p.PushText("Z"); }, MenuCommand::EventsTyped, "Z"},
         {"a digit", [](HeadlessPlatform& p) { p.PushText("7"); }, MenuCommand::EventsTyped, "7"},
@@ -482,6 +484,12 @@ TEST_F(MonthViewTest, MenuInputBecomesCommands) {
          MenuCommand::Events, ""},
         {"click on the panel's frame", [](HeadlessPlatform& p) { p.PushClick(18, 0); },
          MenuCommand::Events, ""},
+        {"click on <F5=Go to Date>", [](HeadlessPlatform& p) { p.PushClick(24, 20); },
+         MenuCommand::GoTo, ""},
+        {"click on <Alt+L=List>", [](HeadlessPlatform& p) { p.PushClick(24, 49); },
+         MenuCommand::List, ""},
+        {"click on <Esc=Quit>", [](HeadlessPlatform& p) { p.PushClick(24, 68); }, MenuCommand::Quit,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -505,7 +513,8 @@ TEST_F(MonthViewTest, MenuRowsOutsideTheItemColumnsAreNoCommand) {
     Click(4, 77);
     Click(11, 70);  // the separator
     Click(18, 40);  // between the calendar and the panel
-    Click(25, 40);
+    Click(25, 37);  // between two items of the key line
+    Click(25, 80);
     Run();
     EXPECT_TRUE(commands.empty());
 }

@@ -125,6 +125,88 @@ class MonthView(unittest.TestCase):
             self.assertEqual(term.wait_for_exit(), 0)
 
 
+def options_file(data_directory, short_format=False):
+    """The shipped options file naming the data directory; with short_format the Options
+    window's short date format is chosen (lines 8 and 9)."""
+    shipped = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data",
+                           "Tal_Opt.dat")
+    with open(shipped, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    lines[0] = data_directory.encode() + b"/"
+    if short_format:
+        lines[7], lines[8] = b" 0 ", b"-1 "
+    return b"\r\n".join(lines)
+
+
+class GoToDate(unittest.TestCase):
+    def setUp(self):
+        self.directory = make_data_directory()
+
+    def tearDown(self):
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def start(self, term, short_format=False):
+        with open(os.path.join(self.directory, "Tal_Opt.dat"), "wb") as f:
+            f.write(options_file(self.directory, short_format))
+        term.start([TAL_CAL], cwd=self.directory, faketime=TODAY)
+        rows = term.wait_for("for: Thursday, May 7, 2026")
+        self.assertIn("<F5=Go to Date>", rows[24])
+
+    def go_to(self, term, typed):
+        term.send_keys("F5")
+        term.wait_for(" Go to date: ")
+        term.type_text(typed)
+        term.send_keys("Enter")
+
+    def test_f5_takes_the_long_format_and_iso_and_refuses_the_rest(self):
+        with th.Terminal() as term:
+            self.start(term)
+            self.go_to(term, "March 5, 2027")
+            rows = term.wait_for("for: Friday, March 5, 2027")
+            self.assertIn("March         2027", rows[3])
+            # The cursor's day is the selected one: white on red.
+            row, column = day_cell(5, first_weekday=2)
+            cells = term.cells()
+            self.assertEqual(rows[row][column:column + 2], " 5")
+            self.assertEqual((cells[row][column + 1].fg, cells[row][column + 1].bg), (15, 4))
+
+            self.go_to(term, "2026-05-12")
+            rows = term.wait_for("for: Tuesday, May 12, 2026")
+            self.assertIn("Dentist", rows[19])
+
+            # Refused with the reason, the text kept; Esc goes back where it was.
+            self.go_to(term, "February 30, 2027")
+            rows = term.wait_for("February 2027 has 28 days.")
+            self.assertIn("<Ok>", rows[24])
+            term.send_keys("Space")
+            rows = term.wait_for(" Go to date: ")
+            self.assertIn("30, 2027", rows[24])
+            term.send_keys("Escape")
+            rows = term.wait_for("<F5=Go to Date>")
+            self.assertIn("for: Tuesday, May 12, 2026", rows[18])
+
+            self.go_to(term, "Mar. 5, 2027")
+            term.wait_for("Not a date: type it as March 5, 2027 or 2027-03-05.")
+            term.send_keys("Space", "Escape")
+            term.wait_for("<F5=Go to Date>")
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_for_exit(), 0)
+
+    def test_f5_takes_the_short_format_when_the_options_choose_it(self):
+        with th.Terminal() as term:
+            self.start(term, short_format=True)
+            term.send_keys("F5")
+            rows = term.wait_for(" Go to date: ")
+            self.assertIn("Mar. 5, 2027 or 2027-03-05", rows[24])
+            term.type_text("Fri, Mar. 5, 2027")
+            term.send_keys("Enter")
+            term.wait_for("for: Friday, March 5, 2027")
+            self.go_to(term, "Monday, March 1, 2027")
+            term.wait_for("Not a date: type it as Mar. 5, 2027 or 2027-03-05.")
+            term.send_keys("Space", "Escape", "Escape")
+            self.assertEqual(term.wait_for_exit(), 0)
+
+
 class VersionRequest(unittest.TestCase):
     def test_what_prints_the_version_line_and_touches_nothing(self):
         directory = tempfile.mkdtemp(prefix="tallimo-calendar-e2e-")
