@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <set>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "agenda/agenda.h"
@@ -21,12 +23,25 @@ namespace tallimo::desktop {
 namespace {
 
 constexpr const char* kCommandName = "tallimo notify";
+// Long enough for another run's few notifications; a slow command keeps the day to itself.
+constexpr std::chrono::milliseconds kLockPatience(10000);
 
 // The event as its line says it, and the day told of: titles and types hold no comma.
-std::string KeyOf(const EventLineView& event, std::int32_t serial) {
+std::string KeyByLine(const EventLineView& event, std::int32_t serial) {
     return agenda::IsoDate(serial) + "," + std::to_string(event.year) + "-" +
            std::to_string(event.month) + "-" + std::to_string(event.day) + "," +
            std::string(event.title) + "," + std::string(event.eventType);
+}
+
+void SetKeys(Notice& notice, const EventLineView& event, std::int32_t serial) {
+    const std::string id = agenda::IdOfExtras(event.extras);
+    if (id.empty()) {
+        notice.key = KeyByLine(event, serial);
+        return;
+    }
+    // Written as the line writes it: no line end or control byte gets into the state file.
+    notice.key = agenda::IsoDate(serial) + ",id=" + EncodeDetailValue(id);
+    notice.formerKey = KeyByLine(event, serial);
 }
 
 }  // namespace
@@ -72,6 +87,17 @@ NotifyOutput RunNotify(const NotifyRequest& request,
     const std::int32_t today = setting.todaySerial;
     const LetterCase letterCase = agenda::LetterCaseOf(setting.settings);
 
+    auto lock = DataDirectoryLock::Acquire(setting.prefix, kLockPatience, kNotifyLockFileName);
+    if (!lock) {
+        if (lock.ErrorNumber() == EWOULDBLOCK) {
+            output.err += agenda::ErrorLine(
+                kCommandName, "another tallimo notify is still telling today's events; left to it",
+                codeset);
+            return output;
+        }
+        return Fail(lock.Error());
+    }
+
     std::vector<Notice> due;
     const core::DueCheck check(today);
     auto read = agenda::CollectEntries(
@@ -80,7 +106,7 @@ NotifyOutput RunNotify(const NotifyRequest& request,
             for (const core::DueOccurrence& occurrence :
                  check.Of(event.notifyKind, event.year, event.month, event.day, event.noticeDays)) {
                 Notice notice;
-                notice.key = KeyOf(event, occurrence.serial);
+                SetKeys(notice, event, occurrence.serial);
                 notice.summary =
                     Cp437ToUtf8(agenda::TitleAndTypeText(event.title, event.eventType, letterCase));
                 notice.body = Cp437ToUtf8(DueSentence(occurrence.daysUntil, occurrence.serial));
@@ -101,22 +127,42 @@ NotifyOutput RunNotify(const NotifyRequest& request,
     } else if (state.ErrorNumber() != ENOENT) {
         return Fail(state.Error());
     }
-    std::set<std::string> seen(told.begin(), told.end());
-    const std::size_t toldAtStart = told.size();
+    // Each line of the file stands for one event told: two look-alike events without an id
+    // share a key, and each takes one line of it.
+    std::multimap<std::string, std::size_t> unclaimed;
+    for (std::size_t line = 0; line < told.size(); ++line) {
+        unclaimed.emplace(told[line], line);
+    }
+    auto Claim = [&](const std::string& key) -> std::optional<std::size_t> {
+        const auto found = unclaimed.find(key);
+        if (found == unclaimed.end()) {
+            return std::nullopt;
+        }
+        const std::size_t line = found->second;
+        unclaimed.erase(found);
+        return line;
+    };
+    bool changed = told.empty();  // also a day with nothing new replaces another day's file
     Status sent;
     for (const Notice& notice : due) {
-        if (seen.count(notice.key) > 0) {
+        if (Claim(notice.key)) {
             continue;
+        }
+        if (!notice.formerKey.empty()) {
+            if (const auto line = Claim(notice.formerKey)) {
+                told[*line] = notice.key;  // from now on by its id
+                changed = true;
+                continue;
+            }
         }
         sent = send(notice);
         if (!sent) {
             break;
         }
-        seen.insert(notice.key);
         told.push_back(notice.key);
+        changed = true;
     }
-    // Also a day with nothing new is written when the file still holds another day.
-    if (told.size() != toldAtStart || toldAtStart == 0) {
+    if (changed) {
         if (Status written = ReplaceFileAtomically(statePath, NotifiedText(isoDay, told));
             !written) {
             return Fail(written.Error());

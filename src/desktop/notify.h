@@ -21,7 +21,14 @@ inline constexpr const char* kNotifiedFileName = "Tal_Ntfy.dat";
 
 // One due event as it is told.
 struct Notice {
-    std::string key;      // the event and the day it falls on, as the state file holds it
+    // The occurrence as the state file holds it: its day and the event's id, so that an
+    // edit of the title keeps it told and look-alike events are told each; an event without
+    // an id (a file no save has written yet) by its start, title and type.
+    std::string key;
+    // For an event with an id, the key the state file held before events were told by id
+    // (the form `key` has without one): still taken as told, so an upgrade tells nothing
+    // again.
+    std::string formerKey;
     std::string summary;  // "Title (Type)", UTF-8
     std::string body;     // the notice program's sentence, UTF-8
 };
@@ -41,14 +48,24 @@ struct NotifyOutput {
     std::string err;
 };
 
-// The state file's lines: the ISO day, then one key per event told that day.
+// The lock a run holds from reading the state file to writing it, so that two runs at once
+// (the timer and a login) tell nothing twice; apart from the data files' lock, which a slow
+// notification server or command must not hold up.
+inline constexpr const char* kNotifyLockFileName = ".tallimo-notify.lock";
+
+// The state file's lines: the ISO day, then one key per occurrence told that day
+// ("YYYY-MM-DD,id=ID" with the id written as in the event line, or
+// "YYYY-MM-DD,Y-M-D,Title,Type"); a key is there once for each event told by it.
 std::string NotifiedText(const std::string& isoDay, const std::vector<std::string>& keys);
 // The keys of `text` when it was written on `isoDay`; none for another day or no file.
 std::vector<std::string> NotifiedKeys(const std::string& text, const std::string& isoDay);
 
 // Reads the data directory and tells, through `send`, each due event not yet told today,
-// then records them in the state file (atomically). Status 0 when it ran, 1 when the data
-// directory, the state file or a send failed (what was sent before stays recorded).
+// then records them in the state file (atomically), all under the lock above. A run that
+// finds the lock held waits up to 10 seconds for the other run, then reads what it told;
+// when the other is still at it then, it leaves the day to it: status 0 and a line saying
+// so. Status 0 when it ran, 1 when the data directory, the state file, the lock or a send
+// failed (what was sent before stays recorded).
 NotifyOutput RunNotify(const NotifyRequest& request,
                        const std::map<std::string, std::string>& environment,
                        const LocalDateTime& now, const std::string& codeset,

@@ -22,11 +22,13 @@ command::Subcommand NotifySubcommand() {
         app.footer(
             "Tells each event due today (as the notice program would show it: today or\n"
             "within its notice days) as a desktop notification, once a day however often\n"
-            "it runs; the events told are kept in Tal_Ntfy.dat in the data directory. Meant\n"
-            "for the systemd user timer shipped with tallimo. Exit status 0 when it ran\n"
-            "(also when nothing is due), 1 when the data directory cannot be used, there is\n"
-            "no session bus or a notification or the command failed, 2 for a command line it\n"
-            "cannot take. See tallimo(1).");
+            "it runs; the events told are kept in Tal_Ntfy.dat in the data directory, by\n"
+            "their ids. A second run at the same time waits up to 10 seconds for the first,\n"
+            "then tells what is left, or leaves the day to it. Meant for the systemd user\n"
+            "timer shipped with tallimo. Exit status 0 when it ran (also when nothing is due\n"
+            "or the day was left to another run), 1 when the data directory cannot be used,\n"
+            "there is no session bus or a notification or the command failed, 2 for a\n"
+            "command line it cannot take. See tallimo(1).");
         app.add_option("--date", *dateText,
                        "Take this date as today (default: TALLIMO_TODAY, else the clock)")
             ->type_name("YYYY-MM-DD")

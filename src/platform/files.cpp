@@ -450,12 +450,13 @@ void SetFileFaultHook(FileFaultHook hook) {
 }
 
 Result<DataDirectoryLock> DataDirectoryLock::Acquire(const std::string& directory,
-                                                     std::chrono::milliseconds patience) {
+                                                     std::chrono::milliseconds patience,
+                                                     const char* fileName) {
     std::string path = directory.empty() ? std::string(".") : directory;
     if (path.back() != '/') {
         path += '/';
     }
-    path += kLockFileName;
+    path += fileName;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         return SystemFailure("cannot open the lock file", path, errno);

@@ -109,10 +109,13 @@ inline constexpr const char* kLockFileName = ".tallimo.lock";
 class DataDirectoryLock {
   public:
     // Waits up to `patience` for the lock. Fails (naming the lock file and the reason) when
-    // the lock file cannot be created or the lock is still held by another process then.
+    // the lock file cannot be created or the lock is still held by another process then
+    // (that failure's error number is EWOULDBLOCK). `fileName` names a lock of its own for
+    // work that must not hold up the data files' writers.
     static Result<DataDirectoryLock> Acquire(
         const std::string& directory,
-        std::chrono::milliseconds patience = std::chrono::milliseconds(10000));
+        std::chrono::milliseconds patience = std::chrono::milliseconds(10000),
+        const char* fileName = kLockFileName);
 
   private:
     explicit DataDirectoryLock(UniqueDescriptor descriptor) : descriptor_(std::move(descriptor)) {}

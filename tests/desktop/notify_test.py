@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """tallimo notify against a real notification server on a private session bus (dbus-daemon
 started here, with a server that records what it receives): each due event once a day
-however often it runs, --command with the event's text as one argument, and no bus."""
+however often it runs, by its id, also when two runs meet; --command with the event's text as
+one argument, and no bus."""
 
 import argparse
+import fcntl
 import json
 import os
 import shutil
@@ -25,6 +27,17 @@ EVENTS = (b'0,12,25,1990,1,"Ann\'s birthday","Birthday\xad7\xadYearly\xad"\r\n'
 BIRTHDAY = ("Ann's birthday (Birthday)", "This event happens TODAY!")
 MEETING = ("Team meeting (Work)",
            "This event will occur in 3 days on Monday, December 28, 2026")
+
+# The same two with their ids, as every save writes them.
+WITH_IDS = (b'0,12,25,1990,1,"Ann\'s birthday","Birthday\xad7\xadYearly\xadid=b1@tallimo\xad"\r\n'
+            b'0,12,28,2026,2,"Team meeting","Work\xad7\xadOnce\xadid=m 1,2%0A@x\xad"\r\n')
+# Two events alike but for their ids, due today.
+TWINS = (b'0,12,25,2026,1,"Call Ann","\xad1\xadOnce\xadid=t1@tallimo\xad"\r\n'
+         b'0,12,25,2026,2,"Call Ann","\xad1\xadOnce\xadid=t2@tallimo\xad"\r\n')
+CALL = ("Call Ann", "This event happens TODAY!")
+
+# Each call is answered this late, so that two runs started together are sure to overlap.
+SERVER_DELAY = "0.3"
 
 
 class NotifyTest(unittest.TestCase):
@@ -48,7 +61,8 @@ class NotifyTest(unittest.TestCase):
         ready = os.path.join(cls.scratch, "ready")
         # Debian's python3-dbus is in the system's Python, whichever runs this test.
         cls.server = subprocess.Popen(
-            [ARGS.python, os.path.join(HERE, "notification_server.py"), cls.record, ready],
+            [ARGS.python, os.path.join(HERE, "notification_server.py"), cls.record, ready,
+             SERVER_DELAY],
             env={"DBUS_SESSION_BUS_ADDRESS": cls.address, "PATH": "/usr/bin:/bin"})
         cls.addClassCleanup(cls.stop, cls.server)
         deadline = time.monotonic() + 20
@@ -62,22 +76,33 @@ class NotifyTest(unittest.TestCase):
         process.terminate()
         process.wait(timeout=10)
 
-    def data_directory(self, name):
+    def data_directory(self, name, events=EVENTS):
         folder = os.path.join(self.scratch, name)
         os.makedirs(folder)
         shutil.copy(os.path.join(ARGS.source_data, "Tal_Opt.dat"), folder)
-        with open(os.path.join(folder, "Tal_Evnt.dat"), "wb") as handle:
-            handle.write(EVENTS)
+        self.write_events(folder, events)
         return folder
 
-    def notify(self, *arguments, today="2026-12-25", bus=True):
+    @staticmethod
+    def write_events(folder, events):
+        with open(os.path.join(folder, "Tal_Evnt.dat"), "wb") as handle:
+            handle.write(events)
+
+    def start_notify(self, *arguments, today="2026-12-25", bus=True):
         environment = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8", "HOME": self.scratch,
                        "TALLIMO_TODAY": today}
         environment["DBUS_SESSION_BUS_ADDRESS"] = (
             self.address if bus else "unix:path=" + os.path.join(self.scratch, "no-bus"))
-        return subprocess.run([ARGS.tallimo, "notify", *arguments], env=environment,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              timeout=30)
+        return subprocess.Popen([ARGS.tallimo, "notify", *arguments], env=environment,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def notify(self, *arguments, **options):
+        with self.start_notify(*arguments, **options) as process:
+            out, err = process.communicate(timeout=60)
+        return subprocess.CompletedProcess(process.args, process.returncode, out, err)
+
+    def told(self, before):
+        return [(n["summary"], n["body"]) for n in self.received()[before:]]
 
     def received(self):
         if not os.path.exists(self.record):
@@ -103,6 +128,77 @@ class NotifyTest(unittest.TestCase):
         self.assertEqual([(n["summary"], n["body"]) for n in again],
                          [("Team meeting (Work)",
                            "This event will occur in 2 days on Monday, December 28, 2026")])
+
+    def test_told_by_id_so_a_title_edit_keeps_it_told_and_look_alikes_are_told_each(self):
+        folder = self.data_directory("by-id", WITH_IDS + TWINS)
+        before = len(self.received())
+        run = self.notify(folder)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual(self.told(before), [BIRTHDAY, MEETING, CALL, CALL])
+        with open(os.path.join(folder, "Tal_Ntfy.dat"), encoding="ascii") as handle:
+            self.assertEqual(handle.read(), "2026-12-25\n2026-12-25,id=b1@tallimo\n"
+                             "2026-12-28,id=m 1,2%0A@x\n2026-12-25,id=t1@tallimo\n"
+                             "2026-12-25,id=t2@tallimo\n")
+
+        # Retitled and retyped, and the twins in the other order: nothing is new.
+        self.write_events(folder, WITH_IDS.replace(b"Team meeting", b"Team sync")
+                          .replace(b'"Birthday', b'"Party') + TWINS[len(TWINS) // 2:]
+                          + TWINS[:len(TWINS) // 2])
+        run = self.notify(folder)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual(self.told(before + 4), [])
+
+    def test_a_record_written_before_ids_tells_nothing_again(self):
+        # What the former tallimo notify wrote for the birthday and one of two twins, which
+        # it told as one; the events have their ids since.
+        folder = self.data_directory("former", WITH_IDS + TWINS)
+        state = os.path.join(folder, "Tal_Ntfy.dat")
+        with open(state, "w", encoding="ascii") as handle:
+            handle.write("2026-12-25\n2026-12-25,1990-12-25,Ann's birthday,Birthday\n"
+                         "2026-12-25,2026-12-25,Call Ann,\n")
+        before = len(self.received())
+        run = self.notify(folder)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual(self.told(before), [MEETING, CALL])
+        with open(state, encoding="ascii") as handle:
+            self.assertEqual(handle.read(), "2026-12-25\n2026-12-25,id=b1@tallimo\n"
+                             "2026-12-25,id=t1@tallimo\n2026-12-28,id=m 1,2%0A@x\n"
+                             "2026-12-25,id=t2@tallimo\n")
+        self.assertEqual(self.notify(folder).returncode, 0)
+        self.assertEqual(len(self.received()), before + 2)
+
+    def test_look_alikes_without_ids_are_told_each_once(self):
+        folder = self.data_directory("no-ids", EVENTS + EVENTS[:EVENTS.index(b"\n") + 1])
+        before = len(self.received())
+        for _ in range(2):
+            run = self.notify(folder)
+            self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual(self.told(before), [BIRTHDAY, MEETING, BIRTHDAY])
+
+    def test_two_runs_at_once_tell_each_event_once(self):
+        folder = self.data_directory("at-once", WITH_IDS)
+        before = len(self.received())
+        runs = [self.start_notify(folder) for _ in range(2)]
+        for process in runs:
+            with process:
+                out, err = process.communicate(timeout=60)
+            self.assertEqual((process.returncode, out, err), (0, "", ""))
+        self.assertEqual(self.told(before), [BIRTHDAY, MEETING])
+
+    def test_a_run_that_finds_the_lock_held_too_long_leaves_the_day_to_the_other(self):
+        folder = self.data_directory("held", WITH_IDS)
+        before = len(self.received())
+        with open(os.path.join(folder, ".tallimo-notify.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            started = time.monotonic()
+            run = self.notify(folder)
+            waited = time.monotonic() - started
+        self.assertEqual((run.returncode, run.stdout, run.stderr),
+                         (0, "", "tallimo notify: another tallimo notify is still telling "
+                          "today's events; left to it\n"))
+        self.assertGreaterEqual(waited, 9)
+        self.assertEqual(self.told(before), [])
+        self.assertFalse(os.path.exists(os.path.join(folder, "Tal_Ntfy.dat")))
 
     def test_command_gets_the_event_text_as_one_argument(self):
         folder = self.data_directory("command")
