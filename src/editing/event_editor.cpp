@@ -112,6 +112,9 @@ class Editor {
                    moveCode, exitCode, panel_.eventsChanged, ctx_);
             calendar::HidePointer(ctx_);
             panel_.exitCode = exitCode;
+            if (exitCode == exit_code::kMove && FieldColumn(field_) == 4) {
+                TellOfReplacedRule(FieldRow(field_));
+            }
             if (Act(exitCode, moveCode) == Next::Leave) {
                 return;
             }
@@ -361,6 +364,7 @@ class Editor {
         }
         panel_.eventsChanged =
             std::any_of(rows.begin(), rows.end(), [](const Row& row) { return row.typed; });
+        toldRule_ = {};
         return dropped;
     }
 
@@ -368,9 +372,38 @@ class Editor {
         return a.start == b.start && a.title == b.title && a.kind == b.kind;
     }
 
+    // --- A kind changed on an event with a repeat rule of its own.
+
+    // Says once per row and word that the save replaces the event's rule by the plain kind;
+    // true when it said so now.
+    bool TellOfReplacedRule(int row) {
+        const auto index = static_cast<std::size_t>(row - 1);
+        const std::string& word = panel_.values[index * 4 + 3];
+        if (!ReplacesItsRule(stored_[index], word)) {
+            toldRule_[index].clear();
+            return false;
+        }
+        const std::string plain = NotifyWordOf(word).value_or(word);
+        if (toldRule_[index] == plain) {
+            return false;
+        }
+        toldRule_[index] = plain;
+        const std::string text = "  " + plain + " replaces its repeat rule at the save; " +
+                                 tallimo::NotifyWordOf(stored_[index].kind) + " keeps it. ";
+        Refuse(std::max(1, (80 - static_cast<int>(text.size()) - 7) / 2 + 1), text);
+        return true;
+    }
+
     // --- Saving and deleting.
 
     Next Save() {
+        // The rule goes only once the user was told: the first F10 tells, the next saves.
+        for (int row = 1; row <= static_cast<int>(kRows); ++row) {
+            if (TellOfReplacedRule(row)) {
+                field_ = 4 * row;
+                return Next::Continue;
+            }
+        }
         if (const int row = RowWithoutANotifyWord(panel_.values); row != 0) {
             // Saved, it would act as Once without saying so: the cursor goes to it.
             field_ = 4 * row;
@@ -516,6 +549,9 @@ class Editor {
                 panel_.values[static_cast<std::size_t>(field_ - 1)] = choice;
                 panel_.eventsChanged = true;
                 DrawPanelField(ctx_, panel_, field_, 14, 3);
+                if (column == 4) {
+                    TellOfReplacedRule(FieldRow(field_));
+                }
             }
         } else {
             calendar::Beep(ctx_);
@@ -565,6 +601,8 @@ class Editor {
     // Per row: the stored event it shows and its four texts as read, to tell typed changes.
     std::array<StoredEvent, kRows> stored_{};
     std::array<RowTexts, kRows> asRead_{};
+    // Per row: the notify word whose replacing of the event's rule the user was told of.
+    std::array<std::string, kRows> toldRule_{};
 };
 
 }  // namespace

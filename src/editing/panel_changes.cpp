@@ -1,6 +1,7 @@
 #include "editing/panel_changes.h"
 
 #include "common/dates.h"
+#include "common/event_file.h"
 #include "editing/day_events.h"
 
 namespace tallimo::editing {
@@ -29,6 +30,7 @@ std::vector<core::EventChange> ChangesOf(const std::vector<PendingEntry>& entrie
             change.edits = entry.stored.Identity();
         }
         change.record = RecordOf(entry);
+        change.droppedItems = entry.droppedItems;
         changes.push_back(std::move(change));
     }
     return changes;
@@ -47,6 +49,7 @@ StoredEvent StoredEventOfEntry(const calendar::OccurrenceTables& tables, std::in
     stored.start = tables.eventStarts[index];
     stored.title = tables.eventTitles[index];
     stored.kind = tables.eventKinds[index];
+    stored.hasRule = tables.eventHasRule[index] != 0;
     return stored;
 }
 
@@ -83,6 +86,11 @@ std::optional<std::string> NotifyWordOf(std::string_view typed) {
         }
     }
     return std::nullopt;
+}
+
+bool ReplacesItsRule(const StoredEvent& stored, std::string_view notifyWord) {
+    const std::optional<std::string> word = NotifyWordOf(notifyWord);
+    return stored.Exists() && stored.hasRule && word && NotifyKindOfWord(*word) != stored.kind;
 }
 
 int RowWithoutANotifyWord(const std::vector<std::string>& values) {
@@ -131,6 +139,9 @@ std::vector<PendingEntry> BuildPendingEntries(std::vector<std::string>& values,
         if (rowEvent.Exists()) {
             entry.isNew = false;
             entry.stored = rowEvent;
+            if (ReplacesItsRule(rowEvent, notifyWord)) {
+                entry.droppedItems.emplace_back("rule");
+            }
         }
         entries.push_back(std::move(entry));
     }

@@ -27,6 +27,7 @@ struct StoredEvent {
     CivilDate start;  // as read: the year unchanged
     std::string title;
     NotifyKind kind = NotifyKind::Once;
+    bool hasRule = false;  // repeats by its own rule= rather than by its kind
     bool Exists() const { return entry != 0; }
     core::EventIdentity Identity() const { return {number, start, title, kind}; }
 };
@@ -52,7 +53,13 @@ struct PendingEntry {
     std::string eventType;
     std::string noticeDays;
     std::string notifyWord;
+    // Items the edit takes out of the stored line: its rule= when the kind was changed.
+    std::vector<std::string> droppedItems{};
 };
+
+// A row's notify word changes the kind of a stored event that repeats by its own rule: the
+// save replaces that rule by the plain kind.
+bool ReplacesItsRule(const StoredEvent& stored, std::string_view notifyWord);
 
 // The notify word a row's Notify field stands for: Once, Yearly, Monthly or Weekly in any
 // letter case, or its first letter alone, as that word; blank as Once. Anything else is no

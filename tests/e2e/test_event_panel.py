@@ -97,6 +97,34 @@ class EventPanel(unittest.TestCase):
         self.assertIn(b'"10:30 Dentist",', saved[3])
         self.assertNotEqual(before, self.read_events())
 
+    def test_kind_change_of_a_ruled_event_is_told_before_the_save(self):
+        items = ("id=choir@phone.example\u00a1rule=FREQ=WEEKLY;INTERVAL=2;BYDAY=SU\u00a1"
+                 "skip=20260524\u00a1x-other=kept\u00a1")
+        self.write_events([
+            line(5, 10, 2026, 1, "18:00 Choir", "Misc.\u00a11\u00a1Weekly\u00a1" + items),
+        ])
+        before = self.read_events()
+        with th.Terminal() as term:
+            self.start(term)
+            term.send_keys("Enter")
+            term.wait_for("<F10=Save>")
+            # The notify list: Once, Yearly, Monthly.
+            term.send_keys("Tab", "Tab", "Tab", "F2")
+            term.wait_for("NOTIFY")
+            term.send_keys("Down", "Down", "Enter")
+            rows = term.wait_for("Monthly replaces its repeat rule at the save; Weekly keeps it.")
+            self.assertIn("<Ok>", rows[24])
+            self.assertEqual(self.read_events(), before)
+            term.send_keys("Enter")
+            term.wait_for("<F10=Save>")
+            term.send_keys("F10")
+            term.wait_until(lambda r: "<F10=Save>" not in r[24], what="editor left")
+            self.quit(term)
+        saved = self.read_events()
+        self.assertIn(b'"18:00 Choir","Misc.\xad1\xadMonthly\xadid=choir@phone.example\xad'
+                      b'skip=20260524\xadx-other=kept\xad"\r\n', saved)
+        self.assertNotIn(b"rule=", saved)
+
 
 if __name__ == "__main__":
     th.run_tests(globals(), {"--tal-cal": "TAL_CAL"}, needs_faketime=True)

@@ -652,6 +652,107 @@ TEST_F(EventEditorTest, F4OnARowInTimeOrderDeletesThatRowsEvent) {
             test::EventLine({2461171, 5, 10, 2026, 2, "Lunch", "Work", "1", "Once"}));
 }
 
+// A Sunday choir every second week with a skipped date, a zone and an item of another
+// program, first in the file; a whole day's lunch beside it shows above it in the panel.
+const std::string kChoirItems =
+    "id=choir@phone.example\xAD"
+    "rule=FREQ=WEEKLY;INTERVAL=2;BYDAY=SU\xAD"
+    "skip=20260524\xAD"
+    "tz=Europe/Berlin\xAD"
+    "x-other=kept\xAD";
+std::string ChoirLine(const std::string& title, const std::string& type, const std::string& days,
+                      const std::string& notify, const std::string& items) {
+    std::string line = test::EventLine({2461171, 5, 10, 2026, 1, title, type, days, notify});
+    line.insert(line.size() - 3, items);
+    return line;
+}
+const std::string kChoir = ChoirLine("18:00 Choir", "Misc.", "1", "Weekly", kChoirItems);
+
+struct CarryCase {
+    const char* name;
+    std::vector<test::Input> keys;  // from field 1 (row 1: the lunch, row 2: the choir)
+    std::string choirAfter;         // "" for the choir's line as it was, byte for byte
+};
+
+TEST_F(EventEditorTest, EditsKeepTheRuleSkippedDatesAndZoneAndAKindChangeReplacesTheRule) {
+    const std::vector<CarryCase> cases = {
+        {"title",
+         {Key::Down(), test::Input(" practice"), Key::F(10)},
+         ChoirLine("18:00 Choir practice", "Misc.", "1", "Weekly", kChoirItems)},
+        {"notice days",
+         {Key::Down(), Key::Tab(), Key::Tab(), test::Input("4"), Key::F(10)},
+         ChoirLine("18:00 Choir", "Misc.", "14", "Weekly", kChoirItems)},
+        {"type",
+         {Key::Down(), Key::Tab(), Key::Backspace(), test::Input("!"), Key::F(10)},
+         ChoirLine("18:00 Choir", "Misc!", "1", "Weekly", kChoirItems)},
+        {"delete of the other event", {Key::F(4)}, ""},
+        {"kind from the list: told, then saved without the rule",
+         {Key::Down(), Key::Tab(), Key::Tab(), Key::Tab(), Key::F(2), Key::Down(), Key::Down(),
+          Key::Enter(), Key::Enter(), Key::F(10)},
+         ChoirLine("18:00 Choir", "Misc.", "1", "Monthly",
+                   "id=choir@phone.example\xAD"
+                   "skip=20260524\xAD"
+                   "tz=Europe/Berlin\xAD"
+                   "x-other=kept\xAD")},
+        {"kind changed and back",
+         {Key::Down(), Key::Tab(), Key::Tab(), Key::Tab(), Key::F(2), Key::Down(), Key::Down(),
+          Key::Enter(), Key::Enter(), Key::F(2), Key::Down(), Key::Down(), Key::Down(),
+          Key::Enter(), Key::F(10)},
+         ""},
+    };
+    for (const CarryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(kChoir + kMay10Lunch);
+        ASSERT_EQ(Value(5), "18:00 Choir");
+        LastInputEnter();
+        test::PushInputs(platform, c.keys);
+        Edit();
+        const std::string saved = RawEventFile();
+        const std::string choir = c.choirAfter.empty() ? kChoir : c.choirAfter;
+        EXPECT_EQ(saved.substr(0, choir.size()), choir) << saved;
+    }
+}
+
+TEST_F(EventEditorTest, KindChangeOfARuledEventIsToldBeforeTheSave) {
+    Start(kChoir + kMay10Lunch);
+    LastInputEnter();
+    Push(platform, {Key::Down(), Key::Tab(), Key::Tab(), Key::Tab(), Key::Home()});
+    platform.PushText("Yearly");
+    Push(platform, {Key::Tab()});
+    EditUntilDry();
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 5, 71),
+              "  Yearly replaces its repeat rule at the save; Weekly keeps it.  <Ok>  ");
+    const std::string unsaved = RawEventFile();
+
+    // Left by F10 at once, the field tells first and saves nothing; the next F10 saves.
+    const std::vector<test::Input> toOnce = {Key::Down(),   Key::Tab(),    Key::Tab(),
+                                             Key::Tab(),    Key::Home(),   test::Input("Once"),
+                                             Key::Delete(), Key::Delete(), Key::F(10)};
+    Start(kChoir + kMay10Lunch);
+    LastInputEnter();
+    test::PushInputs(platform, toOnce);
+    EditUntilDry();
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 6, 61),
+              "  Once replaces its repeat rule at the save; Weekly keeps it.");
+    EXPECT_EQ(RawEventFile(), unsaved);
+
+    Start(kChoir + kMay10Lunch);
+    LastInputEnter();
+    test::PushInputs(platform, toOnce);
+    Push(platform, {Key::Enter(), Key::F(10)});
+    Edit();
+    EXPECT_EQ(RawEventFile().substr(0, kChoir.size() - kChoirItems.size() + 8),
+              ChoirLine("18:00 Choir", "Misc.", "1", "Once",
+                        "id=choir@phone.example\xAD"
+                        "skip=20260524\xAD"
+                        "tz=Europe/Berlin\xAD"
+                        "x-other=kept\xAD")
+                  .substr(0, kChoir.size() - kChoirItems.size() + 8));
+    EXPECT_EQ(RawEventFile().find("rule="), std::string::npos);
+    EXPECT_NE(RawEventFile().find("skip=20260524\xADtz=Europe/Berlin\xADx-other=kept\xAD"),
+              std::string::npos);
+}
+
 TEST_F(EventEditorTest, DeletingTheOnlyEventLeavesNoEventFile) {
     Start(kMay10Ann);
     LastInputEnter();

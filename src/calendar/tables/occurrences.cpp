@@ -29,6 +29,19 @@ std::optional<std::size_t> DayCell(int baseYear, int month, int day, int year) {
                                     (day - 1));
 }
 
+// An item rule= among the extras; looked for without splitting them, since every placed
+// event is asked.
+bool HasRuleItem(std::string_view extras) {
+    constexpr std::string_view kRule = "rule=";
+    for (std::size_t at = extras.find(kRule); at != std::string_view::npos;
+         at = extras.find(kRule, at + 1)) {
+        if (at == 0 || extras[at - 1] == kDetailSeparator) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Places the occurrences of one event; the event gets its entry with its first occurrence.
 class Placer {
   public:
@@ -66,6 +79,7 @@ class Placer {
             tables_.eventNumbers.push_back(record_.number);
             tables_.eventStarts.push_back(CivilDate{record_.year, record_.month, record_.day});
             tables_.eventKinds.push_back(record_.notifyKind);
+            tables_.eventHasRule.push_back(HasRuleItem(record_.extras) ? 1 : 0);
         }
         return entry_;
     }
@@ -196,6 +210,7 @@ void ClearTables(OccurrenceTables& tables, int baseYear) {
     tables.eventNumbers.assign(1, 0);
     tables.eventStarts.assign(1, CivilDate{});
     tables.eventKinds.assign(1, NotifyKind::Once);
+    tables.eventHasRule.assign(1, 0);
     tables.source = core::EventFileSnapshot{};
 }
 

@@ -18,6 +18,7 @@
 //   an event file with repeated or out-of-range numbers still shows every event's own text.
 // - Entry e's start date and notify kind: eventStarts[e] and eventKinds[e]; with the title
 //   they are what the user saw of the event, by which a save finds its line again.
+//   eventHasRule[e] says whether it repeats by a rule= item rather than by its kind.
 // - Entry 0 of each text table is empty, so an empty slot reads as empty texts.
 
 #include <sys/mman.h>
@@ -114,6 +115,9 @@ struct OccurrenceTables {
     std::vector<std::int16_t> eventNumbers;
     std::vector<CivilDate> eventStarts;  // as read: the year unchanged
     std::vector<NotifyKind> eventKinds;
+    // Whether the event's extras hold a repeat rule of its own (rule=), which a change of
+    // its notify kind replaces.
+    std::vector<std::uint8_t> eventHasRule;
     core::EventFileSnapshot source;  // what the tables were built from, for a later save
     // Free slots on the window's days.
     int freeCalendarDaySlots = 0;
