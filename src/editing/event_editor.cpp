@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "calendar/screen/screen.h"
+#include "core/event_reader.h"
+#include "editing/date_field.h"
 #include "editing/day_events.h"
 #include "editing/event_editor_layout.h"
 #include "editing/list_picker.h"
@@ -26,6 +28,19 @@ constexpr const char* kSaveQuestion = "   Do you wish to save changes?  <Yes> <N
 constexpr const char* kPlaceCursorRefusal =
     "  Please place the cursor on the event you wish to delete. ";
 constexpr const char* kSaveFirstRefusal = "  Events must be saved first, before they are deleted ";
+// F6 on a row without an event, or on one typed and not yet saved.
+constexpr const char* kPlaceCursorToMove =
+    "  Please place the cursor on the event you wish to move. ";
+constexpr const char* kSaveFirstToMove = "  Events must be saved first, before they are moved ";
+// The key line (row 25) and, for a click on it, where each of its items stands.
+constexpr std::string_view kKeyLine =
+    "  <F10=Save>  <Esc=Calender>  <F4=Delete Line>  <F6=Move>  <F2=List>  <F1=Help> ";
+constexpr std::string_view kListItem = "<F2=List>";
+
+bool OnKeyLineItem(int column, std::string_view item) {
+    const auto at = static_cast<int>(kKeyLine.find(item)) + 1;
+    return column >= at && column < at + static_cast<int>(item.size());
+}
 // Told instead of saving a row whose Notify field holds no notify word.
 constexpr const char* kNotifyWordRefusal =
     "  Notify takes Once, Yearly, Monthly or Weekly (F2 lists them). ";
@@ -157,6 +172,8 @@ class Editor {
                 return Next::Continue;
             case exit_code::kF4:
                 return Delete();
+            case exit_code::kF6:
+                return Move();
             case exit_code::kF2:
                 List();
                 return Next::Continue;
@@ -212,18 +229,21 @@ class Editor {
             return Next::Continue;
         }
         if (row == kKeyLineRow) {
-            if (column >= 4 && column <= 13) {
+            if (OnKeyLineItem(column, "<F10=Save>")) {
                 return Save();
             }
-            if (column >= 18 && column <= 31) {
+            if (OnKeyLineItem(column, "<Esc=Calender>")) {
                 return AskToSave();
             }
-            if (column >= 36 && column <= 51) {
+            if (OnKeyLineItem(column, "<F4=Delete Line>")) {
                 return Delete();
             }
-            if (column >= 56 && column <= 64) {
+            if (OnKeyLineItem(column, "<F6=Move>")) {
+                return Move();
+            }
+            if (OnKeyLineItem(column, kListItem)) {
                 List();
-            } else if (column >= 69 && column <= 77) {
+            } else if (OnKeyLineItem(column, "<F1=Help>")) {
                 Help();
             }
             return Next::Continue;
@@ -233,7 +253,8 @@ class Editor {
     }
 
     void ShowHint() {
-        PrintAt(ctx_, kKeyLineRow, 56, "<F2=List>", IsListField(field_) ? 15 : 7, 9);
+        PrintAt(ctx_, kKeyLineRow, static_cast<int>(kKeyLine.find(kListItem)) + 1, kListItem,
+                IsListField(field_) ? 15 : 7, 9);
     }
 
     // --- The save question.
@@ -459,6 +480,90 @@ class Editor {
         return Next::Leave;
     }
 
+    // F6: the row's event, its whole series, to a typed date, saved with the other rows
+    // as F10 saves them; the month view then shows the day it went to.
+    Next Move() {
+        const int row = FieldRow(field_);
+        const auto index = static_cast<std::size_t>(row - 1);
+        if (IsBlank(panel_.values[4 * index])) {
+            Refuse(8, kPlaceCursorToMove);
+            return Next::Continue;
+        }
+        if (!stored_[index].Exists()) {
+            Refuse(12, kSaveFirstToMove);
+            return Next::Continue;
+        }
+        for (int told = 1; told <= static_cast<int>(kRows); ++told) {
+            if (TellOfReplacedRule(told)) {  // as F10 does: told first, then saved
+                field_ = 4 * told;
+                return Next::Continue;
+            }
+        }
+        if (const int unworded = RowWithoutANotifyWord(panel_.values); unworded != 0) {
+            field_ = 4 * unworded;
+            Refuse(6, kNotifyWordRefusal);
+            return Next::Continue;
+        }
+        const CivilDate shown{ctx_.year, ctx_.month, ctx_.day};
+        const std::optional<CivilDate> target =
+            AskForDate(ctx_, fieldEditor_, " Move to date: ", DateFormatIn(files_.dataDirectory),
+                       [&shown](const CivilDate& date) -> std::string {
+                           if (date.year < kFirstSerialYear || date.year > kLastSerialYear) {
+                               return "Events are dated 1753 to 2078 only";
+                           }
+                           return date == shown ? "The event is on that day already" : "";
+                       });
+        if (!target) {
+            DrawKeyLine(ctx_);
+            ShowHint();
+            return Next::Continue;
+        }
+        ClearKeyLine(ctx_);
+        PrintAt(ctx_, kKeyLineRow, 26,
+                "   " + Line('\xC4', 5) + " Moving Event " + Line('\xC4', 5) + "   ", 14, 4);
+        const auto entries =
+            BuildPendingEntries(panel_.values, stored_, ctx_.month, ctx_.day, ctx_.year);
+        std::size_t moved = 0;
+        while (entries[moved].isNew || entries[moved].stored.entry != stored_[index].entry) {
+            ++moved;
+        }
+        const Result<core::EventList> list = core::ReadEventList(files_.dataDirectory);
+        if (!list) {
+            ShowFailure(" Not Moved ", "The event could not be moved: " + list.Error());
+            return Next::Continue;
+        }
+        if (list->source != files_.tables.source) {
+            ReadAgainAndTell();
+            return Next::Continue;
+        }
+        const MovePlan plan = PlanMove(list->records, entries, moved, shown, *target);
+        if (plan.eventGone) {
+            ReadAgainAndTell();
+            return Next::Continue;
+        }
+        if (!plan.refusal.empty()) {
+            Refuse(1, "  " + plan.refusal + ". ");
+            return Next::Continue;
+        }
+        const auto outcome = core::SaveEvents(files_.dataDirectory, files_.tables.source,
+                                              plan.removals, plan.changes);
+        if (!outcome) {
+            ShowFailure(" Not Moved ", "The event could not be moved: " + outcome.Error());
+            return Next::Continue;
+        }
+        if (*outcome != StoreOutcome::Written) {
+            ReadAgainAndTell();
+            return Next::Continue;
+        }
+        Expand();
+        ctx_.year = static_cast<std::int16_t>(target->year);
+        ctx_.month = static_cast<std::int16_t>(target->month);
+        ctx_.day = static_cast<std::int16_t>(target->day);
+        ClearKeyLine(ctx_);
+        calendar::WaitButtonRelease(ctx_);
+        return Next::Leave;
+    }
+
     void Expand() {
         const auto report = calendar::ExpandOccurrences(files_.tables, files_.dataDirectory,
                                                         files_.tables.baseYear);
@@ -575,7 +680,7 @@ class Editor {
         PrintAt(ctx_, 22, 3,
                 "[Home]=First Character    [End]=Last Character  [Crtl]+[End]=Delete to End", 0, 7);
         PrintAt(ctx_, 23, 3,
-                std::string("\x11- -\x10") + "=Move one character  [F10]=Save            " +
+                std::string("\x11- -\x10") + "=Move one character  [F10]=Save [F6]=Move  " +
                     "\x18 \x19" + " =Cursor Up/Down one line",
                 0, 7);
         PrintAt(ctx_, 19, 35, " Event Editor Help ", 0, 7);
@@ -623,9 +728,7 @@ int PanelFieldAt(int row, int column) {
 }
 
 void DrawKeyLine(calendar::ScreenContext& ctx) {
-    PrintAt(ctx, kKeyLineRow, 1,
-            "   <F10=Save>    <Esc=Calender>    <F4=Delete Line>    <F2=List>    <F1=Help>   ", 15,
-            9);
+    PrintAt(ctx, kKeyLineRow, 1, kKeyLine, 15, 9);
 }
 
 void ClearKeyLine(calendar::ScreenContext& ctx) {

@@ -2,6 +2,8 @@
 
 #include "common/dates.h"
 #include "common/event_file.h"
+#include "core/event_move.h"
+#include "core/occurrence_rule.h"
 #include "editing/day_events.h"
 
 namespace tallimo::editing {
@@ -155,6 +157,77 @@ Result<std::string> MergeEventFile(std::string_view fileBytes,
 
 Result<std::string> RemoveEventFromFile(std::string_view fileBytes, const StoredEvent& stored) {
     return core::RemoveEvent(fileBytes, stored.Identity());
+}
+
+MovePlan PlanMove(const std::vector<EventRecord>& records, const std::vector<PendingEntry>& entries,
+                  std::size_t moved, const CivilDate& shown, const CivilDate& target) {
+    MovePlan plan;
+    const PendingEntry& entry = entries[moved];
+    const StoredEvent& stored = entry.stored;
+    // The line as the save would find it: what the user saw of it, its number first.
+    const EventRecord* line = nullptr;
+    for (const EventRecord& record : records) {
+        if (record.month != stored.start.month || record.day != stored.start.day ||
+            record.year != stored.start.year || record.title != stored.title ||
+            record.notifyKind != stored.kind) {
+            continue;
+        }
+        if (record.number == stored.number) {
+            line = &record;
+            break;
+        }
+        if (line == nullptr) {
+            line = &record;
+        }
+    }
+    if (line == nullptr) {
+        plan.eventGone = true;
+        return plan;
+    }
+    EventRecord changed = *line;
+    changed.title = entry.title;
+    changed.eventType = entry.eventType;
+    changed.noticeDaysText = entry.noticeDays;
+    changed.notifyWord = entry.notifyWord;
+    changed.notifyKind = NotifyKindOfWord(entry.notifyWord);
+    for (const std::string& key : entry.droppedItems) {
+        RemoveDetailItem(changed.extras, key);
+    }
+    const std::int32_t targetSerial = SerialOfDate(target.year, target.month, target.day);
+    const std::int32_t days = targetSerial - SerialOfDate(shown.year, shown.month, shown.day);
+    Result<EventRecord> movedRecord = core::MovedEvent(changed, days);
+    if (!movedRecord) {
+        plan.refusal = movedRecord.Error();
+        return plan;
+    }
+    if (!core::OccursOn(*movedRecord, targetSerial)) {
+        // Its day stood in for one the month lacks (a monthly 31st on 30 April): moved by
+        // the days between, the event would miss the day it was moved to.
+        plan.refusal = "Here it stands in for a day the month lacks; move another day of it";
+        return plan;
+    }
+    int onTheDay = 0;
+    for (const EventRecord& record : records) {
+        if (&record != line && core::OccursOn(record, targetSerial)) {
+            ++onTheDay;
+        }
+    }
+    if (onTheDay >= kRows) {
+        plan.refusal = "That day has four events already, as many as the panel holds";
+        return plan;
+    }
+    core::EventIdentity identity = stored.Identity();
+    identity.id = EventId(*line);
+    plan.removals.push_back(identity);
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (index != moved) {
+            plan.changes.push_back(ChangesOf({entries[index]}).front());
+        }
+    }
+    core::EventChange change;
+    change.record = std::move(*movedRecord);
+    plan.changes.push_back(std::move(change));
+    return plan;
 }
 
 Result<StoreOutcome> SaveEventFile(const std::string& dataDirectory,

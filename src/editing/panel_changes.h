@@ -98,6 +98,24 @@ Result<StoreOutcome> SaveEventFile(const std::string& dataDirectory,
                                    const core::EventFileSnapshot& expected,
                                    const std::vector<PendingEntry>& entries);
 
+// A move of one row's event to another day, worked out on the event file as read: the
+// row's line leaves the file and comes back moved (core/event_move.h), with the row's typed
+// changes, where the target day's events stand; the other rows are saved as F10 saves them.
+struct MovePlan {
+    std::vector<core::EventIdentity> removals;
+    std::vector<core::EventChange> changes;
+    std::string refusal;     // why the move cannot be made, for the user; nothing is to be saved
+    bool eventGone = false;  // the row's event is not in the file any more
+};
+
+// `entries` as BuildPendingEntries gave them, `moved` the index of the row's entry (an edit
+// of its stored event); `shown` the day the row showed it on. Refuses a move that leaves the
+// event off the target day (a day that stood in for one its month lacks), a target day that
+// holds four events already, and a start the move would take out of the years events are
+// dated in.
+MovePlan PlanMove(const std::vector<EventRecord>& records, const std::vector<PendingEntry>& entries,
+                  std::size_t moved, const CivilDate& shown, const CivilDate& target);
+
 // Under the lock: checks the file as above, then writes it without the stored event; when
 // no line is left, neither the event file nor its temporary remains.
 Result<StoreOutcome> DeleteFromEventFile(const std::string& dataDirectory,

@@ -207,6 +207,89 @@ class GoToDate(unittest.TestCase):
             self.assertEqual(term.wait_for_exit(), 0)
 
 
+class MoveEvent(unittest.TestCase):
+    ID = "0f1e2d3c4b5a69788796a5b4c3d2e1f0@tallimo"
+
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="tallimo-calendar-e2e-")
+        with open(os.path.join(self.directory, "Tal_Evnt.dat"), "wb") as f:
+            f.write(th.event_line(5, 5, 2026, 1, "Swim",
+                                  "Sport\u00a11\u00a1Weekly\u00a1skip=20260519\u00a1"))
+            f.write(th.event_line(5, 12, 2026, 2, "Dentist",
+                                  f"Personal\u00a13\u00a1Once\u00a1id={self.ID}\u00a1"))
+        with open(os.path.join(self.directory, "Tal_Opt.dat"), "wb") as f:
+            f.write(options_file(self.directory))
+
+    def tearDown(self):
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def event_file(self):
+        with open(os.path.join(self.directory, "Tal_Evnt.dat"), "rb") as f:
+            return f.read()
+
+    def test_f6_moves_the_rows_event_and_its_series_and_the_calendar_follows(self):
+        with th.Terminal() as term:
+            term.start([TAL_CAL], cwd=self.directory, faketime=TODAY)
+            term.wait_for("for: Thursday, May 7, 2026")
+            term.send_keys("F5")
+            term.wait_for(" Go to date: ")
+            term.type_text("2026-05-12")
+            term.send_keys("Enter")
+            rows = term.wait_for("for: Tuesday, May 12, 2026")
+            self.assertIn("Swim", rows[19])
+            self.assertIn("Dentist", rows[20])
+
+            # Dentist, on the second row, to the 20th.
+            term.send_keys("Enter")
+            rows = term.wait_for("<F6=Move>")
+            term.send_keys("Down", "F6")
+            term.wait_for(" Move to date: ")
+            term.type_text("May 20, 2026")
+            term.send_keys("Enter")
+            rows = term.wait_for("for: Wednesday, May 20, 2026")
+            self.assertIn("Dentist", rows[19])
+            self.assertIn("<F5=Go to Date>", rows[24])
+            data = self.event_file()
+            self.assertIn(b'2461181,5,20,2026,', data)
+            self.assertIn(f"id={self.ID}".encode(), data)
+            self.assertEqual(data.count(b"Dentist"), 1)
+
+            # The weekly swim, shown on the 26th, two days on: its start and skipped date too.
+            term.send_keys("F5")
+            term.wait_for(" Go to date: ")
+            term.type_text("May 26, 2026")
+            term.send_keys("Enter")
+            rows = term.wait_for("for: Tuesday, May 26, 2026")
+            self.assertIn("Swim", rows[19])
+            term.send_keys("Enter")
+            term.wait_for("<F6=Move>")
+            term.send_keys("F6")
+            term.wait_for(" Move to date: ")
+            term.type_text("Thursday, May 28, 2026")
+            term.send_keys("Enter")
+            rows = term.wait_for("for: Thursday, May 28, 2026")
+            self.assertIn("Swim", rows[19])
+            data = self.event_file()
+            self.assertIn(b'2461168,5,7,2026,', data)
+            self.assertIn(b"skip=20260521\xad", data)
+
+            # A refusal leaves the file as it is.
+            term.send_keys("Enter")
+            term.wait_for("<F6=Move>")
+            term.send_keys("F6")
+            term.wait_for(" Move to date: ")
+            term.type_text("June 31, 2026")
+            term.send_keys("Enter")
+            term.wait_for("June 2026 has 30 days.")
+            term.send_keys("Space", "Escape")
+            term.wait_for("<F6=Move>")
+            term.send_keys("Escape")
+            term.wait_for("<F5=Go to Date>")
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_for_exit(), 0)
+        self.assertEqual(self.event_file(), data)
+
+
 class VersionRequest(unittest.TestCase):
     def test_what_prints_the_version_line_and_touches_nothing(self):
         directory = tempfile.mkdtemp(prefix="tallimo-calendar-e2e-")

@@ -41,7 +41,7 @@ const std::string kMay11 =
     test::EventLine({2461172, 5, 11, 2026, 4, "Review", "Work", "2", "Once"});
 
 const std::string kKeyLine =
-    "   <F10=Save>    <Esc=Calender>    <F4=Delete Line>    <F2=List>    <F1=Help>   ";
+    "  <F10=Save>  <Esc=Calender>  <F4=Delete Line>  <F6=Move>  <F2=List>  <F1=Help> ";
 const std::string kClearedKeyLine(80, '\xB1');
 
 class EventEditorTest : public ::testing::Test {
@@ -204,13 +204,13 @@ TEST_F(EventEditorTest, EditingModeColoursKeyLineAndHint) {
     EXPECT_EQ(AttributeAt(platform.Screen(), 21, 2), MakeAttribute(14, 3));
     EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kKeyLine);
     EXPECT_EQ(AttributeAt(platform.Screen(), 25, 4), MakeAttribute(15, 9));
-    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 56), MakeAttribute(15, 9));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 60), MakeAttribute(15, 9));
     // The menu box is greyed.
     EXPECT_EQ(AttributeAt(platform.Screen(), 4, 67), MakeAttribute(7, 9));
 
     Push(platform, {Key::Tab(), Key::Tab()});  // to the days field: the hint dims
     EditUntilDry();
-    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 56), MakeAttribute(7, 9));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 60), MakeAttribute(7, 9));
 }
 
 TEST_F(EventEditorTest, EscWithoutChangesLeavesWithoutTheQuestion) {
@@ -532,7 +532,7 @@ TEST_F(EventEditorTest, ClickOnTheTypeFieldThenOnTheListItemOpensThePicker) {
     Start("");
     LastInputEnter();
     Click(platform, 20, 50);
-    Click(platform, 25, 58);
+    Click(platform, 25, 62);
     EditUntilDry();
     EXPECT_EQ(RowBytes(platform.Screen(), 6, 63, 6), " TYPE ");
 }

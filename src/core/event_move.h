@@ -1,0 +1,19 @@
+#pragma once
+// An event moved to other days as a whole: a repeating event's series moves with its start,
+// so every occurrence lands the same number of days later (or earlier), and the dates its
+// items name (skipped dates, the last day of an event over several days, a rule's last day)
+// move with it. Its identity, notice days, kind and every other item stay as they are.
+
+#include <cstdint>
+
+#include "common/event_record.h"
+#include "platform/result.h"
+
+namespace tallimo::core {
+
+// The event `days` days later (earlier when negative). Fails, saying why in words for the
+// user, when its start is no date or would leave the years events are dated in (1753 to
+// 2078). A date item that cannot be read stays as it is.
+Result<EventRecord> MovedEvent(const EventRecord& event, std::int32_t days);
+
+}  // namespace tallimo::core
