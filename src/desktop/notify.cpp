@@ -109,7 +109,8 @@ NotifyOutput RunNotify(const NotifyRequest& request,
                 SetKeys(notice, event, occurrence.serial);
                 notice.summary =
                     Cp437ToUtf8(agenda::TitleAndTypeText(event.title, event.eventType, letterCase));
-                notice.body = Cp437ToUtf8(DueSentence(occurrence.daysUntil, occurrence.serial));
+                notice.body = Cp437ToUtf8(
+                    DueSentence(occurrence.daysUntil, occurrence.serial, TimeOfTitle(event.title)));
                 out.push_back(std::move(notice));
             }
         },

@@ -31,10 +31,10 @@ MEETING = ("Team meeting (Work)",
 # The same two with their ids, as every save writes them.
 WITH_IDS = (b'0,12,25,1990,1,"Ann\'s birthday","Birthday\xad7\xadYearly\xadid=b1@tallimo\xad"\r\n'
             b'0,12,28,2026,2,"Team meeting","Work\xad7\xadOnce\xadid=m 1,2%0A@x\xad"\r\n')
-# Two events alike but for their ids, due today.
-TWINS = (b'0,12,25,2026,1,"Call Ann","\xad1\xadOnce\xadid=t1@tallimo\xad"\r\n'
-         b'0,12,25,2026,2,"Call Ann","\xad1\xadOnce\xadid=t2@tallimo\xad"\r\n')
-CALL = ("Call Ann", "This event happens TODAY!")
+# Two events alike but for their ids, due today at a time of day.
+TWINS = (b'0,12,25,2026,1,"10:30 Call Ann","\xad1\xadOnce\xadid=t1@tallimo\xad"\r\n'
+         b'0,12,25,2026,2,"10:30 Call Ann","\xad1\xadOnce\xadid=t2@tallimo\xad"\r\n')
+CALL = ("10:30 Call Ann", "This event happens TODAY at 10:30!")
 
 # Each call is answered this late, so that two runs started together are sure to overlap.
 SERVER_DELAY = "0.3"
@@ -155,7 +155,7 @@ class NotifyTest(unittest.TestCase):
         state = os.path.join(folder, "Tal_Ntfy.dat")
         with open(state, "w", encoding="ascii") as handle:
             handle.write("2026-12-25\n2026-12-25,1990-12-25,Ann's birthday,Birthday\n"
-                         "2026-12-25,2026-12-25,Call Ann,\n")
+                         "2026-12-25,2026-12-25,10:30 Call Ann,\n")
         before = len(self.received())
         run = self.notify(folder)
         self.assertEqual((run.returncode, run.stderr), (0, ""))
