@@ -41,6 +41,13 @@ bool OnKeyLineItem(int column, std::string_view item) {
     const auto at = static_cast<int>(kKeyLine.find(item)) + 1;
     return column >= at && column < at + static_cast<int>(item.size());
 }
+// F8 on a row whose event happens once: there is no other date to keep.
+constexpr const char* kOneTimeRefusal = "  A one-time event has no other dates: F4 deletes it. ";
+// In editing mode, on the panel's bottom line: F8 leaves out the date shown of a repeating
+// event (the key line has no room left).
+constexpr std::string_view kSkipHint = "<F8=Delete This Date Only>";
+constexpr int kSkipHintRow = 24;
+constexpr int kSkipHintColumn = 3;
 // Told instead of saving a row whose Notify field holds no notify word.
 constexpr const char* kNotifyWordRefusal =
     "  Notify takes Once, Yearly, Monthly or Weekly (F2 lists them). ";
@@ -174,6 +181,8 @@ class Editor {
                 return Delete();
             case exit_code::kF6:
                 return Move();
+            case exit_code::kF8:
+                return SkipDate();
             case exit_code::kF2:
                 List();
                 return Next::Continue;
@@ -217,6 +226,10 @@ class Editor {
     }
 
     Next Click(int row, int column) {
+        if (row == kSkipHintRow && column >= kSkipHintColumn &&
+            column < kSkipHintColumn + static_cast<int>(kSkipHint.size())) {
+            return SkipDate();
+        }
         if (row >= 19 && row <= 24) {
             const int clicked = PanelFieldAt(row, column);
             if (clicked != 0) {
@@ -253,6 +266,8 @@ class Editor {
     }
 
     void ShowHint() {
+        const auto row = static_cast<std::size_t>(FieldRow(field_) - 1);
+        PrintAt(ctx_, kSkipHintRow, kSkipHintColumn, kSkipHint, Repeats(stored_[row]) ? 15 : 7, 3);
         PrintAt(ctx_, kKeyLineRow, static_cast<int>(kKeyLine.find(kListItem)) + 1, kListItem,
                 IsListField(field_) ? 15 : 7, 9);
     }
@@ -434,8 +449,11 @@ class Editor {
         ClearKeyLine(ctx_);
         PrintAt(ctx_, kKeyLineRow, 25,
                 "   " + Line('\xC4', 5) + " Saving Events " + Line('\xC4', 5) + "   ", 14, 4);
-        const auto entries =
-            BuildPendingEntries(panel_.values, stored_, ctx_.month, ctx_.day, ctx_.year);
+        return Store(BuildPendingEntries(panel_.values, stored_, ctx_.month, ctx_.day, ctx_.year));
+    }
+
+    // Writes the rows' entries through the save; leaves once the file is replaced.
+    Next Store(const std::vector<PendingEntry>& entries) {
         const auto outcome = SaveEventFile(files_.dataDirectory, files_.tables.source, entries);
         if (!outcome) {
             ShowFailure(" Not Saved ", "The events could not be saved: " + outcome.Error());
@@ -449,6 +467,66 @@ class Editor {
         ClearKeyLine(ctx_);
         calendar::WaitButtonRelease(ctx_);
         return Next::Leave;
+    }
+
+    // F8: the date the row shows left out of its repeating event (added to its skip=
+    // dates), saved with the other rows as F10 saves them; the event stays on its other
+    // dates. A row without a saved event or with a one-time event is refused.
+    Next SkipDate() {
+        const auto index = static_cast<std::size_t>(FieldRow(field_) - 1);
+        if (IsBlank(panel_.values[4 * index])) {
+            Refuse(8, kPlaceCursorRefusal);
+            return Next::Continue;
+        }
+        const StoredEvent stored = stored_[index];
+        if (!stored.Exists()) {
+            Refuse(12, kSaveFirstRefusal);
+            return Next::Continue;
+        }
+        if (!Repeats(stored)) {
+            Refuse(12, kOneTimeRefusal);
+            return Next::Continue;
+        }
+        for (int row = 1; row <= static_cast<int>(kRows); ++row) {
+            if (TellOfReplacedRule(row)) {
+                field_ = 4 * row;
+                return Next::Continue;
+            }
+        }
+        if (const int row = RowWithoutANotifyWord(panel_.values); row != 0) {
+            field_ = 4 * row;
+            Refuse(6, kNotifyWordRefusal);
+            return Next::Continue;
+        }
+        ClearKeyLine(ctx_);
+        PrintAt(ctx_, kKeyLineRow, 25,
+                "   " + Line('\xC4', 5) + " Skipping Date " + Line('\xC4', 5) + "   ", 14, 4);
+        // The line's own skip= dates, from the file the tables were read from.
+        const Result<core::EventList> list = core::ReadEventList(files_.dataDirectory);
+        if (!list) {
+            ShowFailure(" Not Saved ", "The date could not be left out: " + list.Error());
+            return Next::Continue;
+        }
+        const auto record =
+            std::find_if(list->records.begin(), list->records.end(), [&](const EventRecord& r) {
+                return r.number == stored.number && r.title == stored.title &&
+                       r.notifyKind == stored.kind &&
+                       CivilDate{r.year, r.month, r.day} == stored.start;
+            });
+        if (list->source != files_.tables.source || record == list->records.end()) {
+            ReadAgainAndTell();
+            return Next::Continue;
+        }
+        auto entries = BuildPendingEntries(panel_.values, stored_, ctx_.month, ctx_.day, ctx_.year);
+        for (PendingEntry& entry : entries) {
+            if (!entry.isNew && entry.stored.entry == stored.entry) {
+                const CivilDate date{ctx_.year, ctx_.month, ctx_.day};
+                SetDetailItem(
+                    entry.items, "skip",
+                    SkipListWith(DetailItemValue(record->extras, "skip").value_or(""), date));
+            }
+        }
+        return Store(entries);
     }
 
     Next Delete() {
@@ -684,6 +762,7 @@ class Editor {
                     "\x18 \x19" + " =Cursor Up/Down one line",
                 0, 7);
         PrintAt(ctx_, 19, 35, " Event Editor Help ", 0, 7);
+        PrintAt(ctx_, 24, 20, " [F8]=Delete this date only, of a repeating event ", 0, 7);
 
         ClearKeyLine(ctx_);
         calendar::ShowPointer(ctx_);

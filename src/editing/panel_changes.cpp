@@ -1,5 +1,8 @@
 #include "editing/panel_changes.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "core/event_move.h"
@@ -21,6 +24,7 @@ EventRecord RecordOf(const PendingEntry& entry) {
     record.eventType = entry.eventType;
     record.noticeDaysText = entry.noticeDays;
     record.notifyWord = entry.notifyWord;
+    record.extras = entry.items;
     return record;
 }
 
@@ -88,6 +92,36 @@ std::optional<std::string> NotifyWordOf(std::string_view typed) {
         }
     }
     return std::nullopt;
+}
+
+bool Repeats(const StoredEvent& stored) {
+    return stored.Exists() && (stored.kind != NotifyKind::Once || stored.hasRule);
+}
+
+std::string SkipListWith(std::string_view skipList, const CivilDate& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
+    std::vector<std::string> dates;
+    while (!skipList.empty()) {
+        const std::size_t comma = std::min(skipList.find(','), skipList.size());
+        if (comma > 0) {
+            dates.emplace_back(skipList.substr(0, comma));
+        }
+        skipList.remove_prefix(std::min(comma + 1, skipList.size()));
+    }
+    if (std::find(dates.begin(), dates.end(), text) == dates.end()) {
+        // Before the first later date; a date another program wrote oddly stays where it is.
+        auto at = std::find_if(dates.begin(), dates.end(), [&](const std::string& other) {
+            return other.size() == 8 && other > text;
+        });
+        dates.insert(at, text);
+    }
+    std::string list;
+    for (const std::string& each : dates) {
+        list += list.empty() ? "" : ",";
+        list += each;
+    }
+    return list;
 }
 
 bool ReplacesItsRule(const StoredEvent& stored, std::string_view notifyWord) {

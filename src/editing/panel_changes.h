@@ -55,7 +55,15 @@ struct PendingEntry {
     std::string notifyWord;
     // Items the edit takes out of the stored line: its rule= when the kind was changed.
     std::vector<std::string> droppedItems{};
+    // Items it gives the line (each ended by the separator), in place of any with their key.
+    std::string items{};
 };
+
+// Whether the stored event has dates beyond its start: a kind other than Once, or a rule.
+bool Repeats(const StoredEvent& stored);
+
+// The value of a skip= item with `date` among its dates (YYYYMMDD, in date order, each once).
+std::string SkipListWith(std::string_view skipList, const CivilDate& date);
 
 // A row's notify word changes the kind of a stored event that repeats by its own rule: the
 // save replaces that rule by the plain kind.

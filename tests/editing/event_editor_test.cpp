@@ -753,6 +753,106 @@ TEST_F(EventEditorTest, KindChangeOfARuledEventIsToldBeforeTheSave) {
               std::string::npos);
 }
 
+// F8 leaves the shown date out of a repeating event: a skip= date, through the save.
+TEST_F(EventEditorTest, F8AddsTheShownDateToTheSkippedDatesOfARepeatingEvent) {
+    struct Case {
+        const char* name;
+        std::string items;     // of the weekly choir on 10 May, before
+        std::string expected;  // after
+    };
+    const std::vector<Case> cases = {
+        {"no skipped dates yet", "id=choir\xAD", "id=choir\xADskip=20260510\xAD"},
+        {"a later one",
+         "id=choir\xAD"
+         "skip=20260524\xAD"
+         "x-other=kept\xAD",
+         "id=choir\xAD"
+         "skip=20260510,20260524\xAD"
+         "x-other=kept\xAD"},
+        {"a rule and a zone",
+         "rule=FREQ=WEEKLY;BYDAY=SU,TU\xAD"
+         "tz=Europe/Berlin\xAD",
+         "rule=FREQ=WEEKLY;BYDAY=SU,TU\xAD"
+         "tz=Europe/Berlin\xAD"
+         "skip=20260510\xAD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(ChoirLine("18:00 Choir", "Misc.", "1", "Weekly", c.items) + kMay10Lunch);
+        LastInputEnter();
+        Push(platform, {Key::Down(), Key::F(8)});
+        Edit();
+        const std::string expected =
+            test::WithoutEventIds(ChoirLine("18:00 Choir", "Misc.", "1", "Weekly", c.expected));
+        EXPECT_EQ(EventFile().substr(0, expected.size()), expected);
+        EXPECT_EQ(panel.exitCode, 11);
+    }
+}
+
+TEST_F(EventEditorTest, F8SavesTheOtherRowsAlongAndItsHintClickActsAsF8) {
+    Start(ChoirLine("18:00 Choir", "Misc.", "1", "Weekly", "id=choir\xAD") + kMay10Lunch);
+    LastInputEnter();
+    platform.PushText(" break");
+    Push(platform, {Key::Down()});
+    Click(platform, 24, 10);
+    Edit();
+    const std::string saved = RawEventFile();
+    EXPECT_EQ(saved.substr(0, saved.find("\r\n") + 2),
+              ChoirLine("18:00 Choir", "Misc.", "1", "Weekly", "id=choir\xADskip=20260510\xAD"));
+    EXPECT_NE(saved.find("\"Lunch break\",\"Work\xAD"), std::string::npos) << saved;
+}
+
+TEST_F(EventEditorTest, F8IsRefusedOnAOneTimeEventAndOnARowWithoutASavedEvent) {
+    struct Case {
+        const char* name;
+        std::vector<test::Input> keys;  // from field 1: the lunch, then the dentist
+        int column;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {"one-time",
+         {Key::Down(), Key::F(8)},
+         12,
+         "  A one-time event has no other dates: F4 deletes it.  <Ok>  "},
+        {"typed, not saved",
+         {Key::Down(), Key::Down(), test::Input("New"), Key::F(8)},
+         12,
+         "  Events must be saved first, before they are deleted  <Ok>  "},
+        {"no event",
+         {Key::Up(), Key::F(8)},
+         8,
+         "  Please place the cursor on the event you wish to delete.  <Ok>  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(kMay10Lunch + kMay10Dentist);
+        const std::string before = RawEventFile();
+        const int beeps = Beeps();
+        LastInputEnter();
+        test::PushInputs(platform, c.keys);
+        EditUntilDry();
+        EXPECT_EQ(RowBytes(platform.Screen(), 25, c.column, static_cast<int>(c.told.size())),
+                  c.told);
+        EXPECT_EQ(Beeps(), beeps + 1);
+        EXPECT_EQ(RawEventFile(), before);
+        // The hint is dim on a one-time event's row and on an empty one.
+        EXPECT_EQ(RowBytes(platform.Screen(), 24, 3, 26), "<F8=Delete This Date Only>");
+        EXPECT_EQ(AttributeAt(platform.Screen(), 24, 3), MakeAttribute(7, 3));
+    }
+}
+
+TEST_F(EventEditorTest, F8HintIsBrightOnARepeatingEventsRowAndTheHelpListsF8) {
+    Start(ChoirLine("18:00 Choir", "Misc.", "1", "Weekly", "") + kMay10Lunch);
+    LastInputEnter();
+    Push(platform, {Key::Down()});
+    EditUntilDry();
+    EXPECT_EQ(AttributeAt(platform.Screen(), 24, 3), MakeAttribute(15, 3));
+    Push(platform, {Key::F(1)});
+    EditUntilDry();
+    EXPECT_EQ(RowBytes(platform.Screen(), 24, 20, 50),
+              " [F8]=Delete this date only, of a repeating event ");
+}
+
 TEST_F(EventEditorTest, DeletingTheOnlyEventLeavesNoEventFile) {
     Start(kMay10Ann);
     LastInputEnter();

@@ -203,6 +203,27 @@ TEST(EventMergeTest, EditOrDeleteOfAnEventNoLongerInTheFileIsRefused) {
     }
 }
 
+TEST(SkipListTest, TheDateJoinsTheSkippedDatesInDateOrderOnce) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const CivilDate may10{2026, 5, 10};
+    for (const Case& c : std::vector<Case>{
+             {"", "20260510"},
+             {"20260524", "20260510,20260524"},
+             {"20260503", "20260503,20260510"},
+             {"20260503,20260524", "20260503,20260510,20260524"},
+             {"20260510", "20260510"},
+             {"20260503,20260510,20260524", "20260503,20260510,20260524"},
+             {"odd,20260601", "odd,20260510,20260601"},
+             {"20260601,,20260701", "20260510,20260601,20260701"},
+         }) {
+        EXPECT_EQ(SkipListWith(c.before, may10), c.after) << c.before;
+    }
+    EXPECT_EQ(SkipListWith("", CivilDate{1999, 1, 2}), "19990102");
+}
+
 TEST(EventRemoveTest, RemovesTheStoredEventAndRenumbers) {
     const std::string file = kMay9 + kMay10 + kMay11;
     EXPECT_EQ(*RemoveEventFromFile(file, Shown(file, 5, 10, 2026)),
