@@ -22,8 +22,8 @@ struct CommandLine {
     }
     std::ostringstream out;
     std::ostringstream err;
-    command::CommandContext context;
-    const std::vector<command::Subcommand> subcommands = command::TallimoSubcommands();
+    command_line::CommandContext context;
+    const std::vector<command_line::Subcommand> subcommands = command_line::TallimoSubcommands();
 };
 
 void BM_ParseVersionLine(benchmark::State& state) {
@@ -31,7 +31,7 @@ void BM_ParseVersionLine(benchmark::State& state) {
     for (auto _ : state) {
         line.out.str("");
         benchmark::DoNotOptimize(
-            command::RunTallimo({"--version"}, line.subcommands, line.context));
+            command_line::RunTallimo({"--version"}, line.subcommands, line.context));
     }
 }
 BENCHMARK(BM_ParseVersionLine);
@@ -40,7 +40,7 @@ void BM_ParseAgendaLine(benchmark::State& state) {
     CommandLine line;
     for (auto _ : state) {
         // A bad --days value: the whole line is parsed and checked, nothing is read.
-        benchmark::DoNotOptimize(command::RunTallimo(
+        benchmark::DoNotOptimize(command_line::RunTallimo(
             {"agenda", "--date", "2026-12-25", "--json", "--days", "0", "/nowhere"},
             line.subcommands, line.context));
     }

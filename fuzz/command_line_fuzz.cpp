@@ -31,7 +31,7 @@ bool Clean(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tallimo::command;
+    using namespace tallimo::command_line;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> words;
     for (std::size_t start = 0; start <= bytes.size();) {

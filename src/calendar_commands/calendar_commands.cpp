@@ -18,7 +18,7 @@
 #include "platform/files.h"
 #include "platform/message_text.h"
 
-namespace tallimo::command {
+namespace tallimo::calendar_commands {
 namespace {
 
 constexpr int kFailed = 1;
@@ -352,4 +352,4 @@ int RunSync(const std::string& dataDirectory, const std::string& vdir, std::time
     return 0;
 }
 
-}  // namespace tallimo::command
+}  // namespace tallimo::calendar_commands

@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace tallimo::command {
+namespace tallimo::calendar_commands {
 
 // Where the events go or come from: a calendar file ("-" exports to out), or a vdir.
 struct CalendarPlace {
@@ -33,4 +33,4 @@ int RunImport(const std::string& dataDirectory, const CalendarPlace& place,
 int RunSync(const std::string& dataDirectory, const std::string& vdir, std::time_t now,
             std::ostream& out, std::ostream& err);
 
-}  // namespace tallimo::command
+}  // namespace tallimo::calendar_commands

@@ -11,7 +11,7 @@
 #include "agenda/locale_text.h"
 #include "platform/message_text.h"
 
-namespace tallimo::agenda {
+namespace tallimo::command_line {
 
 LocalDateTime ClockNow() {
     const std::time_t now = std::time(nullptr);
@@ -24,8 +24,8 @@ LocalDateTime ClockNow() {
 namespace {
 
 // CLI11 runs a validator on the text; the parsed date is kept for the run, in `field`.
-CLI::Validator IsoDateValidator(std::shared_ptr<AgendaRequest> request,
-                                std::optional<DayOfYear> AgendaRequest::*field) {
+CLI::Validator IsoDateValidator(std::shared_ptr<agenda::AgendaRequest> request,
+                                std::optional<DayOfYear> agenda::AgendaRequest::*field) {
     return CLI::Validator(
         [request, field](std::string& text) -> std::string {
             auto date = ParseIsoDate(text, "");
@@ -54,12 +54,12 @@ CLI::Validator DaysValidator() {
 
 }  // namespace
 
-command::Subcommand AgendaSubcommand() {
-    command::Subcommand subcommand;
+Subcommand AgendaSubcommand() {
+    Subcommand subcommand;
     subcommand.name = "agenda";
     subcommand.summary = "Print the events due today, or every occurrence of the next N days";
-    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
-        auto request = std::make_shared<AgendaRequest>();
+    subcommand.define = [](CLI::App& app) -> CommandRunner {
+        auto request = std::make_shared<agenda::AgendaRequest>();
         auto dateText = std::make_shared<std::string>();
         auto days = std::make_shared<int>(0);
         app.footer(
@@ -73,7 +73,7 @@ command::Subcommand AgendaSubcommand() {
                        "Take this date as today (default: TALLIMO_TODAY, "
                        "else the clock)")
             ->type_name("YYYY-MM-DD")
-            ->check(IsoDateValidator(request, &AgendaRequest::date));
+            ->check(IsoDateValidator(request, &agenda::AgendaRequest::date));
         CLI::Option* daysOption =
             app.add_option("--days", *days,
                            "List every occurrence of today and the N-1 days after it, one a "
@@ -86,28 +86,28 @@ command::Subcommand AgendaSubcommand() {
                        "List every occurrence from this day on (default today), to --to or "
                        "for --days")
             ->type_name("YYYY-MM-DD")
-            ->check(IsoDateValidator(request, &AgendaRequest::from));
+            ->check(IsoDateValidator(request, &agenda::AgendaRequest::from));
         app.add_option("--to", *toText, "List every occurrence up to this day, inclusive")
             ->type_name("YYYY-MM-DD")
-            ->check(IsoDateValidator(request, &AgendaRequest::to));
+            ->check(IsoDateValidator(request, &agenda::AgendaRequest::to));
         app.add_flag("--json", request->json, "Print the occurrences as a JSON array");
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
         // CLI11 writes into dateText and days while it parses, after this returns: the runner
         // owns them.
-        return [request, dateText, days, daysOption, fromText,
-                toText](const command::CommandContext& context) {
-            if (daysOption->count() > 0) {
-                request->days = *days;
-            }
-            const AgendaOutput output =
-                RunAgenda(*request, context.environment, ClockNow(), LocaleCodeset());
-            *context.out << output.out << std::flush;
-            *context.err << output.err << std::flush;
-            return output.status;
-        };
+        return
+            [request, dateText, days, daysOption, fromText, toText](const CommandContext& context) {
+                if (daysOption->count() > 0) {
+                    request->days = *days;
+                }
+                const agenda::AgendaOutput output =
+                    RunAgenda(*request, context.environment, ClockNow(), agenda::LocaleCodeset());
+                *context.out << output.out << std::flush;
+                *context.err << output.err << std::flush;
+                return output.status;
+            };
     };
     return subcommand;
 }
 
-}  // namespace tallimo::agenda
+}  // namespace tallimo::command_line

@@ -4,11 +4,11 @@
 #include "command_line/command_line.h"
 #include "platform/platform.h"
 
-namespace tallimo::agenda {
+namespace tallimo::command_line {
 
 // The local date and time of the system clock.
 LocalDateTime ClockNow();
 
-command::Subcommand AgendaSubcommand();
+Subcommand AgendaSubcommand();
 
-}  // namespace tallimo::agenda
+}  // namespace tallimo::command_line

@@ -13,7 +13,7 @@
 #include "launcher/first_run.h"
 #include "platform/message_text.h"
 
-namespace tallimo::command {
+namespace tallimo::command_line {
 namespace {
 
 struct Arguments {
@@ -26,11 +26,10 @@ struct Arguments {
 
 // The calendar file or vdir, and the data directory (the default one when not given); a
 // line that does not fit prints one line and gives nothing.
-std::optional<std::pair<CalendarPlace, std::string>> Places(const Arguments& arguments,
-                                                            const std::string& name,
-                                                            const CommandContext& context,
-                                                            bool fileAllowed) {
-    CalendarPlace place;
+std::optional<std::pair<calendar_commands::CalendarPlace, std::string>> Places(
+    const Arguments& arguments, const std::string& name, const CommandContext& context,
+    bool fileAllowed) {
+    calendar_commands::CalendarPlace place;
     std::string dataDirectory;
     if (!arguments.vdir.empty()) {
         if (!arguments.second.empty()) {
@@ -39,7 +38,7 @@ std::optional<std::pair<CalendarPlace, std::string>> Places(const Arguments& arg
                          << " --help)\n";
             return std::nullopt;
         }
-        place = CalendarPlace{arguments.vdir, true};
+        place = calendar_commands::CalendarPlace{arguments.vdir, true};
         dataDirectory = arguments.first;
     } else if (!fileAllowed || arguments.first.empty()) {
         *context.err << "tallimo " << name << ": "
@@ -48,7 +47,7 @@ std::optional<std::pair<CalendarPlace, std::string>> Places(const Arguments& arg
                      << " (see tallimo " << name << " --help)\n";
         return std::nullopt;
     } else {
-        place = CalendarPlace{arguments.first, false};
+        place = calendar_commands::CalendarPlace{arguments.first, false};
         dataDirectory = arguments.second;
     }
     if (dataDirectory.empty()) {
@@ -64,9 +63,9 @@ std::optional<std::pair<CalendarPlace, std::string>> Places(const Arguments& arg
 }
 
 // What runs a command once its places are known.
-using ExchangeRunner =
-    std::function<int(const std::string& dataDirectory, const CalendarPlace& place,
-                      const Arguments& arguments, const CommandContext& context)>;
+using ExchangeRunner = std::function<int(
+    const std::string& dataDirectory, const calendar_commands::CalendarPlace& place,
+    const Arguments& arguments, const CommandContext& context)>;
 
 Subcommand Exchange(const char* name, const char* summary, bool fileAllowed, bool isImport,
                     ExchangeRunner run) {
@@ -116,16 +115,17 @@ Subcommand Exchange(const char* name, const char* summary, bool fileAllowed, boo
     return command;
 }
 
-int Export(const std::string& dataDirectory, const CalendarPlace& place, const Arguments&,
-           const CommandContext& context) {
-    return RunExport(dataDirectory, place, std::time(nullptr), *context.out, *context.err);
+int Export(const std::string& dataDirectory, const calendar_commands::CalendarPlace& place,
+           const Arguments&, const CommandContext& context) {
+    return calendar_commands::RunExport(dataDirectory, place, std::time(nullptr), *context.out,
+                                        *context.err);
 }
 
 // An import into a directory that has no options file yet sets it up as the launcher's
 // first run does, so that the calendar and the notice program can use it at once.
-int Import(const std::string& dataDirectory, const CalendarPlace& place, const Arguments& arguments,
-           const CommandContext& context) {
-    ImportOptions options;
+int Import(const std::string& dataDirectory, const calendar_commands::CalendarPlace& place,
+           const Arguments& arguments, const CommandContext& context) {
+    calendar_commands::ImportOptions options;
     options.dryRun = arguments.dryRun;
     options.in = context.in;
     std::string directory = dataDirectory;
@@ -137,7 +137,8 @@ int Import(const std::string& dataDirectory, const CalendarPlace& place, const A
         }
         directory = *prepared;
     }
-    const int status = RunImport(directory, place, options, *context.out, *context.err);
+    const int status =
+        calendar_commands::RunImport(directory, place, options, *context.out, *context.err);
     if (status == kFailureStatus || options.dryRun) {
         return status;
     }
@@ -151,9 +152,10 @@ int Import(const std::string& dataDirectory, const CalendarPlace& place, const A
     return status;
 }
 
-int Sync(const std::string& dataDirectory, const CalendarPlace& place, const Arguments&,
-         const CommandContext& context) {
-    return RunSync(dataDirectory, place.path, std::time(nullptr), *context.out, *context.err);
+int Sync(const std::string& dataDirectory, const calendar_commands::CalendarPlace& place,
+         const Arguments&, const CommandContext& context) {
+    return calendar_commands::RunSync(dataDirectory, place.path, std::time(nullptr), *context.out,
+                                      *context.err);
 }
 
 }  // namespace
@@ -184,4 +186,4 @@ std::vector<Subcommand> ICalendarProgramSubcommands() {
     return subcommands;
 }
 
-}  // namespace tallimo::command
+}  // namespace tallimo::command_line

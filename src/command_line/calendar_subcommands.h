@@ -3,7 +3,7 @@
 
 #include "command_line/command_line.h"
 
-namespace tallimo::command {
+namespace tallimo::command_line {
 
 inline constexpr const char* kExportSummary = "Write the events as iCalendar: one file, or a vdir";
 inline constexpr const char* kImportSummary =
@@ -17,4 +17,4 @@ Subcommand ImportSubcommand();
 // tallimo sync --vdir DIR [DATADIR]
 Subcommand SyncSubcommand();
 
-}  // namespace tallimo::command
+}  // namespace tallimo::command_line

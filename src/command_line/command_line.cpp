@@ -14,7 +14,7 @@
 #include "platform/message_text.h"
 #include "platform/today_override.h"
 
-namespace tallimo::command {
+namespace tallimo::command_line {
 namespace {
 
 constexpr const char* kProgramName = "tallimo";
@@ -350,4 +350,4 @@ int RunTallimo(const std::vector<std::string>& arguments,
                                   context.executableDirectory, context.sourceDataDirectory);
 }
 
-}  // namespace tallimo::command
+}  // namespace tallimo::command_line

@@ -18,7 +18,7 @@ namespace CLI {
 class App;
 }
 
-namespace tallimo::command {
+namespace tallimo::command_line {
 
 inline constexpr int kFailureStatus = 1;  // the command ran and failed
 inline constexpr int kUsageStatus = 2;    // the command line could not be taken
@@ -76,4 +76,4 @@ std::string VersionLine();
 int RunTallimo(const std::vector<std::string>& arguments,
                const std::vector<Subcommand>& subcommands, const CommandContext& context);
 
-}  // namespace tallimo::command
+}  // namespace tallimo::command_line

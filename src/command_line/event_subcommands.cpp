@@ -13,7 +13,7 @@
 #include "command_line/agenda_command.h"
 #include "platform/message_text.h"
 
-namespace tallimo::agenda {
+namespace tallimo::command_line {
 namespace {
 
 // A validator that keeps the date it read in `date`.
@@ -40,18 +40,17 @@ std::optional<int> WholeNumber(const std::string& text, int lowest, int highest)
     return value;
 }
 
-int Print(const AgendaOutput& output, const command::CommandContext& context) {
+int Print(const agenda::AgendaOutput& output, const CommandContext& context) {
     *context.out << output.out << std::flush;
     *context.err << output.err << std::flush;
     return output.status;
 }
 
-void UsageLine(const command::CommandContext& context, const std::string& name,
-               const std::string& problem) {
-    *context.err << Utf8ToCodeset(MessageText("tallimo " + name + ": " + problem +
-                                                  " (see tallimo " + name + " --help)",
-                                              400),
-                                  LocaleCodeset())
+void UsageLine(const CommandContext& context, const std::string& name, const std::string& problem) {
+    *context.err << agenda::Utf8ToCodeset(MessageText("tallimo " + name + ": " + problem +
+                                                          " (see tallimo " + name + " --help)",
+                                                      400),
+                                          agenda::LocaleCodeset())
                  << "\n";
 }
 
@@ -90,12 +89,12 @@ std::optional<NotifyKind> KindOfFlags(const std::array<bool, 4>& given) {
 
 }  // namespace
 
-command::Subcommand AddSubcommand() {
-    command::Subcommand subcommand;
+Subcommand AddSubcommand() {
+    Subcommand subcommand;
     subcommand.name = "add";
     subcommand.summary = "Add an event, where the calendar's save puts a new one";
-    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
-        auto request = std::make_shared<AddRequest>();
+    subcommand.define = [](CLI::App& app) -> CommandRunner {
+        auto request = std::make_shared<agenda::AddRequest>();
         auto date = std::make_shared<std::optional<DayOfYear>>();
         auto dateText = std::make_shared<std::string>();
         auto days = std::make_shared<std::string>();
@@ -121,8 +120,7 @@ command::Subcommand AddSubcommand() {
                       "On its day every month", "On its day every year"});
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
-        return [request, date, dateText, days, kinds,
-                daysOption](const command::CommandContext& context) {
+        return [request, date, dateText, days, kinds, daysOption](const CommandContext& context) {
             request->date = date->value();
             if (daysOption->count() > 0) {
                 request->noticeDays = *days;
@@ -130,19 +128,20 @@ command::Subcommand AddSubcommand() {
             if (const auto kind = KindOfFlags(*kinds)) {
                 request->notifyKind = *kind;
             }
-            return Print(RunAdd(*request, context.environment, ClockNow(), LocaleCodeset()),
-                         context);
+            return Print(
+                agenda::RunAdd(*request, context.environment, ClockNow(), agenda::LocaleCodeset()),
+                context);
         };
     };
     return subcommand;
 }
 
-command::Subcommand SearchSubcommand() {
-    command::Subcommand subcommand;
+Subcommand SearchSubcommand() {
+    Subcommand subcommand;
     subcommand.name = "search";
     subcommand.summary = "List every event whose title or type holds a text, with its next day";
-    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
-        auto request = std::make_shared<SearchRequest>();
+    subcommand.define = [](CLI::App& app) -> CommandRunner {
+        auto request = std::make_shared<agenda::SearchRequest>();
         auto date = std::make_shared<std::optional<DayOfYear>>();
         auto dateText = std::make_shared<std::string>();
         app.footer(std::string("Letter case and accents do not count, as in the event list's / "
@@ -158,21 +157,22 @@ command::Subcommand SearchSubcommand() {
             ->check(DateInto(date));
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
-        return [request, date, dateText](const command::CommandContext& context) {
+        return [request, date, dateText](const CommandContext& context) {
             request->date = *date;
-            return Print(RunSearch(*request, context.environment, ClockNow(), LocaleCodeset()),
+            return Print(agenda::RunSearch(*request, context.environment, ClockNow(),
+                                           agenda::LocaleCodeset()),
                          context);
         };
     };
     return subcommand;
 }
 
-command::Subcommand CalendarSubcommand() {
-    command::Subcommand subcommand;
+Subcommand CalendarSubcommand() {
+    Subcommand subcommand;
     subcommand.name = "calendar";
     subcommand.summary = "Print month calendars with the event days marked and listed";
-    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
-        auto request = std::make_shared<CalendarRequest>();
+    subcommand.define = [](CLI::App& app) -> CommandRunner {
+        auto request = std::make_shared<agenda::CalendarRequest>();
         auto date = std::make_shared<std::optional<DayOfYear>>();
         auto dateText = std::make_shared<std::string>();
         auto monthsText = std::make_shared<std::string>();
@@ -193,7 +193,7 @@ command::Subcommand CalendarSubcommand() {
         app.add_option("DATADIR", *secondWord,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
         return [request, date, dateText, monthsText, firstWord,
-                secondWord](const command::CommandContext& context) {
+                secondWord](const CommandContext& context) {
             request->date = *date;
             request->terminal = context.outIsTerminal;
             if (!monthsText->empty()) {
@@ -202,7 +202,7 @@ command::Subcommand CalendarSubcommand() {
                     UsageLine(context, "calendar",
                               "--months: \"" + MessageText(*monthsText) +
                                   "\" is not a whole number of 1 to 1200");
-                    return command::kUsageStatus;
+                    return kUsageStatus;
                 }
                 request->months = *months;
             }
@@ -219,7 +219,7 @@ command::Subcommand CalendarSubcommand() {
                     if (!request->month) {
                         UsageLine(context, "calendar",
                                   "\"" + MessageText(word) + "\" is not a month YYYY-MM");
-                        return command::kUsageStatus;
+                        return kUsageStatus;
                     }
                 } else if (!monthForm && request->dataDirectory.empty() &&
                            !(word.find('/') == std::string::npos && !word.empty() &&
@@ -230,22 +230,23 @@ command::Subcommand CalendarSubcommand() {
                               "\"" + MessageText(word) +
                                   "\" is not a month YYYY-MM (a data directory of that name is "
                                   "written with a slash)");
-                    return command::kUsageStatus;
+                    return kUsageStatus;
                 }
             }
-            return Print(RunCalendar(*request, context.environment, ClockNow(), LocaleCodeset()),
+            return Print(agenda::RunCalendar(*request, context.environment, ClockNow(),
+                                             agenda::LocaleCodeset()),
                          context);
         };
     };
     return subcommand;
 }
 
-command::Subcommand EditSubcommand() {
-    command::Subcommand subcommand;
+Subcommand EditSubcommand() {
+    Subcommand subcommand;
     subcommand.name = "edit";
     subcommand.summary = "Change an event, found by the id that search prints";
-    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
-        auto request = std::make_shared<EditRequest>();
+    subcommand.define = [](CLI::App& app) -> CommandRunner {
+        auto request = std::make_shared<agenda::EditRequest>();
         auto date = std::make_shared<std::optional<DayOfYear>>();
         auto texts = std::make_shared<std::array<std::string, 4>>();  // date, title, type, days
         auto kinds = std::make_shared<std::array<bool, 4>>();
@@ -267,7 +268,7 @@ command::Subcommand EditSubcommand() {
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
         return [request, date, texts, kinds, dateOption, titleOption, typeOption,
-                daysOption](const command::CommandContext& context) {
+                daysOption](const CommandContext& context) {
             if (dateOption->count() > 0) {
                 request->date = *date;
             }
@@ -283,19 +284,20 @@ command::Subcommand EditSubcommand() {
             if (const auto kind = KindOfFlags(*kinds)) {
                 request->notifyKind = *kind;
             }
-            return Print(RunEdit(*request, context.environment, ClockNow(), LocaleCodeset()),
-                         context);
+            return Print(
+                agenda::RunEdit(*request, context.environment, ClockNow(), agenda::LocaleCodeset()),
+                context);
         };
     };
     return subcommand;
 }
 
-command::Subcommand DeleteSubcommand() {
-    command::Subcommand subcommand;
+Subcommand DeleteSubcommand() {
+    Subcommand subcommand;
     subcommand.name = "delete";
     subcommand.summary = "Delete an event, found by the id that search prints";
-    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
-        auto request = std::make_shared<DeleteRequest>();
+    subcommand.define = [](CLI::App& app) -> CommandRunner {
+        auto request = std::make_shared<agenda::DeleteRequest>();
         app.footer(std::string("Deletes the event with all its occurrences, as the calendar's "
                                "F4 does, and says\nwhat went: for a repeating event, how many "
                                "occurrences.\n") +
@@ -303,12 +305,13 @@ command::Subcommand DeleteSubcommand() {
         app.add_option("ID", request->id, "The event's id")->required();
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
-        return [request](const command::CommandContext& context) {
-            return Print(RunDelete(*request, context.environment, ClockNow(), LocaleCodeset()),
+        return [request](const CommandContext& context) {
+            return Print(agenda::RunDelete(*request, context.environment, ClockNow(),
+                                           agenda::LocaleCodeset()),
                          context);
         };
     };
     return subcommand;
 }
 
-}  // namespace tallimo::agenda
+}  // namespace tallimo::command_line

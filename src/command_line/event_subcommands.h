@@ -4,17 +4,17 @@
 
 #include "command_line/command_line.h"
 
-namespace tallimo::agenda {
+namespace tallimo::command_line {
 
 // tallimo add DATE TITLE [--type T] [--days N] [--once|--weekly|--monthly|--yearly] [DATADIR]
-command::Subcommand AddSubcommand();
+Subcommand AddSubcommand();
 // tallimo search TEXT [--json] [--date YYYY-MM-DD] [DATADIR]
-command::Subcommand SearchSubcommand();
+Subcommand SearchSubcommand();
 // tallimo calendar [YYYY-MM] [--months N] [--date YYYY-MM-DD] [DATADIR]
-command::Subcommand CalendarSubcommand();
+Subcommand CalendarSubcommand();
 // tallimo edit ID [--date D] [--title T] [--type T] [--days N] [--once|...] [DATADIR]
-command::Subcommand EditSubcommand();
+Subcommand EditSubcommand();
 // tallimo delete ID [DATADIR]
-command::Subcommand DeleteSubcommand();
+Subcommand DeleteSubcommand();
 
-}  // namespace tallimo::agenda
+}  // namespace tallimo::command_line

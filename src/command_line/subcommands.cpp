@@ -7,7 +7,7 @@
 #include "command_line/command_line.h"
 #include "command_line/event_subcommands.h"
 
-namespace tallimo::command {
+namespace tallimo::command_line {
 namespace {
 
 // A command run by another program: here it is only named, with its line left whole.
@@ -27,16 +27,16 @@ Subcommand RunsInProgram(const char* name, const char* summary,
 }  // namespace
 
 std::vector<Subcommand> TallimoSubcommands() {
-    return {agenda::AgendaSubcommand(),
-            agenda::SearchSubcommand(),
-            agenda::CalendarSubcommand(),
-            agenda::AddSubcommand(),
-            agenda::EditSubcommand(),
-            agenda::DeleteSubcommand(),
+    return {AgendaSubcommand(),
+            SearchSubcommand(),
+            CalendarSubcommand(),
+            AddSubcommand(),
+            EditSubcommand(),
+            DeleteSubcommand(),
             RunsInProgram("export", kExportSummary),
             RunsInProgram("import", kImportSummary),
             RunsInProgram("sync", kSyncSummary),
             RunsInProgram("notify", kNotifySummary, kNotifyProgram)};
 }
 
-}  // namespace tallimo::command
+}  // namespace tallimo::command_line

@@ -12,11 +12,11 @@
 
 namespace tallimo::desktop {
 
-command::Subcommand NotifySubcommand() {
-    command::Subcommand subcommand;
+command_line::Subcommand NotifySubcommand() {
+    command_line::Subcommand subcommand;
     subcommand.name = "notify";
-    subcommand.summary = command::kNotifySummary;
-    subcommand.define = [](CLI::App& app) -> command::CommandRunner {
+    subcommand.summary = command_line::kNotifySummary;
+    subcommand.define = [](CLI::App& app) -> command_line::CommandRunner {
         auto request = std::make_shared<NotifyRequest>();
         auto dateText = std::make_shared<std::string>();
         app.footer(
@@ -48,11 +48,11 @@ command::Subcommand NotifySubcommand() {
             ->type_name("CMD");
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
-        return [request, dateText](const command::CommandContext& context) {
+        return [request, dateText](const command_line::CommandContext& context) {
             const std::string codeset = agenda::LocaleCodeset();
             NotifyOutput output;
             if (!request->command.empty()) {
-                output = RunNotify(*request, context.environment, agenda::ClockNow(), codeset,
+                output = RunNotify(*request, context.environment, command_line::ClockNow(), codeset,
                                    [&](const Notice& notice) {
                                        return RunNoticeCommand(request->command, notice,
                                                                context.environment, codeset);
@@ -62,9 +62,9 @@ command::Subcommand NotifySubcommand() {
                 if (!notifier) {
                     *context.err << agenda::ErrorLine("tallimo notify", notifier.Error(), codeset)
                                  << std::flush;
-                    return command::kFailureStatus;
+                    return command_line::kFailureStatus;
                 }
-                output = RunNotify(*request, context.environment, agenda::ClockNow(), codeset,
+                output = RunNotify(*request, context.environment, command_line::ClockNow(), codeset,
                                    [&](const Notice& notice) { return notifier->Send(notice); });
             }
             *context.out << output.out << std::flush;
@@ -75,9 +75,9 @@ command::Subcommand NotifySubcommand() {
     return subcommand;
 }
 
-std::vector<command::Subcommand> NotifyProgramSubcommands() {
-    std::vector<command::Subcommand> subcommands = command::TallimoSubcommands();
-    for (command::Subcommand& subcommand : subcommands) {
+std::vector<command_line::Subcommand> NotifyProgramSubcommands() {
+    std::vector<command_line::Subcommand> subcommands = command_line::TallimoSubcommands();
+    for (command_line::Subcommand& subcommand : subcommands) {
         if (subcommand.name == "notify") {
             subcommand = NotifySubcommand();
         }

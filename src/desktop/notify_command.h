@@ -8,7 +8,7 @@
 
 namespace tallimo::desktop {
 
-command::Subcommand NotifySubcommand();
-std::vector<command::Subcommand> NotifyProgramSubcommands();
+command_line::Subcommand NotifySubcommand();
+std::vector<command_line::Subcommand> NotifyProgramSubcommands();
 
 }  // namespace tallimo::desktop

@@ -64,7 +64,7 @@ int ExecuteBeside(const std::string& directory, const std::string& name,
     std::cout.flush();
     ::execv(path.c_str(), argv.data());
     std::cerr << "tallimo: cannot run " << path << ": " << std::strerror(errno) << "\n";
-    return tallimo::command::kFailureStatus;
+    return tallimo::command_line::kFailureStatus;
 }
 #endif
 
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    tallimo::command::CommandContext context;
+    tallimo::command_line::CommandContext context;
     context.environment = Environment();
     context.executableDirectory = ExecutableDirectory(argv[0]);
     context.sourceDataDirectory = TALLIMO_SOURCE_DATA_DIR;
@@ -104,21 +104,21 @@ int main(int argc, char** argv) {
     context.outIsTerminal = ::isatty(STDOUT_FILENO) == 1 && term != nullptr && *term != '\0' &&
                             std::string_view(term) != "dumb";
 #ifdef TALLIMO_ICALENDAR_PROGRAM
-    const std::vector<tallimo::command::Subcommand> subcommands =
-        tallimo::command::ICalendarProgramSubcommands();
+    const std::vector<tallimo::command_line::Subcommand> subcommands =
+        tallimo::command_line::ICalendarProgramSubcommands();
 #elif defined(TALLIMO_NOTIFY_PROGRAM)
-    const std::vector<tallimo::command::Subcommand> subcommands =
+    const std::vector<tallimo::command_line::Subcommand> subcommands =
         tallimo::desktop::NotifyProgramSubcommands();
 #else
-    const std::vector<tallimo::command::Subcommand> subcommands =
-        tallimo::command::TallimoSubcommands();
+    const std::vector<tallimo::command_line::Subcommand> subcommands =
+        tallimo::command_line::TallimoSubcommands();
     context.runProgram = [&context](const std::string& name, const std::vector<std::string>& line) {
         return ExecuteBeside(context.executableDirectory, name, line);
     };
 #endif
     context.in = &std::cin;
     try {
-        return tallimo::command::RunTallimo(arguments, subcommands, context);
+        return tallimo::command_line::RunTallimo(arguments, subcommands, context);
     } catch (const std::bad_alloc&) {
         OutOfMemory();  // thrown without new, as a length too large for a container is
     }

@@ -14,7 +14,7 @@
 #include "support/event_lines.h"
 #include "support/temp_directory.h"
 
-namespace tallimo::command {
+namespace tallimo::calendar_commands {
 namespace {
 
 using ::testing::HasSubstr;
@@ -56,17 +56,17 @@ class CalendarCommandsTest : public ::testing::Test {
   protected:
     Outcome Export(const TempDirectory& data, const CalendarPlace& place) {
         std::ostringstream out, err;
-        const int status = RunExport(data.Path(), place, kNow, out, err);
+        const int status = calendar_commands::RunExport(data.Path(), place, kNow, out, err);
         return Outcome{status, out.str(), err.str()};
     }
     Outcome Import(const TempDirectory& data, const CalendarPlace& place,
-                   ImportOptions options = {}) {
+                   calendar_commands::ImportOptions options = {}) {
         return ImportInto(data.Path(), place, options);
     }
     Outcome ImportInto(const std::string& data, const CalendarPlace& place,
-                       ImportOptions options = {}) {
+                       calendar_commands::ImportOptions options = {}) {
         std::ostringstream out, err;
-        const int status = RunImport(data, place, options, out, err);
+        const int status = calendar_commands::RunImport(data, place, options, out, err);
         return Outcome{status, out.str(), err.str()};
     }
 
@@ -245,7 +245,7 @@ TEST_F(CalendarCommandsTest, ImportStatusesDryRunAndStandardInput) {
         SCOPED_TRACE(c.name);
         TempDirectory data;
         std::istringstream in(c.text);
-        ImportOptions options;
+        calendar_commands::ImportOptions options;
         options.dryRun = c.dryRun;
         options.in = &in;
         const Outcome run = Import(data, {"-", false}, options);
@@ -274,7 +274,7 @@ TEST_F(CalendarCommandsTest, HostileVdirItemsNeitherAbortNorBlock) {
     ASSERT_EQ(::truncate(files_.File("huge.ics").c_str(), 50LL << 30), 0);
     std::filesystem::rename(files_.File("huge.ics"), vdir + "/huge.ics");
     std::ostringstream out, err;
-    EXPECT_EQ(RunSync(a_.Path(), vdir, kNow, out, err), 0) << err.str();
+    EXPECT_EQ(calendar_commands::RunSync(a_.Path(), vdir, kNow, out, err), 0) << err.str();
     EXPECT_THAT(out.str(), HasSubstr("huge.ics: is larger than 4 MiB"));
     const Outcome imported = Import(b_, {vdir, true});
     EXPECT_EQ(imported.status, 3);
@@ -289,7 +289,7 @@ TEST_F(CalendarCommandsTest, ExportListsTheEventsItCannotWrite) {
                              "\"\r\n"
                              "not an event line\r\n");
     std::ostringstream out, err;
-    EXPECT_EQ(RunExport(a_.Path(), {"-", false}, kNow, out, err), 0);
+    EXPECT_EQ(calendar_commands::RunExport(a_.Path(), {"-", false}, kNow, out, err), 0);
     EXPECT_THAT(out.str(), HasSubstr("SUMMARY:Rent\r\n"));
     EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("Short year")));
     EXPECT_THAT(err.str(), HasSubstr("not exported: \"Short year\": the year 95"));
@@ -297,4 +297,4 @@ TEST_F(CalendarCommandsTest, ExportListsTheEventsItCannotWrite) {
 }
 
 }  // namespace
-}  // namespace tallimo::command
+}  // namespace tallimo::calendar_commands

@@ -13,7 +13,7 @@
 #include "support/event_lines.h"
 #include "support/temp_directory.h"
 
-namespace tallimo::command {
+namespace tallimo::command_line {
 namespace {
 
 using tallimo::testing::TempDirectory;
@@ -111,4 +111,4 @@ TEST(CalendarSubcommands, ImportSetsUpANewDataDirectoryCompletely) {
 }
 
 }  // namespace
-}  // namespace tallimo::command
+}  // namespace tallimo::command_line

@@ -15,7 +15,7 @@
 #include "support/event_lines.h"
 #include "support/temp_directory.h"
 
-namespace tallimo::command {
+namespace tallimo::command_line {
 namespace {
 
 namespace fs = std::filesystem;
@@ -341,4 +341,4 @@ TEST(ReservedWordsTest, HoldTheCommandsAndThoseToCome) {
 }
 
 }  // namespace
-}  // namespace tallimo::command
+}  // namespace tallimo::command_line

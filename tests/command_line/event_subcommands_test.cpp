@@ -19,7 +19,7 @@
 #include "support/event_lines.h"
 #include "support/temp_directory.h"
 
-namespace tallimo::command {
+namespace tallimo::command_line {
 namespace {
 
 namespace fs = std::filesystem;
@@ -693,4 +693,4 @@ TEST_F(EventCommands, AddThenTheAgendaAndTheCalendarsTablesAgree) {
 }
 
 }  // namespace
-}  // namespace tallimo::command
+}  // namespace tallimo::command_line

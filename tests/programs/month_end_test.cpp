@@ -124,7 +124,8 @@ TEST_P(MonthEndTest, AgendaListsTheDays) {
 TEST_P(MonthEndTest, ExportedRuleExpandsToTheDaysInLibical) {
     const MonthEndCase& c = GetParam();
     std::ostringstream out, err;
-    ASSERT_EQ(command::RunExport(data_.Path(), {"-", false}, 0, out, err), 0) << err.str();
+    ASSERT_EQ(calendar_commands::RunExport(data_.Path(), {"-", false}, 0, out, err), 0)
+        << err.str();
     EXPECT_THAT(out.str(), ::testing::HasSubstr(std::string("RRULE:") + c.rule + "\r\n"));
     icalcomponent* calendar = icalparser_parse_string(out.str().c_str());
     ASSERT_NE(calendar, nullptr);
