@@ -1,11 +1,14 @@
 #include "core/event_move.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/dates.h"
+#include "core/occurrence_rule.h"
 
 namespace tallimo::core {
 namespace {
@@ -69,19 +72,74 @@ std::string MovedDateList(std::string_view list, std::int32_t days) {
     }
 }
 
-// rule=: the date of UNTIL (a date, or a date and time whose date counts).
+constexpr std::string_view kWeekdays[7] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+
+// A two-letter weekday `days` days on, or nothing when `text` is none.
+std::optional<std::string_view> MovedWeekday(std::string_view text, std::int32_t days) {
+    for (int weekday = 0; weekday < 7; ++weekday) {
+        if (text == kWeekdays[weekday]) {
+            return kWeekdays[((weekday + days) % 7 + 7) % 7];
+        }
+    }
+    return std::nullopt;
+}
+
+// rule=: the date of UNTIL (a date, or a date and time whose date counts); for a weekly
+// rule its weekdays, and the day its weeks begin (WKST, Monday unless given) when they
+// come in steps of several weeks, so that each week's days stay together.
 std::string MovedRule(std::string_view rule, std::int32_t days) {
-    std::string moved(rule);
-    std::size_t at = 0;
-    while ((at = moved.find("UNTIL=", at)) != std::string::npos) {
-        if (at == 0 || moved[at - 1] == ';') {
-            const std::size_t date = at + 6;
-            if (moved.size() >= date + 8) {
-                moved.replace(date, 8,
-                              MovedItemDate(std::string_view(moved).substr(date, 8), days));
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from <= rule.size();) {
+        const std::size_t semicolon = std::min(rule.find(';', from), rule.size());
+        parts.emplace_back(rule.substr(from, semicolon - from));
+        from = semicolon + 1;
+    }
+    const auto valueOf = [&parts](std::string_view name) -> std::string* {
+        for (std::string& part : parts) {
+            if (part.size() > name.size() && part.starts_with(name) && part[name.size()] == '=') {
+                return &part;
             }
         }
-        at += 6;
+        return nullptr;
+    };
+    if (std::string* until = valueOf("UNTIL"); until != nullptr && until->size() >= 14) {
+        until->replace(6, 8, MovedItemDate(std::string_view(*until).substr(6, 8), days));
+    }
+    const std::string* frequency = valueOf("FREQ");
+    std::string* byDay = valueOf("BYDAY");
+    if (frequency != nullptr && *frequency == "FREQ=WEEKLY" && byDay != nullptr && days % 7 != 0) {
+        std::string weekdays;
+        const std::string list = byDay->substr(6);
+        bool plain = true;
+        for (std::size_t from = 0; from <= list.size() && plain;) {
+            const std::size_t comma = std::min(list.find(',', from), list.size());
+            const std::optional<std::string_view> moved =
+                MovedWeekday(std::string_view(list).substr(from, comma - from), days);
+            plain = moved.has_value();
+            if (plain) {
+                weekdays += (weekdays.empty() ? "" : ",") + std::string(*moved);
+            }
+            from = comma + 1;
+        }
+        if (plain) {
+            *byDay = "BYDAY=" + weekdays;
+            const std::string* interval = valueOf("INTERVAL");
+            if (interval != nullptr && *interval != "INTERVAL=1") {
+                std::string* weekStart = valueOf("WKST");
+                const std::string start = weekStart != nullptr ? weekStart->substr(5) : "MO";
+                if (const std::optional<std::string_view> moved = MovedWeekday(start, days)) {
+                    if (weekStart != nullptr) {
+                        *weekStart = "WKST=" + std::string(*moved);
+                    } else {
+                        parts.push_back("WKST=" + std::string(*moved));
+                    }
+                }
+            }
+        }
+    }
+    std::string moved;
+    for (const std::string& part : parts) {
+        moved += (moved.empty() ? "" : ";") + part;
     }
     return moved;
 }
@@ -116,6 +174,19 @@ Result<EventRecord> MovedEvent(const EventRecord& event, std::int32_t days) {
         }
     }
     return record;
+}
+
+int OccurrenceDays(const EventRecord& event) {
+    const std::optional<std::string> end = DetailItemValue(event.extras, "end");
+    const std::optional<std::int32_t> start = DateSerial(event.year, event.month, event.day);
+    const std::optional<std::int32_t> last = end ? SerialOfItemDate(*end) : std::nullopt;
+    return start && last && *last >= *start ? *last - *start + 1 : 1;
+}
+
+bool ShowsOn(const EventRecord& event, std::int32_t serial) {
+    const std::optional<std::int32_t> first =
+        NextOccurrence(event, serial - OccurrenceDays(event) + 1);
+    return first && *first <= serial;
 }
 
 }  // namespace tallimo::core

@@ -6,7 +6,6 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "core/event_move.h"
-#include "core/occurrence_rule.h"
 #include "editing/day_events.h"
 
 namespace tallimo::editing {
@@ -234,15 +233,18 @@ MovePlan PlanMove(const std::vector<EventRecord>& records, const std::vector<Pen
         plan.refusal = movedRecord.Error();
         return plan;
     }
-    if (!core::OccursOn(*movedRecord, targetSerial)) {
-        // Its day stood in for one the month lacks (a monthly 31st on 30 April): moved by
-        // the days between, the event would miss the day it was moved to.
-        plan.refusal = "Here it stands in for a day the month lacks; move another day of it";
+    if (!core::ShowsOn(*movedRecord, targetSerial)) {
+        // Moved by the days between, the event would miss the day typed: its day stood in
+        // for one the month lacks (a monthly 31st on 30 April), or its own rule picks days
+        // by the calendar (the 15th, the second Sunday).
+        plan.refusal = DetailItemValue(movedRecord->extras, "rule")
+                           ? "Its own repeat rule would not fall on that day"
+                           : "Here it stands in for a day the month lacks; move another day of it";
         return plan;
     }
     int onTheDay = 0;
     for (const EventRecord& record : records) {
-        if (&record != line && core::OccursOn(record, targetSerial)) {
+        if (&record != line && core::ShowsOn(record, targetSerial)) {
             ++onTheDay;
         }
     }

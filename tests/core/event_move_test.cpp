@@ -87,6 +87,33 @@ TEST(MovedEventTest, EachKindMovesItsStartAndTheDatesOfItsItems) {
          Items({"id=x@tallimo", "x-note=a%22b%AD", "end=20270112",
                 "rule=FREQ=WEEKLY;INTERVAL=2;UNTIL=20270308T000000Z", "not an item",
                 "skip=2027010,20270118", "status=cancelled"})},
+        {"a weekly rule's weekdays move along",
+         Event(2027, 1, 5, NotifyKind::Weekly, Items({"rule=FREQ=WEEKLY;BYDAY=TU,TH"})),
+         1,
+         {2027, 1, 6},
+         Items({"rule=FREQ=WEEKLY;BYDAY=WE,FR"})},
+        {"and so does the start of its weeks when it steps over weeks",
+         Event(2027, 1, 5, NotifyKind::Weekly,
+               Items({"rule=FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;UNTIL=20270601"})),
+         -3,
+         {2027, 1, 2},
+         Items({"rule=FREQ=WEEKLY;INTERVAL=2;BYDAY=SA,MO;UNTIL=20270529;WKST=FR"})},
+        {"a week start given moves too",
+         Event(2027, 1, 5, NotifyKind::Weekly,
+               Items({"rule=FREQ=WEEKLY;WKST=SU;INTERVAL=3;BYDAY=TU"})),
+         8,
+         {2027, 1, 13},
+         Items({"rule=FREQ=WEEKLY;WKST=MO;INTERVAL=3;BYDAY=WE"})},
+        {"whole weeks leave the weekdays as they are",
+         Event(2027, 1, 5, NotifyKind::Weekly, Items({"rule=FREQ=WEEKLY;BYDAY=TU,TH"})),
+         14,
+         {2027, 1, 19},
+         Items({"rule=FREQ=WEEKLY;BYDAY=TU,TH"})},
+        {"what a monthly rule picks by the calendar stays",
+         Event(2027, 1, 10, NotifyKind::Monthly, Items({"rule=FREQ=MONTHLY;BYDAY=2SU"})),
+         1,
+         {2027, 1, 11},
+         Items({"rule=FREQ=MONTHLY;BYDAY=2SU"})},
         {"a rule's UNTIL as a date alone",
          Event(2027, 1, 4, NotifyKind::Monthly, Items({"rule=FREQ=MONTHLY;UNTIL=20271231"})),
          30,
@@ -118,6 +145,22 @@ TEST(MovedEventTest, AStartOutsideTheYearsOfEventsIsRefusedWithTheReason) {
     ASSERT_FALSE(late);
     EXPECT_EQ(late.Error(), "Its first date would fall in 2079; events are dated 1753 to 2078");
     EXPECT_FALSE(MovedEvent(Event(2027, 13, 1, NotifyKind::Once, ""), 1));
+}
+
+TEST(MovedEventTest, AnEventOverSeveralDaysShowsOnEachOfThem) {
+    const std::int32_t monday = *DateSerial(2027, 1, 4);
+    const EventRecord once = Event(2027, 1, 4, NotifyKind::Once, Items({"end=20270106"}));
+    EXPECT_EQ(OccurrenceDays(once), 3);
+    EXPECT_FALSE(ShowsOn(once, monday - 1));
+    EXPECT_TRUE(ShowsOn(once, monday));
+    EXPECT_TRUE(ShowsOn(once, monday + 2));
+    EXPECT_FALSE(ShowsOn(once, monday + 3));
+    const EventRecord weekly = Event(2027, 1, 4, NotifyKind::Weekly, Items({"end=20270105"}));
+    EXPECT_TRUE(ShowsOn(weekly, monday + 8));
+    EXPECT_FALSE(ShowsOn(weekly, monday + 9));
+    // An end before the start, or no date, is one day.
+    EXPECT_EQ(OccurrenceDays(Event(2027, 1, 4, NotifyKind::Once, Items({"end=20270103"}))), 1);
+    EXPECT_EQ(OccurrenceDays(Event(2027, 1, 4, NotifyKind::Once, Items({"end=2027-01-06"}))), 1);
 }
 
 }  // namespace
