@@ -204,6 +204,7 @@ EventRecord EventLineView::Dates() const {
     record.number = number;
     record.noticeDays = noticeDays;
     record.notifyKind = notifyKind;
+    record.extras = std::string(extras);
     return record;
 }
 
@@ -213,7 +214,6 @@ EventRecord EventLineView::ToRecord() const {
     record.eventType = std::string(eventType);
     record.noticeDaysText = std::string(noticeDaysText);
     record.notifyWord = std::string(notifyWord);
-    record.extras = std::string(extras);
     return record;
 }
 

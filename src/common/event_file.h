@@ -84,8 +84,8 @@ struct EventLineView {
     std::string_view extras{};
 
     EventRecord ToRecord() const;
-    // The record with its numbers and kind only (empty texts): what the occurrence rule and
-    // the due walk need.
+    // The record with its numbers, kind and extras only (empty texts): what the occurrence
+    // rule and the due walk need.
     EventRecord Dates() const;
 };
 

@@ -27,8 +27,42 @@ DueCheck::DueCheck(std::int32_t today) : today_(today) {
     todayMonthIndex_ = date.year * 12 + date.month - 1;
 }
 
-DueOccurrences DueCheck::Of(NotifyKind kind, int year, int month, int day,
-                            double noticeDays) const {
+DueOccurrences DueCheck::OfScheduled(NotifyKind kind, int year, int month, int day,
+                                     double noticeDays, std::string_view extras) const {
+    DueOccurrences due;
+    EventRecord event;
+    event.year = static_cast<std::int16_t>(year);
+    event.month = static_cast<std::int16_t>(month);
+    event.day = static_cast<std::int16_t>(day);
+    event.notifyKind = kind;
+    event.extras = std::string(extras);
+    const auto hold = [&](const OccurrenceWalk& walk) {
+        const std::int32_t difference = walk.Serial() - today_;
+        if (difference >= 0 && difference <= noticeDays - 1) {
+            due.items[due.count++] = {walk.Date(), walk.Serial(), difference};
+        }
+    };
+    OccurrenceWalk walk(event);
+    if (walk.AtEnd()) {
+        return due;
+    }
+    hold(walk);
+    walk.Next();
+    walk.SkipBefore(today_);
+    while (!walk.AtEnd() && walk.Serial() < today_) {
+        walk.Next();
+    }
+    if (!walk.AtEnd()) {
+        hold(walk);
+    }
+    return due;
+}
+
+DueOccurrences DueCheck::Of(NotifyKind kind, int year, int month, int day, double noticeDays,
+                            std::string_view extras) const {
+    if (!extras.empty() && HasScheduleItems(extras)) {
+        return OfScheduled(kind, year, month, day, noticeDays, extras);
+    }
     DueOccurrences due;
     if (month < 1 || month > 12 || day < 1 || day > 31) {
         return due;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "common/event_record.h"
@@ -46,12 +47,20 @@ class DueCheck {
     explicit DueCheck(std::int32_t today);
 
     // The due occurrences of an event with this start (as read), kind and notice days.
-    DueOccurrences Of(NotifyKind kind, int year, int month, int day, double noticeDays) const;
+    // `extras` the event line's items: one whose schedule items change its dates
+    // (core/event_schedule.h) is walked by them, with the same two due occurrences at most:
+    // its first occurrence when due, then the first due one after it.
+    DueOccurrences Of(NotifyKind kind, int year, int month, int day, double noticeDays,
+                      std::string_view extras = {}) const;
     DueOccurrences Of(const EventRecord& event) const {
-        return Of(event.notifyKind, event.year, event.month, event.day, event.noticeDays);
+        return Of(event.notifyKind, event.year, event.month, event.day, event.noticeDays,
+                  event.extras);
     }
 
   private:
+    DueOccurrences OfScheduled(NotifyKind kind, int year, int month, int day, double noticeDays,
+                               std::string_view extras) const;
+
     std::int32_t today_;
     int todayYear_;
     int todayMonthIndex_;  // year * 12 + month - 1

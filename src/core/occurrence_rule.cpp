@@ -31,6 +31,14 @@ std::ostream& operator<<(std::ostream& os, const WalkDate& date) {
 
 OccurrenceWalk::OccurrenceWalk(const EventRecord& event)
     : kind_(event.notifyKind), date_{event.year, event.month, event.day} {
+    if (HasScheduleItems(event.extras)) {
+        scheduled_ =
+            ScheduledWalkOf(event.notifyKind, event.year, event.month, event.day, event.extras);
+        if (scheduled_) {
+            SettleScheduled(scheduled_->Next());
+        }
+        return;
+    }
     if (IsCalendarDay(event)) {
         Settle();
         // Weekly steps are seven days from the day the start falls on.
@@ -45,11 +53,24 @@ void OccurrenceWalk::Settle() {
     serial_ = DateSerial(date_.year, date_.month, std::min(date_.day, length_));
 }
 
+void OccurrenceWalk::SettleScheduled(std::optional<std::int32_t> serial) {
+    serial_ = serial;
+    if (serial_) {
+        const CivilDate date = DateFromSerial(*serial_);
+        date_ = {date.year, date.month, date.day};
+        length_ = 31;
+    }
+}
+
 void OccurrenceWalk::Next() {
     if (AtEnd()) {
         return;
     }
     atStart_ = false;
+    if (scheduled_) {
+        SettleScheduled(scheduled_->Next());
+        return;
+    }
     switch (kind_) {
         case NotifyKind::Once:
             serial_.reset();
@@ -72,6 +93,22 @@ void OccurrenceWalk::Next() {
 }
 
 void OccurrenceWalk::SkipBefore(std::int32_t serial) {
+    if (scheduled_) {
+        if (AtEnd() || *serial_ >= serial - 7) {
+            return;
+        }
+        // The rule skips whole periods; a skip that would land at or after `serial` is not
+        // taken, so the current occurrence stays one before it.
+        ScheduledWalk skipped = *scheduled_;
+        skipped.SkipBefore(serial);
+        const std::optional<std::int32_t> landed = skipped.Next();
+        if (landed && *landed > *serial_ && *landed < serial) {
+            *scheduled_ = std::move(skipped);
+            atStart_ = false;
+            SettleScheduled(landed);
+        }
+        return;
+    }
     // Only four-digit years move: a two-digit year leaves the serial range at 100 and must
     // reach that step.
     if (AtEnd() || kind_ == NotifyKind::Once || date_.year < kFirstSerialYear) {

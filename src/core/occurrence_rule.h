@@ -14,6 +14,10 @@
 // and the walk ends at the first date outside the serial years 1753..2078, so a two-digit
 // year's walk ends at the year 100.
 //
+// An event whose extras hold rule=, skip=, end= or status= items occurs as
+// core/event_schedule.h says, in every program alike: the walk, the due check and the
+// calendar's placing follow its schedule in place of the kind.
+//
 // Promises: a walk never goes backwards (each step falls on a later day than the one before),
 // SkipBefore never passes a step at or after the day it is given, and OccursOn gives the same
 // answer as walking from the start one step at a time.
@@ -25,6 +29,7 @@
 
 #include "common/dates.h"
 #include "common/event_record.h"
+#include "core/event_schedule.h"
 
 namespace tallimo::core {
 
@@ -61,12 +66,16 @@ class OccurrenceWalk {
 
   private:
     void Settle();
+    void SettleScheduled(std::optional<std::int32_t> serial);
 
     NotifyKind kind_;
     WalkDate date_;    // as walked: a monthly or yearly day kept past a shorter month's end
     int length_ = 31;  // of date_'s month
     std::optional<std::int32_t> serial_;
     bool atStart_ = true;
+    // For an event whose extras change its dates (core/event_schedule.h); its year is taken
+    // as written, so a two-digit year has none.
+    std::optional<ScheduledWalk> scheduled_;
 };
 
 // The walk's dates whose year lies in firstYear..lastYear, in order: what an OccurrenceWalk

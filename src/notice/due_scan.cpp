@@ -41,8 +41,8 @@ std::int16_t RoundNoticeDays(double value) {
 }
 
 void AppendDueRecords(const core::DueCheck& check, const EventLineView& event, std::string& out) {
-    for (const core::DueOccurrence& due :
-         check.Of(event.notifyKind, event.year, event.month, event.day, event.noticeDays)) {
+    for (const core::DueOccurrence& due : check.Of(event.notifyKind, event.year, event.month,
+                                                   event.day, event.noticeDays, event.extras)) {
         // Short texts only: the date and the word fit in a string's own room.
         const std::string dateText = NumberText(due.serial);
         const std::string notifyWord =

@@ -7,6 +7,7 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "core/event_reader.h"
+#include "core/event_schedule.h"
 #include "core/occurrence_rule.h"
 
 namespace tallimo::calendar {
@@ -114,10 +115,34 @@ bool AllItsDaysAreFull(const OccurrenceTables& tables, const EventLineView& reco
     return false;
 }
 
+// An event whose extras change its dates: each of its occurrences from `first` to `last`,
+// on each of its days there.
+void PlaceScheduled(Placer& placer, const EventLineView& record, std::int32_t first,
+                    std::int32_t last) {
+    std::optional<core::ScheduledWalk> walk = core::ScheduledWalkOf(
+        record.notifyKind, record.year, record.month, record.day, record.extras);
+    if (!walk) {
+        return;
+    }
+    walk->SkipBefore(first - walk->Days());
+    for (auto serial = walk->Next(); serial && *serial <= last; serial = walk->Next()) {
+        for (std::int32_t day = std::max(*serial, first);
+             day < *serial + walk->Days() && day <= last; ++day) {
+            const CivilDate date = DateFromSerial(day);
+            placer.Place(date.month, date.day, date.year);
+        }
+    }
+}
+
 // Places the rule's dates in the window. A start whose year lies outside the serial years (a
 // year written with two digits among them: the calendar takes the year as written) has none.
 void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLineView& record,
                    int firstYear, int lastYear) {
+    if (!record.extras.empty() && core::HasScheduleItems(record.extras)) {
+        PlaceScheduled(placer, record, SerialOfDate(std::max(firstYear, kFirstSerialYear), 1, 1),
+                       SerialOfDate(std::min(lastYear, kLastSerialYear), 12, 31));
+        return;
+    }
     if (AllItsDaysAreFull(tables, record)) {
         return;
     }
@@ -134,6 +159,13 @@ void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLi
 // start.
 void PlaceInMonth(const OccurrenceTables& tables, Placer& placer, const EventLineView& record,
                   int year, int month) {
+    if (!record.extras.empty() && core::HasScheduleItems(record.extras)) {
+        if (year >= kFirstSerialYear && year <= kLastSerialYear) {
+            PlaceScheduled(placer, record, SerialOfDate(year, month, 1),
+                           SerialOfDate(year, month, DaysInMonth(year, Month{month})));
+        }
+        return;
+    }
     if (AllItsDaysAreFull(tables, record)) {
         return;
     }

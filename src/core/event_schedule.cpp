@@ -1,0 +1,136 @@
+#include "core/event_schedule.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace tallimo::core {
+namespace {
+
+constexpr std::array<std::string_view, 4> kScheduleKeys{"rule", "skip", "end", "status"};
+
+std::optional<CivilDate> DateOfText(std::string_view text) {
+    if (text.size() != 8 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const int year = std::stoi(std::string(text.substr(0, 4)));
+    const int month = std::stoi(std::string(text.substr(4, 2)));
+    const int day = std::stoi(std::string(text.substr(6, 2)));
+    if (year < kFirstSerialYear || year > kLastSerialYear || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, Month{month})) {
+        return std::nullopt;
+    }
+    return CivilDate{year, month, day};
+}
+
+std::int32_t SerialOf(const CivilDate& date) {
+    return SerialOfDate(date.year, date.month, date.day);
+}
+
+}  // namespace
+
+bool HasScheduleItems(std::string_view extras) {
+    for (const DetailItem& item : DetailItems(extras)) {
+        if (std::find(kScheduleKeys.begin(), kScheduleKeys.end(), item.key) !=
+            kScheduleKeys.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+RepeatRule RuleOfKind(NotifyKind kind, const CivilDate& start) {
+    RepeatRule rule;
+    switch (kind) {
+        case NotifyKind::Once:
+            rule.frequency = Frequency::Daily;
+            rule.count = 1;
+            break;
+        case NotifyKind::Weekly:
+            rule.frequency = Frequency::Weekly;
+            break;
+        case NotifyKind::Monthly:
+            rule.frequency = Frequency::Monthly;
+            if (start.day == 31) {
+                rule.monthDays = {-1};
+            } else if (start.day > 28) {
+                for (int day = 28; day <= start.day; ++day) {
+                    rule.monthDays.push_back(day);
+                }
+                rule.setPositions = {-1};
+            }
+            break;
+        case NotifyKind::Yearly:
+            rule.frequency = Frequency::Yearly;
+            if (start.month == 2 && start.day == 29) {
+                rule.months = 1u << 2;
+                rule.monthDays = {28, 29};
+                rule.setPositions = {-1};
+            }
+            break;
+    }
+    return rule;
+}
+
+EventSchedule ScheduleOf(std::string_view extras, NotifyKind kind, const CivilDate& start) {
+    EventSchedule schedule;
+    schedule.rule = RuleOfKind(kind, start);
+    for (const DetailItem& item : DetailItems(extras)) {
+        const std::string value = DecodeDetailValue(item.value);
+        if (item.key == "rule") {
+            if (Result<RepeatRule> rule = ParseRepeatRule(value)) {
+                schedule.rule = std::move(*rule);
+            }
+        } else if (item.key == "skip") {
+            std::size_t from = 0;
+            while (from <= value.size()) {
+                const std::size_t comma = std::min(value.find(',', from), value.size());
+                if (const auto date =
+                        DateOfText(std::string_view(value).substr(from, comma - from))) {
+                    schedule.skipped.push_back(SerialOf(*date));
+                }
+                from = comma + 1;
+            }
+        } else if (item.key == "end") {
+            const auto last = DateOfText(value);
+            if (last && SerialOf(*last) >= SerialOf(start)) {
+                schedule.days = SerialOf(*last) - SerialOf(start) + 1;
+            }
+        } else if (item.key == "status") {
+            schedule.cancelled = value == "cancelled";
+        }
+    }
+    std::sort(schedule.skipped.begin(), schedule.skipped.end());
+    return schedule;
+}
+
+ScheduledWalk::ScheduledWalk(const EventSchedule& schedule, const CivilDate& start)
+    : rule_(schedule.rule, start),
+      skipped_(schedule.skipped),
+      days_(schedule.days),
+      cancelled_(schedule.cancelled) {}
+
+std::optional<ScheduledWalk> ScheduledWalkOf(NotifyKind kind, int year, int month, int day,
+                                             std::string_view extras) {
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < kFirstSerialYear ||
+        year > kLastSerialYear) {
+        return std::nullopt;
+    }
+    const CivilDate start{year, month, std::min(day, DaysInMonth(year, Month{month}))};
+    return ScheduledWalk(ScheduleOf(extras, kind, start), start);
+}
+
+std::optional<std::int32_t> ScheduledWalk::Next() {
+    if (cancelled_) {
+        return std::nullopt;
+    }
+    for (;;) {
+        const std::optional<std::int32_t> serial = rule_.Next();
+        if (!serial || !std::binary_search(skipped_.begin(), skipped_.end(), *serial)) {
+            return serial;
+        }
+    }
+}
+
+}  // namespace tallimo::core
