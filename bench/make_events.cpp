@@ -1,7 +1,9 @@
-// make_events COUNT DIRECTORY: writes DIRECTORY/Tal_Evnt.dat with COUNT events of the usual
-// mix (with the event file writer both programs read back), the same events as
+// make_events COUNT DIRECTORY [--real]: writes DIRECTORY/Tal_Evnt.dat with COUNT events of the
+// usual mix (with the event file writer both programs read back), the same events as
 // DIRECTORY/peer.rem for the peer program, DIRECTORY/calcurse/apts for calcurse, and an
-// options file for the reference day.
+// options file for the reference day. With --real the mix is a phone calendar's: a third of
+// the titles begin with a time of day and a tenth of the events carry a repeat rule and a
+// skipped date.
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +30,9 @@ bool Write(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::atoi(argv[1]) <= 0) {
-        std::fprintf(stderr, "usage: make_events COUNT DIRECTORY\n");
+    const bool real = argc == 4 && std::string(argv[3]) == "--real";
+    if ((argc != 3 && !real) || std::atoi(argv[1]) <= 0) {
+        std::fprintf(stderr, "usage: make_events COUNT DIRECTORY [--real]\n");
         return 2;
     }
     const int count = std::atoi(argv[1]);
@@ -38,7 +41,23 @@ int main(int argc, char** argv) {
     if (!directory.ends_with('/')) {
         directory += '/';
     }
-    const auto records = tallimo::bench::MakeEventMix(count);
+    auto records = tallimo::bench::MakeEventMix(count);
+    if (real) {
+        static const char* const kRules[] = {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH",
+                                             "FREQ=MONTHLY;BYDAY=-1FR", "FREQ=DAILY;INTERVAL=3",
+                                             "FREQ=YEARLY;BYMONTH=5;BYDAY=2SU;COUNT=40"};
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            tallimo::EventRecord& record = records[i];
+            if (i % 3 == 0) {
+                record.title = std::to_string(8 + i % 12) + ":" + (i % 2 ? "30" : "00") +
+                               (i % 9 == 0 ? "-21:00 " : " ") + record.title;
+            }
+            if (i % 10 == 0) {
+                record.extras =
+                    std::string("rule=") + kRules[i / 10 % 4] + "\xAD" + "skip=20261229\xAD";
+            }
+        }
+    }
     tallimo::OptionsFile options;
     options.dataDirectory = directory;
     const bool written =

@@ -86,6 +86,8 @@ def main():
     parser.add_argument("--build", default="build", help="the build directory")
     parser.add_argument("--sizes", default="500,10000,200000,1000000")
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--real", action="store_true",
+                        help="a phone calendar's mix: a third timed, a tenth with repeat rules")
     parser.add_argument("--faketime", action="store_true",
                         help="fix the clock with libfaketime rather than TALLIMO_TODAY")
     args = parser.parse_args()
@@ -116,7 +118,8 @@ def main():
         for size in (int(s) for s in args.sizes.split(",")):
             data = os.path.join(top, str(size))
             os.mkdir(data)
-            subprocess.run([make_events, str(size), data], check=True)
+            subprocess.run([make_events, str(size), data] + (["--real"] if args.real else []),
+                           check=True)
             events = os.path.join(data, "Tal_Evnt.dat")
             runs = args.runs if size < 1000000 else max(3, args.runs // 2)
             measures = {
