@@ -15,6 +15,8 @@
 
 #include "common/event_file.h"
 #include "common/number_text.h"
+#include "core/event_schedule.h"
+#include "core/repeat_rule.h"
 #include "platform/cp437.h"
 
 namespace tallimo::core {
@@ -610,12 +612,71 @@ std::variant<std::string, Refusal> FieldText(std::string_view utf8, const char* 
     return cp437;
 }
 
-// What the event file cannot hold yet, kept in one place: times of day, events of several
-// days and the repeat rules beyond every year, month or week. The notify kind of the rule
-// and the event's length in days when it can.
+// The items of a VEVENT's rule (when the four kinds cannot hold it), EXDATEs and
+// cancellation, to be written after the line's other items; the kind the notify word keeps
+// for a rule; or why they cannot be kept.
+struct ScheduleItems {
+    std::string extras;
+    std::optional<NotifyKind> kind;
+};
+
+std::string DateItemText(const CivilDate& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
+    return text;
+}
+
+NotifyKind NearestKind(Frequency frequency) {
+    switch (frequency) {
+        case Frequency::Yearly:
+            return NotifyKind::Yearly;
+        case Frequency::Monthly:
+            return NotifyKind::Monthly;
+        case Frequency::Daily:
+        case Frequency::Weekly:
+            break;
+    }
+    return NotifyKind::Weekly;
+}
+
+std::variant<ScheduleItems, Refusal> ScheduleItemsOf(icalcomponent* event, bool ruleRefused) {
+    ScheduleItems items;
+    if (ruleRefused) {
+        icalproperty* property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
+        icalrecurrencetype value = icalproperty_get_rrule(property);
+        const std::string text = TakeString(icalrecurrencetype_as_string_r(&value));
+        const Result<RepeatRule> rule = ParseRepeatRule(text);
+        if (!rule) {
+            return Refusal{rule.Error()};
+        }
+        items.kind = NearestKind(rule->frequency);
+        items.extras += "rule=" + EncodeDetailValue(text) + kDetailSeparator;
+    }
+    std::string skipped;
+    for (icalproperty* p : Properties(event, ICAL_EXDATE_PROPERTY)) {
+        const icaltimetype date = icalproperty_get_exdate(p);
+        if (!date.is_date) {
+            return Refusal{"leaves out a time of day (EXDATE)"};
+        }
+        skipped += (skipped.empty() ? "" : ",") + DateItemText({date.year, date.month, date.day});
+    }
+    if (!skipped.empty()) {
+        items.extras += "skip=" + skipped + kDetailSeparator;
+    }
+    if (icalcomponent_get_first_property(event, ICAL_STATUS_PROPERTY) != nullptr &&
+        icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
+        items.extras += std::string("status=cancelled") + kDetailSeparator;
+    }
+    return items;
+}
+
+// When the event occurs, kept in one place: the notify kind, the length in days and the
+// schedule items for what the four kinds cannot hold; or why the event file cannot hold it
+// (times of day, rules this system does not follow).
 struct Timing {
     NotifyKind kind = NotifyKind::Once;
     int lengthDays = 1;
+    std::string extras;
 };
 std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype& start,
                                        std::int32_t startDay) {
@@ -625,13 +686,17 @@ std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype&
         std::snprintf(time, sizeof time, "%02d:%02d", start.hour, start.minute);
         return Refusal{std::string("starts at a time of day (") + time + ")"};
     }
+    std::optional<std::int32_t> lastDay;  // of an event over several days
     if (icalproperty* end = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
         const icaltimetype value = icalproperty_get_dtend(end);
         if (!value.is_date) {
             return Refusal{"ends at a time of day"};
         }
         const std::int32_t length = JulianDayNumber(value.year, value.month, value.day) - startDay;
-        if (length > 1 || length < 0) {
+        if (length > 1 && value.year <= kLastSerialYear) {
+            lastDay = JulianDayNumber(value.year, value.month, value.day) - 1;
+            timing.lengthDays = length;
+        } else if (length > 1 || length < 0) {
             return Refusal{"lasts from " + DateText(start.year, start.month, start.day) +
                            " to the day before " + DateText(value.year, value.month, value.day)};
         }
@@ -645,10 +710,10 @@ std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype&
     if (icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) != nullptr) {
         return Refusal{"has extra dates (RDATE)"};
     }
-    if (icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY) != nullptr ||
-        icalcomponent_get_first_property(event, ICAL_EXRULE_PROPERTY) != nullptr) {
-        return Refusal{"leaves out some of its dates (EXDATE)", true};
+    if (icalcomponent_get_first_property(event, ICAL_EXRULE_PROPERTY) != nullptr) {
+        return Refusal{"leaves out some of its dates (EXRULE)", true};
     }
+    bool ruleRefused = false;
     const auto rules = Properties(event, ICAL_RRULE_PROPERTY);
     if (rules.size() > 1) {
         return Refusal{"repeats by several rules"};
@@ -656,10 +721,22 @@ std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype&
     if (rules.size() == 1) {
         auto ruleKind = KindOfRule(icalproperty_get_rrule(rules[0]), start.month, start.day,
                                    WeekdayOfJulianDayNumber(startDay));
-        if (auto* refusal = std::get_if<Refusal>(&ruleKind)) {
-            return *refusal;
+        ruleRefused = std::holds_alternative<Refusal>(ruleKind);
+        if (!ruleRefused) {
+            timing.kind = std::get<NotifyKind>(ruleKind);
         }
-        timing.kind = std::get<NotifyKind>(ruleKind);
+    }
+    auto schedule = ScheduleItemsOf(event, ruleRefused);
+    if (auto* refusal = std::get_if<Refusal>(&schedule)) {
+        return *refusal;
+    }
+    ScheduleItems& items = std::get<ScheduleItems>(schedule);
+    if (items.kind) {
+        timing.kind = *items.kind;
+    }
+    timing.extras = std::move(items.extras);
+    if (lastDay) {
+        timing.extras += "end=" + DateItemText(DateFromJulianDayNumber(*lastDay)) + kDetailSeparator;
     }
     return timing;
 }
@@ -668,10 +745,6 @@ std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype&
 std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& notes) {
     if (auto error = ParseError(event)) {
         return Refusal{"has " + *error};
-    }
-    if (icalcomponent_get_first_property(event, ICAL_STATUS_PROPERTY) != nullptr &&
-        icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
-        return Refusal{"is cancelled", true};
     }
     const auto starts = Properties(event, ICAL_DTSTART_PROPERTY);
     if (starts.size() != 1) {
@@ -762,6 +835,7 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& no
         const auto value = ParseWholeNumber(*order);
         entry.dayOrder = value && *value >= 1 && *value <= 100000 ? static_cast<int>(*value) : 1;
     }
+    record.extras += std::get<Timing>(timing).extras;
     const char* uid = icalcomponent_get_uid(event);
     entry.uid = uid == nullptr ? "" : uid;
     // A value cannot carry control characters, and blanks at its end do not come back: the id
@@ -1040,6 +1114,47 @@ void AddBlanks(icalcomponent* event, const char* property, std::string_view text
     }
 }
 
+// --- Events whose line items give a repeat rule, skipped dates, several days or a
+// cancellation (core/event_schedule.h): what they add to a VEVENT and take from one.
+
+icaltimetype DateValue(std::int32_t serial) {
+    const CivilDate date = DateFromSerial(serial);
+    icaltimetype value = icaltime_null_date();
+    value.year = date.year;
+    value.month = date.month;
+    value.day = date.day;
+    return value;
+}
+
+// The rule= item in place of the kind's RRULE, EXDATE for skip=, DTEND for end= and
+// STATUS:CANCELLED.
+void AddScheduleProperties(icalcomponent* event, const EventRecord& record) {
+    if (!HasScheduleItems(record.extras)) {
+        return;
+    }
+    if (const auto text = DetailItemValue(record.extras, "rule"); text && ParseRepeatRule(*text)) {
+        for (icalproperty* p : Properties(event, ICAL_RRULE_PROPERTY)) {
+            icalcomponent_remove_property(event, p);
+            icalproperty_free(p);
+        }
+        icalcomponent_add_property(
+            event, icalproperty_new_rrule(icalrecurrencetype_from_string(text->c_str())));
+    }
+    const CivilDate start{record.year, record.month, record.day};
+    const EventSchedule schedule = ScheduleOf(record.extras, record.notifyKind, start);
+    for (const std::int32_t skipped : schedule.skipped) {
+        icalcomponent_add_property(event, icalproperty_new_exdate(DateValue(skipped)));
+    }
+    if (schedule.days > 1) {
+        icalcomponent_add_property(
+            event, icalproperty_new_dtend(DateValue(
+                       SerialOfDate(start.year, start.month, start.day) + schedule.days)));
+    }
+    if (schedule.cancelled) {
+        icalcomponent_add_property(event, icalproperty_new_status(ICAL_STATUS_CANCELLED));
+    }
+}
+
 // Adds the event's own properties and its alarm to a VEVENT.
 void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::time_t stamp) {
     const EventRecord& record = entry.record;
@@ -1083,6 +1198,7 @@ void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::t
         icalcomponent_add_property(event,
                                    NewXProperty(kDayOrderProperty, std::to_string(entry.dayOrder)));
     }
+    AddScheduleProperties(event, record);
     if (alarmDays) {
         icalcomponent* alarm = icalcomponent_new_valarm();
         icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));

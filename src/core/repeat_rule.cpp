@@ -224,7 +224,7 @@ Result<RepeatRule> ParseRepeatRule(std::string_view text) {
             } else if (value == "YEARLY") {
                 rule.frequency = Frequency::Yearly;
             } else {
-                return Refused(text, "repeats by a frequency of days at the finest");
+                return Refused(text, "repeats more often than daily");
             }
             frequencyGiven = true;
         } else if (name == "INTERVAL" || name == "COUNT") {

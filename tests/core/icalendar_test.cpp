@@ -288,27 +288,18 @@ TEST(ICalendarReading, EachEventIsTakenOrRefusedWithItsReason) {
         {"UID:x\nDTSTART;VALUE=DATE:17000101\nSUMMARY:t", "",
          "starts on 1700-01-01, outside 1753 to 2078"},
         {"UID:x\nDTSTART;VALUE=DATE:20230230\nSUMMARY:t", "", "starts on 2023-02-30, no such date"},
-        {titled + "STATUS:CANCELLED", "", "is cancelled"},
         // times of day and repeat rules beyond the notify kinds
         {"UID:x\nDTSTART:20240109T100000\nSUMMARY:t", "", "starts at a time of day (10:00)"},
         {"UID:x\nDTSTART:20240109T000000Z\nDTEND:20240110T000000Z\nSUMMARY:t", "",
          "starts at a time of day (00:00)"},
-        {start + "DTEND;VALUE=DATE:20240112\nSUMMARY:t", "",
-         "lasts from 2024-01-09 to the day before 2024-01-12"},
         {start + "DURATION:P2D\nSUMMARY:t", "", "lasts P2D"},
-        {titled + "RRULE:FREQ=DAILY", "", "repeats every day (FREQ=DAILY)"},
-        {titled + "RRULE:FREQ=WEEKLY;INTERVAL=2", "",
-         "repeats every 2 weeks (FREQ=WEEKLY;INTERVAL=2)"},
-        {titled + "RRULE:FREQ=WEEKLY;COUNT=3", "", "ends after 3 times (FREQ=WEEKLY;COUNT=3)"},
-        {titled + "RRULE:FREQ=WEEKLY;UNTIL=20240301", "",
-         "repeats until 2024-03-01 (FREQ=WEEKLY;UNTIL=20240301)"},
-        {titled + "RRULE:FREQ=WEEKLY;BYDAY=TU,TH", "",
-         "repeats by a rule the event file cannot hold (FREQ=WEEKLY;BYDAY=TU,TH)"},
-        {titled + "RRULE:FREQ=MONTHLY;BYDAY=2TU", "",
-         "repeats by a rule the event file cannot hold (FREQ=MONTHLY;BYDAY=2TU)"},
+        {titled + "RRULE:FREQ=HOURLY", "", "HOURLY?"},
+        {titled + "RRULE:FREQ=YEARLY;BYWEEKNO=20", "", "BYWEEKNO?"},
+        {titled + "RRULE:FREQ=WEEKLY\nEXDATE:20240116T100000", "",
+         "leaves out a time of day (EXDATE)"},
+        {titled + "RRULE:FREQ=WEEKLY\nEXRULE:FREQ=MONTHLY", "",
+         "leaves out some of its dates (EXRULE)"},
         {titled + "RRULE:FREQ=YEARLY\nRRULE:FREQ=MONTHLY", "", "repeats by several rules"},
-        {titled + "RRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20240116", "",
-         "leaves out some of its dates (EXDATE)"},
         {titled + "RDATE;VALUE=DATE:20240120", "", "has extra dates (RDATE)"},
     };
     for (const auto& c : cases) {
@@ -467,6 +458,47 @@ TEST(ICalendarReading, TwoCalendarsInOneText) {
     EXPECT_EQ(contents->entries[1].record.title, "Second");
 }
 
+// What the four kinds cannot hold comes in as the line's items: a repeat rule (the notify word
+// the nearest kind), skipped dates, the last day of an event over several days, a cancelled
+// event.
+TEST(ICalendarReading, RulesSkippedDaysSeveralDaysAndCancelledBecomeItems) {
+    const char* start = "UID:x\nDTSTAMP:20240101T000000Z\nDTSTART;VALUE=DATE:20240109\n";
+    const struct {
+        std::string body;
+        const char* notifyWord;
+        std::string extras;
+    } cases[] = {
+        {"SUMMARY:t\nRRULE:FREQ=DAILY", "Weekly", "rule=FREQ=DAILY" SEP},
+        {"SUMMARY:t\nRRULE:FREQ=WEEKLY;INTERVAL=2", "Weekly", "rule=FREQ=WEEKLY;INTERVAL=2" SEP},
+        {"SUMMARY:t\nRRULE:FREQ=WEEKLY;COUNT=3", "Weekly", "rule=FREQ=WEEKLY;COUNT=3" SEP},
+        {"SUMMARY:t\nRRULE:FREQ=WEEKLY;UNTIL=20240301", "Weekly",
+         "rule=FREQ=WEEKLY;UNTIL=20240301" SEP},
+        {"SUMMARY:t\nRRULE:FREQ=WEEKLY;BYDAY=TU,TH", "Weekly", "rule=FREQ=WEEKLY;BYDAY=TU,TH" SEP},
+        {"SUMMARY:t\nRRULE:FREQ=MONTHLY;BYDAY=2TU", "Monthly", "rule=FREQ=MONTHLY;BYDAY=2TU" SEP},
+        {"SUMMARY:t\nRRULE:FREQ=YEARLY;BYMONTH=2", "Yearly", "rule=FREQ=YEARLY;BYMONTH=2" SEP},
+        {"SUMMARY:t\nRRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20240116,20240123", "Weekly",
+         "skip=20240116,20240123" SEP},
+        {"SUMMARY:t\nSTATUS:CANCELLED", "Once", "status=cancelled" SEP},
+        {"DTEND;VALUE=DATE:20240112\nSUMMARY:t", "Once", "end=20240111" SEP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto contents = ReadCalendarText(
+            Calendar("BEGIN:VEVENT\n" + std::string(start) + c.body + "\nEND:VEVENT"));
+        ASSERT_TRUE(contents) << contents.Error();
+        EXPECT_THAT(contents->refused, ::testing::IsEmpty());
+        ASSERT_EQ(contents->entries.size(), 1u);
+        EXPECT_EQ(contents->entries[0].record.notifyWord, c.notifyWord);
+        EXPECT_EQ(contents->entries[0].record.extras, c.extras);
+        // And out again as they came in.
+        const std::string out = CalendarText(contents->entries, 0);
+        const auto back = ReadCalendarText(out);
+        ASSERT_TRUE(back) << back.Error();
+        ASSERT_EQ(back->entries.size(), 1u) << out;
+        EXPECT_EQ(back->entries[0].record.extras, c.extras) << out;
+    }
+}
+
 // The hand-written files other programs might send: what each gives as event-file lines,
 // and what it refuses.
 TEST(ICalendarReading, HandWrittenFixtures) {
@@ -486,20 +518,27 @@ TEST(ICalendarReading, HandWrittenFixtures) {
           "2447357,7,14,1988,0,\"Dora's birthday\",\"None" SEP "2" SEP "Yearly" SEP "\"\r\n"},
          {}},
         {"monthly_bill.ics",
-         {"2460341,1,31,2024,0,\"Pay the rent\",\"Maintenance" SEP "3" SEP "Monthly" SEP "\"\r\n"},
-         {{"Phone bill", "rule the event file cannot hold (FREQ=MONTHLY;BYDAY=1FR)"}}},
+         {"2460341,1,31,2024,0,\"Pay the rent\",\"Maintenance" SEP "3" SEP "Monthly" SEP "\"\r\n",
+          "2460315,1,5,2024,0,\"Phone bill\",\"None" SEP "0" SEP "Monthly" SEP
+          "rule=FREQ=MONTHLY;BYDAY=1FR" SEP "\"\r\n"},
+         {}},
         {"weekly_meeting.ics",
          {"2460319,1,9,2024,0,\"Put the bins out\",\"Personal" SEP "1" SEP "Weekly" SEP "\"\r\n"},
          {{"Team meeting", "starts at a time of day (09:30)"},
           {"Company offsite", "starts at a time of day (00:00)"}}},
         {"interval.ics",
-         {"2460620,11,5,2024,0,\"Vote\",\"None" SEP "0" SEP "Yearly" SEP "\"\r\n"},
-         {{"Dentist check-up", "repeats every 6 months"}}},
+         {"2460374,3,4,2024,0,\"Dentist check-up\",\"None" SEP "0" SEP "Monthly" SEP
+          "rule=FREQ=MONTHLY;INTERVAL=6" SEP "\"\r\n",
+          "2460620,11,5,2024,0,\"Vote\",\"None" SEP "0" SEP "Yearly" SEP "\"\r\n"},
+         {}},
         {"until.ics",
-         {},
-         {{"Evening course", "repeats until 2024-06-25"},
-          {"Physiotherapy", "ends after 6 times"},
-          {"Chess club", "leaves out some of its dates"}}},
+         {"2460403,4,2,2024,0,\"Evening course\",\"None" SEP "0" SEP "Weekly" SEP
+          "rule=FREQ=WEEKLY;UNTIL=20240625" SEP "\"\r\n",
+          "2460404,4,3,2024,0,\"Physiotherapy\",\"None" SEP "0" SEP "Weekly" SEP
+          "rule=FREQ=WEEKLY;COUNT=6" SEP "\"\r\n",
+          "2460405,4,4,2024,0,\"Chess club\",\"None" SEP "0" SEP "Weekly" SEP "skip=20240418" SEP
+          "\"\r\n"},
+         {}},
         {"folded.ics",
          {"2460574,9,20,2024,0,\"Annual general meeting of the allotment society, with cake and a "
           "vote\",\"Occasion" SEP "0" SEP "Once" SEP "\"\r\n"},
