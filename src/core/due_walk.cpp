@@ -30,30 +30,29 @@ DueCheck::DueCheck(std::int32_t today) : today_(today) {
 DueOccurrences DueCheck::OfScheduled(NotifyKind kind, int year, int month, int day,
                                      double noticeDays, std::string_view extras) const {
     DueOccurrences due;
-    EventRecord event;
-    event.year = static_cast<std::int16_t>(year);
-    event.month = static_cast<std::int16_t>(month);
-    event.day = static_cast<std::int16_t>(day);
-    event.notifyKind = kind;
-    event.extras = std::string(extras);
-    const auto hold = [&](const OccurrenceWalk& walk) {
-        const std::int32_t difference = walk.Serial() - today_;
-        if (difference >= 0 && difference <= noticeDays - 1) {
-            due.items[due.count++] = {walk.Date(), walk.Serial(), difference};
-        }
-    };
-    OccurrenceWalk walk(event);
-    if (walk.AtEnd()) {
+    std::optional<ScheduledWalk> walk = ScheduledWalkOf(kind, year, month, day, extras);
+    if (!walk) {
         return due;
     }
-    hold(walk);
-    walk.Next();
-    walk.SkipBefore(today_);
-    while (!walk.AtEnd() && walk.Serial() < today_) {
-        walk.Next();
+    const auto hold = [&](std::int32_t serial) {
+        const std::int32_t difference = serial - today_;
+        if (difference >= 0 && difference <= noticeDays - 1) {
+            const CivilDate date = DateFromSerial(serial);
+            due.items[due.count++] = {{date.year, date.month, date.day}, serial, difference};
+        }
+    };
+    std::optional<std::int32_t> serial = walk->Next();
+    if (!serial) {
+        return due;
     }
-    if (!walk.AtEnd()) {
-        hold(walk);
+    hold(*serial);
+    // The skip only passes periods that end before today, after the first occurrence.
+    walk->SkipBefore(today_);
+    do {
+        serial = walk->Next();
+    } while (serial && *serial < today_);
+    if (serial) {
+        hold(*serial);
     }
     return due;
 }

@@ -31,11 +31,18 @@ std::int32_t SerialOf(const CivilDate& date) {
 }  // namespace
 
 bool HasScheduleItems(std::string_view extras) {
-    for (const DetailItem& item : DetailItems(extras)) {
-        if (std::find(kScheduleKeys.begin(), kScheduleKeys.end(), item.key) !=
-            kScheduleKeys.end()) {
+    // Piece by piece in place: every line of a large file comes through here, most with an
+    // id= alone, and a list of its items would cost an allocation each.
+    while (!extras.empty()) {
+        const std::size_t end = std::min(extras.find(kDetailSeparator), extras.size());
+        const std::string_view piece = extras.substr(0, end);
+        const std::size_t equals = piece.find('=');
+        if (equals != std::string_view::npos &&
+            std::find(kScheduleKeys.begin(), kScheduleKeys.end(), piece.substr(0, equals)) !=
+                kScheduleKeys.end()) {
             return true;
         }
+        extras.remove_prefix(std::min(end + 1, extras.size()));
     }
     return false;
 }

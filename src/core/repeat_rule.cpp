@@ -425,24 +425,23 @@ void RuleWalk::SkipBefore(std::int32_t serial) {
     if (ended_ || rule_.count > 0) {
         return;
     }
-    // Periods that end more than a year before `serial` hold nothing at or after it.
-    const std::int32_t before = serial - 400 - startSerial_;
-    if (before <= 0) {
-        return;
-    }
+    // Periods counted so that each one passed ends before `serial`: a period is at most one
+    // day, 7, 31 or 366 days long, and starts no later than that many days a period after the
+    // one holding the start.
+    const std::int32_t after = serial - startSerial_;
     std::int64_t periods = 0;
     switch (rule_.frequency) {
         case Frequency::Daily:
-            periods = before;
+            periods = after - 1;
             break;
         case Frequency::Weekly:
-            periods = before / 7;
+            periods = (after - 7) / 7;
             break;
         case Frequency::Monthly:
-            periods = before / 31;
+            periods = (after - 62) / 31;
             break;
         case Frequency::Yearly:
-            periods = before / 366;
+            periods = (after - 732) / 366;
             break;
     }
     periods -= periods % rule_.interval;
