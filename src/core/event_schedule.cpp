@@ -47,6 +47,32 @@ bool HasScheduleItems(std::string_view extras) {
     return false;
 }
 
+std::string ScheduleItemsText(std::string_view extras) {
+    std::string text;
+    if (!HasScheduleItems(extras)) {
+        return text;
+    }
+    for (const std::string_view key : kScheduleKeys) {
+        if (const auto value = DetailItemValue(extras, key)) {
+            text.append(key);
+            text += '=';
+            text += EncodeDetailValue(*value);
+            text += kDetailSeparator;
+        }
+    }
+    return text;
+}
+
+void SetScheduleItems(std::string& extras, std::string_view from) {
+    for (const std::string_view key : kScheduleKeys) {
+        if (const auto value = DetailItemValue(from, key)) {
+            SetDetailItem(extras, key, *value);
+        } else {
+            RemoveDetailItem(extras, key);
+        }
+    }
+}
+
 RepeatRule RuleOfKind(NotifyKind kind, const CivilDate& start) {
     RepeatRule rule;
     switch (kind) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,15 @@ struct EventSchedule {
 // The extras hold an item named above. Cheap for the usual line, which holds none or only
 // its id.
 bool HasScheduleItems(std::string_view extras);
+
+// The schedule items of the extras alone, in the order rule, skip, end, status (each
+// `key=value` and the separator); empty when there are none. Two lines whose items say the
+// same give the same text, whatever order they were written in.
+std::string ScheduleItemsText(std::string_view extras);
+
+// The schedule items of `extras` become those of `from` (as ScheduleItemsText gives them);
+// every other piece stays as it was.
+void SetScheduleItems(std::string& extras, std::string_view from);
 
 // The schedule an event's extras give it from its start (a calendar day of the serial years;
 // a day past its month's end is taken as the month's last).

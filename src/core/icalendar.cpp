@@ -146,7 +146,7 @@ namespace {
 
 struct Refusal {
     std::string reason;
-    bool leftOut = false;  // cancelled, or skipping dates: see RefusedEntry
+    bool leftOut = false;  // leaving out dates by a rule: see RefusedEntry
 };
 
 std::vector<icalproperty*> Properties(icalcomponent* component, icalproperty_kind kind) {
@@ -736,7 +736,8 @@ std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype&
     }
     timing.extras = std::move(items.extras);
     if (lastDay) {
-        timing.extras += "end=" + DateItemText(DateFromJulianDayNumber(*lastDay)) + kDetailSeparator;
+        timing.extras +=
+            "end=" + DateItemText(DateFromJulianDayNumber(*lastDay)) + kDetailSeparator;
     }
     return timing;
 }
@@ -1114,6 +1115,32 @@ void AddBlanks(icalcomponent* event, const char* property, std::string_view text
     }
 }
 
+void RemoveProperties(icalcomponent* event, icalproperty_kind kind) {
+    for (icalproperty* p : Properties(event, kind)) {
+        icalcomponent_remove_property(event, p);
+        icalproperty_free(p);
+    }
+}
+
+void RemoveXProperty(icalcomponent* event, std::string_view name) {
+    for (icalproperty* p : Properties(event, ICAL_X_PROPERTY)) {
+        const char* x = icalproperty_get_x_name(p);
+        if (x != nullptr && name == x) {
+            icalcomponent_remove_property(event, p);
+            icalproperty_free(p);
+        }
+    }
+}
+
+// The line's rule= item, when it is one this system follows (else the kind's rule stands).
+std::optional<std::string> OwnRule(const EventRecord& record) {
+    auto text = DetailItemValue(record.extras, "rule");
+    if (text && !ParseRepeatRule(*text)) {
+        text.reset();
+    }
+    return text;
+}
+
 // --- Events whose line items give a repeat rule, skipped dates, several days or a
 // cancellation (core/event_schedule.h): what they add to a VEVENT and take from one.
 
@@ -1132,11 +1159,8 @@ void AddScheduleProperties(icalcomponent* event, const EventRecord& record) {
     if (!HasScheduleItems(record.extras)) {
         return;
     }
-    if (const auto text = DetailItemValue(record.extras, "rule"); text && ParseRepeatRule(*text)) {
-        for (icalproperty* p : Properties(event, ICAL_RRULE_PROPERTY)) {
-            icalcomponent_remove_property(event, p);
-            icalproperty_free(p);
-        }
+    if (const auto text = OwnRule(record)) {
+        RemoveProperties(event, ICAL_RRULE_PROPERTY);
         icalcomponent_add_property(
             event, icalproperty_new_rrule(icalrecurrencetype_from_string(text->c_str())));
     }
@@ -1229,23 +1253,6 @@ ComponentPointer NewCalendar() {
     return calendar;
 }
 
-void RemoveProperties(icalcomponent* event, icalproperty_kind kind) {
-    for (icalproperty* p : Properties(event, kind)) {
-        icalcomponent_remove_property(event, p);
-        icalproperty_free(p);
-    }
-}
-
-void RemoveXProperty(icalcomponent* event, std::string_view name) {
-    for (icalproperty* p : Properties(event, ICAL_X_PROPERTY)) {
-        const char* x = icalproperty_get_x_name(p);
-        if (x != nullptr && name == x) {
-            icalcomponent_remove_property(event, p);
-            icalproperty_free(p);
-        }
-    }
-}
-
 // The days before the start an alarm rings, when it rings a whole number of days before
 // (or on) the start.
 std::optional<int> WholeDaysBefore(icalcomponent* alarm) {
@@ -1275,6 +1282,54 @@ icalproperty* NewDaysTrigger(int days) {
     return icalproperty_new_trigger(trigger);
 }
 
+// The schedule items the line changed (all of them without `was`), each as its properties:
+// rule= as the RRULE (the kind's own rule is UpdateEventProperties'), skip= as the EXDATEs,
+// end= (or a new start) as DTEND, status= as STATUS. The others stay as the item had them.
+void UpdateScheduleProperties(icalcomponent* event, const EventRecord* was,
+                              const EventRecord& record, bool dateChanged) {
+    const auto changed = [&](std::string_view key) {
+        return was == nullptr ||
+               DetailItemValue(was->extras, key) != DetailItemValue(record.extras, key);
+    };
+    const bool ruleChanged = changed("rule");
+    const bool skipChanged = changed("skip");
+    const bool endChanged = dateChanged || changed("end");
+    const bool statusChanged = changed("status");
+    if (!ruleChanged && !skipChanged && !endChanged && !statusChanged) {
+        return;
+    }
+    const CivilDate start{record.year, record.month, record.day};
+    const EventSchedule schedule =
+        ScheduleOf(record.extras, NotifyKindOfWord(record.notifyWord), start);
+    if (const auto text = OwnRule(record); ruleChanged && text) {
+        RemoveProperties(event, ICAL_RRULE_PROPERTY);
+        icalcomponent_add_property(
+            event, icalproperty_new_rrule(icalrecurrencetype_from_string(text->c_str())));
+    }
+    if (skipChanged) {
+        RemoveProperties(event, ICAL_EXDATE_PROPERTY);
+        for (const std::int32_t skipped : schedule.skipped) {
+            icalcomponent_add_property(event, icalproperty_new_exdate(DateValue(skipped)));
+        }
+    }
+    if (endChanged) {
+        RemoveProperties(event, ICAL_DTEND_PROPERTY);
+        RemoveProperties(event, ICAL_DURATION_PROPERTY);
+        if (schedule.days > 1) {
+            icalcomponent_add_property(
+                event, icalproperty_new_dtend(DateValue(
+                           SerialOfDate(start.year, start.month, start.day) + schedule.days)));
+        }
+    }
+    if (statusChanged &&
+        (schedule.cancelled || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)) {
+        RemoveProperties(event, ICAL_STATUS_PROPERTY);
+        if (schedule.cancelled) {
+            icalcomponent_add_property(event, icalproperty_new_status(ICAL_STATUS_CANCELLED));
+        }
+    }
+}
+
 // The VEVENT of an item after a change made in the event file: only what the event file
 // holds and changed is rewritten (the date, title, type, kind, the spelling hints and the
 // alarm that gives the notice days), so that what other calendars keep there (description,
@@ -1287,8 +1342,9 @@ void UpdateEventProperties(icalcomponent* event, const CalendarEntry* before,
     RemoveProperties(event, ICAL_DTSTAMP_PROPERTY);
     icalcomponent_add_property(event, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
                                           stamp, 0, icaltimezone_get_utc_timezone())));
-    if (was == nullptr || was->year != record.year || was->month != record.month ||
-        was->day != record.day) {
+    const bool dateChanged = was == nullptr || was->year != record.year ||
+                             was->month != record.month || was->day != record.day;
+    if (dateChanged) {
         for (const icalproperty_kind kind :
              {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DURATION_PROPERTY}) {
             RemoveProperties(event, kind);
@@ -1317,7 +1373,10 @@ void UpdateEventProperties(icalcomponent* event, const CalendarEntry* before,
         }
     }
     const NotifyKind kind = NotifyKindOfWord(record.notifyWord);
-    if (was == nullptr || NotifyKindOfWord(was->notifyWord) != kind) {
+    UpdateScheduleProperties(event, was, record, dateChanged);
+    // The kind's own rule where the line holds no rule= item of its own.
+    if (!OwnRule(record) && (was == nullptr || NotifyKindOfWord(was->notifyWord) != kind ||
+                             DetailItemValue(was->extras, "rule"))) {
         RemoveProperties(event, ICAL_RRULE_PROPERTY);
         if (kind != NotifyKind::Once) {
             icalrecurrencetype rule;
@@ -1434,7 +1493,7 @@ EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records) {
         if (entry.uid.empty()) {
             entry.uid = DerivedUid(record, occurrence);
         }
-        entry.record.extras.clear();
+        entry.record.extras = ScheduleItemsText(record.extras);
         SetDetailItem(entry.record.extras, kIdKey, entry.uid);
         entry.dayOrder = ++perDay[{record.year, record.month, record.day}];
         result.entries.push_back(std::move(entry));

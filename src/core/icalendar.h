@@ -49,8 +49,8 @@ struct RefusedEntry {
     std::string uid;
     std::string summary;  // UTF-8 (an event file's title converted, or as the calendar had it)
     std::string reason;
-    // Cancelled (STATUS:CANCELLED) or leaving out some of its dates (EXDATE): an event the
-    // event file would show as if it held.
+    // Leaving out some of its dates by a rule (EXRULE): an event the event file would show
+    // on days it does not occur.
     bool leftOut = false;
     friend bool operator==(const RefusedEntry&, const RefusedEntry&) = default;
 };

@@ -12,6 +12,7 @@
 #include "common/event_file.h"
 #include "common/number_text.h"
 #include "core/event_reader.h"
+#include "core/event_schedule.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/message_text.h"
@@ -85,12 +86,13 @@ std::vector<std::string_view> Fields(std::string_view line) {
     }
 }
 
-// What of a line travels to its item: the line without its number and without the items
-// the iCalendar mapping does not carry (its id among them, which the UID carries).
+// What of a line travels to its item: the line without its number, with its schedule items
+// and without the items the iCalendar mapping does not carry (its id among them, which the
+// UID carries). A line without schedule items digests as it did before they existed.
 std::uint64_t LocalDigest(const EventRecord& record) {
     EventRecord synced = record;
     synced.number = 0;
-    synced.extras.clear();
+    synced.extras = ScheduleItemsText(record.extras);
     return ContentDigest(FormatEventLine(synced));
 }
 
@@ -126,7 +128,7 @@ struct Remote {
     std::optional<CalendarEntry> entry;
     std::string uid;       // also of an item that cannot be taken over
     std::string problem;   // why entry is empty
-    bool leftOut = false;  // cancelled or skipping dates: not an event the file can show
+    bool leftOut = false;  // leaving out dates by a rule: not an event the file can show
     bool claimed = false;
 };
 
@@ -292,7 +294,8 @@ class Planner {
     void Remove(const Local& local) { outcomes_[local.line].removed = true; }
 
     // The remote's event replaces the local one: in place on the same start day (the line
-    // keeps its id and its other items), else taken out and merged in again by date.
+    // keeps its id and its other items, and takes the item's schedule items), else taken out
+    // and merged in again by date.
     void Replace(const Local& local, const Remote& remote) {
         const EventRecord& record = remote.entry->record;
         if (record.startDayNumber == local.record.startDayNumber) {
@@ -300,6 +303,7 @@ class Planner {
             EventRecord line = record;
             line.number = local.record.number;
             line.extras = outcome.line.extras;
+            SetScheduleItems(line.extras, record.extras);
             outcome.line = std::move(line);
             outcome.changed = true;
             Pair(local, remote.item->href, remote.uid, remote.digest);
@@ -309,11 +313,13 @@ class Planner {
         }
     }
 
-    // The remote's event as a new line, under `id`.
+    // The remote's event as a new line, under `id`, with the items of `extras` but for the
+    // schedule items, which are the item's.
     void Add(const Remote& remote, const std::string& id, const std::string& extras = {}) {
         Outcome outcome;
         outcome.line = remote.entry->record;
         outcome.line.extras = extras;
+        SetScheduleItems(outcome.line.extras, remote.entry->record.extras);
         SetDetailItem(outcome.line.extras, kIdKey, id);
         outcome.id = id;
         outcome.changed = true;
@@ -340,7 +346,7 @@ class Planner {
     void Write(const Local& local, const std::string& href, const std::string& uid,
                std::string_view previous) {
         CalendarEntry entry{outcomes_[local.line].line, uid, local.dayOrder};
-        entry.record.extras.clear();
+        entry.record.extras = ScheduleItemsText(entry.record.extras);
         VdirItem item{href, ItemText(entry, input_.stamp, previous)};
         Pair(local, href, uid, ContentDigest(item.bytes));
         plan_.writes.push_back(std::move(item));
@@ -578,7 +584,15 @@ class Planner {
             if (outcome.removed) {
                 removals.push_back(IdentityOf(lines_[i], readId));
             } else if (outcome.changed) {
-                changes.push_back(EventChange{IdentityOf(lines_[i], readId), outcome.line, {}});
+                // The items the line had and no longer has (schedule items the vdir took out).
+                std::vector<std::string> dropped;
+                for (const DetailItem& item : DetailItems(lines_[i].extras)) {
+                    if (!item.key.empty() && !DetailItemValue(outcome.line.extras, item.key)) {
+                        dropped.emplace_back(item.key);
+                    }
+                }
+                changes.push_back(
+                    EventChange{IdentityOf(lines_[i], readId), outcome.line, std::move(dropped)});
             }
         }
         std::vector<const Outcome*> added;

@@ -293,8 +293,10 @@ TEST(ICalendarReading, EachEventIsTakenOrRefusedWithItsReason) {
         {"UID:x\nDTSTART:20240109T000000Z\nDTEND:20240110T000000Z\nSUMMARY:t", "",
          "starts at a time of day (00:00)"},
         {start + "DURATION:P2D\nSUMMARY:t", "", "lasts P2D"},
-        {titled + "RRULE:FREQ=HOURLY", "", "HOURLY?"},
-        {titled + "RRULE:FREQ=YEARLY;BYWEEKNO=20", "", "BYWEEKNO?"},
+        {titled + "RRULE:FREQ=HOURLY", "",
+         "the repeat rule \"FREQ=HOURLY\" repeats more often than daily"},
+        {titled + "RRULE:FREQ=YEARLY;BYWEEKNO=20", "",
+         "the repeat rule \"FREQ=YEARLY;BYWEEKNO=20\" repeats by BYWEEKNO, which is not kept"},
         {titled + "RRULE:FREQ=WEEKLY\nEXDATE:20240116T100000", "",
          "leaves out a time of day (EXDATE)"},
         {titled + "RRULE:FREQ=WEEKLY\nEXRULE:FREQ=MONTHLY", "",
@@ -489,13 +491,22 @@ TEST(ICalendarReading, RulesSkippedDaysSeveralDaysAndCancelledBecomeItems) {
         EXPECT_THAT(contents->refused, ::testing::IsEmpty());
         ASSERT_EQ(contents->entries.size(), 1u);
         EXPECT_EQ(contents->entries[0].record.notifyWord, c.notifyWord);
-        EXPECT_EQ(contents->entries[0].record.extras, c.extras);
+        // The UID comes in as the event's identity, after the items it carries.
+        EXPECT_EQ(contents->entries[0].record.extras, c.extras + "id=x" SEP);
         // And out again as they came in.
         const std::string out = CalendarText(contents->entries, 0);
         const auto back = ReadCalendarText(out);
         ASSERT_TRUE(back) << back.Error();
         ASSERT_EQ(back->entries.size(), 1u) << out;
-        EXPECT_EQ(back->entries[0].record.extras, c.extras) << out;
+        EXPECT_EQ(back->entries[0].record.extras, c.extras + "id=x" SEP) << out;
+        // And from the event file, as the export takes it (items it does not carry left out).
+        EventRecord line = contents->entries[0].record;
+        line.extras = "x-later=1" SEP + line.extras;
+        const std::string exported = CalendarText(EntriesOf({line}).entries, 0);
+        const auto again = ReadCalendarText(exported);
+        ASSERT_TRUE(again) << again.Error();
+        ASSERT_EQ(again->entries.size(), 1u) << exported;
+        EXPECT_EQ(again->entries[0].record.extras, c.extras + "id=x" SEP) << exported;
     }
 }
 
@@ -595,9 +606,10 @@ TEST(ICalendarReading, FilesWrittenElsewhere) {
         {"encoding.ics", {}, {"starts at a time of day (10:00)"}, 0, 0, 0},
         {"rfc5545_examples.ics",
          {"2450755,11,2,1997,0,\"Our Blissful Anniversary\",\"ANNIVERSARY" SEP "0" SEP "Yearly" SEP
-          "\"\r\n"},
-         {"starts at a time of day (16:30)", "starts at a time of day (16:30)",
-          "lasts from 2007-06-28 to the day before 2007-07-09"},
+          "\"\r\n",
+          "2454280,6,28,2007,0,\"Festival International de Jazz de Montreal\",\"None" SEP "0" SEP
+          "Once" SEP "end=20070708" SEP "\"\r\n"},
+         {"starts at a time of day (16:30)", "starts at a time of day (16:30)"},
          1,
          1,
          1},
@@ -664,8 +676,8 @@ TEST(ICalendarWriting, AnItemKeepsWhatAnotherProgramStoredInIt) {
 }
 
 // An event is known by its UID: read, it is the record's id; written, the id is the UID
-// again; the same UID twice in one file is one event; a cancelled event or one that skips
-// dates is told apart from the other refusals, as the file would show it as if it held.
+// again; the same UID twice in one file is one event; one that leaves out dates by a rule
+// (EXRULE) is told apart from the other refusals, as the file would show it as if it held.
 // A UID with what no value can carry (a bare CR) or blanks at its end is taken as it reads
 // once written out, so that an export read back is the same event and not a second one.
 TEST(ICalendarIdentity, TheIdIsTheUidAsItGoesOut) {
@@ -691,17 +703,25 @@ TEST(ICalendarIdentity, TheUidIsTheIdBothWays) {
         "STATUS:CANCELLED\nEND:VEVENT\n"
         "BEGIN:VEVENT\nUID:c@phone\nDTSTART;VALUE=DATE:20240111\nSUMMARY:Yoga\n"
         "RRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20240118\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:e@phone\nDTSTART;VALUE=DATE:20240111\nSUMMARY:Gym\n"
+        "RRULE:FREQ=WEEKLY\nEXRULE:FREQ=MONTHLY\nEND:VEVENT\n"
         "BEGIN:VEVENT\nUID:d@phone\nDTSTART:20240112T100000\nSUMMARY:Call\nEND:VEVENT"));
     ASSERT_TRUE(contents) << contents.Error();
-    ASSERT_EQ(contents->entries.size(), 1u);
+    ASSERT_EQ(contents->entries.size(), 3u);
     EXPECT_EQ(contents->repeatedUids, 1u);
     EXPECT_EQ(contents->entries[0].uid, "a@phone");
     EXPECT_EQ(contents->entries[0].record.extras, "id=a@phone\xAD");
-    ASSERT_EQ(contents->refused.size(), 3u);
+    // The items a cancelled event and skipped dates become come before the id.
+    EXPECT_EQ(contents->entries[1].record.extras,
+              "status=cancelled\xAD"
+              "id=b@phone\xAD");
+    EXPECT_EQ(contents->entries[2].record.extras,
+              "skip=20240118\xAD"
+              "id=c@phone\xAD");
+    ASSERT_EQ(contents->refused.size(), 2u);
     EXPECT_TRUE(contents->refused[0].leftOut);
-    EXPECT_EQ(contents->refused[0].reason, "is cancelled");
-    EXPECT_TRUE(contents->refused[1].leftOut);
-    EXPECT_FALSE(contents->refused[2].leftOut);
+    EXPECT_EQ(contents->refused[0].reason, "leaves out some of its dates (EXRULE)");
+    EXPECT_FALSE(contents->refused[1].leftOut);
 
     EventRecord own = Line("2460320,1,10,2024,1,\"Own\",\"None" SEP "1" SEP "Once" SEP
                            "x-later=1" SEP "id=0123456789abcdef0123456789abcdef@tallimo" SEP "\"");

@@ -270,6 +270,10 @@ const std::string kDentistLines =
     "ATTENDEE;CN=Ann:mailto:ann@example.org\r\nX-PHONE-COLOUR:blue\r\nSEQUENCE:0\r\n"
     "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Dentist\r\nTRIGGER:-P2D\r\nEND:VALARM\r\n";
 const std::string kDentist = Item("phone-7", kDentistLines);
+// Every second Thursday but the 28th.
+const std::string kFortnightly =
+    Item("phone-7",
+         kDentistLines + "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=TH\r\nEXDATE;VALUE=DATE:20240328\r\n");
 std::string Twin(const std::string& uid, const std::string& description) {
     return Item(
         uid, "DTSTART;VALUE=DATE:20240320\r\nSUMMARY:Choir\r\nDESCRIPTION:" + description + "\r\n");
@@ -291,7 +295,8 @@ TEST_F(VdirSyncTest, EachChangeReachesTheOtherSideAsItselfAndNoMore) {
         std::map<std::string, std::string> thereAfter;  // the server's own changes
         std::vector<ItemAfter> vdirAfter;               // every item left, in href order
         Lines titlesAfter;
-        const char* message;  // of every sync after the change; "" for none
+        const char* message;    // of every sync after the change; "" for none
+        const char* item = "";  // an item the event file's line must then hold
     };
     const Case cases[] = {
         {"edit a title",
@@ -339,26 +344,81 @@ TEST_F(VdirSyncTest, EachChangeReachesTheOtherSideAsItselfAndNoMore) {
          nullptr,
          {{"phone.ics", Item("phone-7", kDentistLines + "STATUS:CANCELLED\r\n")}},
          {{"phone.ics", {}, {"STATUS:CANCELLED"}}},
-         {},
-         "phone.ics: \"Dentist\" is cancelled, which the event file cannot show yet: it is left "
-         "out here"},
+         {"Dentist/3"},
+         "",
+         "status=cancelled\xAD"},
         {"skip a date on the server",
          {{"phone.ics", kDentist}},
          nullptr,
          {{"phone.ics",
            Item("phone-7", kDentistLines + "RRULE:FREQ=WEEKLY\r\nEXDATE;VALUE=DATE:20240321\r\n")}},
          {{"phone.ics", {}, {"RRULE:FREQ=WEEKLY", "EXDATE;VALUE=DATE:20240321"}}},
-         {},
-         "phone.ics: \"Dentist\" leaves out some of its dates (EXDATE), which the event file "
-         "cannot show yet"},
-        {"edit here what the server cancelled",
+         {"Dentist/3"},
+         "",
+         "skip=20240321\xAD"},
+        {"cancel here",
          {{"phone.ics", kDentist}},
+         [](auto& records) { SetDetailItem(records[0].extras, "status", "cancelled"); },
+         {},
+         {{"phone.ics", {"SEQUENCE:0"}, {"STATUS:CANCELLED", "SEQUENCE:1"}}},
+         {"Dentist/3"},
+         ""},
+        {"a rule and a skipped date from the server come in",
+         {{"phone.ics", kFortnightly}},
+         nullptr,
+         {},
+         {{"phone.ics", {}, {}}},
+         {"Dentist/3"},
+         "",
+         "rule=FREQ=WEEKLY;INTERVAL=2;BYDAY=TH\xADskip=20240328\xAD"},
+        {"edit the title of an event with a rule: the rule stays as it was",
+         {{"phone.ics", kFortnightly}},
          [](auto& records) { records[0].title = "Dentist at 9"; },
-         {{"phone.ics", Item("phone-7", kDentistLines + "STATUS:CANCELLED\r\n")}},
-         {{"phone.ics", {}, {"STATUS:CANCELLED"}}},
+         {},
+         {{"phone.ics", {"SUMMARY:Dentist", "SEQUENCE:0"}, {"SUMMARY:Dentist at 9", "SEQUENCE:1"}}},
          {"Dentist at 9/3"},
-         "\"Dentist at 9\" was changed here, but phone.ics: \"Dentist\" is cancelled: the change "
-         "is kept here only"},
+         "",
+         "rule=FREQ=WEEKLY;INTERVAL=2;BYDAY=TH\xAD"},
+        {"a plain kind in place of the rule",
+         {{"phone.ics", kFortnightly}},
+         [](auto& records) {
+             records[0].notifyWord = "Monthly";
+             records[0].notifyKind = NotifyKind::Monthly;
+             RemoveDetailItem(records[0].extras, "rule");
+         },
+         {},
+         {{"phone.ics",
+           {"RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=TH", "SEQUENCE:0"},
+           {"RRULE:FREQ=MONTHLY", "SEQUENCE:1"}}},
+         {"Dentist/3"},
+         ""},
+        {"skip one more date here",
+         {{"phone.ics", kFortnightly}},
+         [](auto& records) { SetDetailItem(records[0].extras, "skip", "20240328,20240411"); },
+         {},
+         {{"phone.ics",
+           {"EXDATE;VALUE=DATE:20240328", "SEQUENCE:0"},
+           {"EXDATE;VALUE=DATE:20240328", "EXDATE;VALUE=DATE:20240411", "SEQUENCE:1"}}},
+         {"Dentist/3"},
+         ""},
+        {"several days here",
+         {{"phone.ics", kDentist}},
+         [](auto& records) { SetDetailItem(records[0].extras, "end", "20240316"); },
+         {},
+         {{"phone.ics", {"SEQUENCE:0"}, {"DTEND;VALUE=DATE:20240317", "SEQUENCE:1"}}},
+         {"Dentist/3"},
+         ""},
+        {"a rule changed on the server",
+         {{"phone.ics", kFortnightly}},
+         nullptr,
+         {{"phone.ics",
+           Item("phone-7", kDentistLines + "RRULE:FREQ=WEEKLY;INTERVAL=3;BYDAY=TH\r\n")}},
+         {{"phone.ics",
+           {"RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=TH", "EXDATE;VALUE=DATE:20240328"},
+           {"RRULE:FREQ=WEEKLY;INTERVAL=3;BYDAY=TH"}}},
+         {"Dentist/3"},
+         "",
+         "Weekly\xADrule=FREQ=WEEKLY;INTERVAL=3;BYDAY=TH\xADid=phone-7\xAD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,6 +477,10 @@ TEST_F(VdirSyncTest, EachChangeReachesTheOtherSideAsItselfAndNoMore) {
                 EXPECT_EQ(ItemLines(server.Read(expected.href)), lines);
             }
             EXPECT_EQ(Titles(data.Read("Tal_Evnt.dat")), c.titlesAfter);
+            if (*c.item != '\0') {
+                EXPECT_THAT(data.Read("Tal_Evnt.dat"), HasSubstr(c.item))
+                    << data.Read("Tal_Evnt.dat");
+            }
         }
     }
 }
