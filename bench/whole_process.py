@@ -88,6 +88,9 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--real", action="store_true",
                         help="a phone calendar's mix: a third timed, a tenth with repeat rules")
+    parser.add_argument("--beside", metavar="BUILD",
+                        help="also time this other build's programs, run for run beside these "
+                             "(a change against main: the same files, the same moments)")
     parser.add_argument("--faketime", action="store_true",
                         help="fix the clock with libfaketime rather than TALLIMO_TODAY")
     args = parser.parse_args()
@@ -102,6 +105,14 @@ def main():
         if not os.path.exists(path):
             sys.exit(f"missing {path}: build first")
     remind = shutil.which("remind")
+    beside = None
+    if args.beside:
+        other = os.path.abspath(args.beside)
+        beside = (os.path.join(other, "src", "programs", "Tal_Sys"),
+                  os.path.join(other, "src", "programs", "TAL_CAL"))
+        for path in beside:
+            if not os.path.exists(path):
+                sys.exit(f"missing {path}: build first")
 
     plain = {k: v for k, v in os.environ.items()
              if k != "LD_PRELOAD" and not k.startswith("TALLIMO_")}
@@ -132,6 +143,10 @@ def main():
                 "calendar": ([calendar], {"text": "Event for: Tuesday", "key": "\\e",
                                           "env": fixed, "cwd": data}),
             }
+            if beside:
+                measures["notice_beside"] = ([beside[0], data + "/"],
+                                             measures["notice"][1])
+                measures["calendar_beside"] = ([beside[1]], measures["calendar"][1])
             if remind:
                 measures["peer"] = ([remind, "-q", "-r", os.path.join(data, "peer.rem")]
                                     + PEER_DATE, {"env": plain})
@@ -157,6 +172,10 @@ def main():
                 "calendar_peak": calendar_peak,
                 "harness": harness,
             })
+            if beside:
+                rows[-1]["notice_beside"] = timed["notice_beside"][0] - harness_fixed + true_exit
+                rows[-1]["calendar_beside"] = (timed["calendar_beside"][0] - harness_fixed
+                                               + true_exit)
 
     def ms(value):
         return "-" if value is None else f"{value:.1f} ms"
@@ -185,6 +204,16 @@ def main():
     for r in rows:
         print(f"| {r['size']:,} | {ms(r['notice_exit'])} | {ms(r['calendar_exit'])} | "
               f"{r['notice_peak'] / 1024:.1f} MiB | {r['calendar_peak'] / 1024:.1f} MiB |")
+
+    if beside:
+        print()
+        print(f"Beside {os.path.abspath(args.beside)}, run for run:")
+        print()
+        print("| events | Tal_Sys | Tal_Sys beside | TAL_CAL | TAL_CAL beside |")
+        print("|---:|---:|---:|---:|---:|")
+        for r in rows:
+            print(f"| {r['size']:,} | {ms(r['notice'])} | {ms(r['notice_beside'])} | "
+                  f"{ms(r['calendar'])} | {ms(r['calendar_beside'])} |")
 
 
 if __name__ == "__main__":

@@ -30,6 +30,14 @@ DueCheck::DueCheck(std::int32_t today) : today_(today) {
 DueOccurrences DueCheck::OfScheduled(NotifyKind kind, int year, int month, int day,
                                      double noticeDays, std::string_view extras) const {
     DueOccurrences due;
+    // No occurrence comes before the start: one that starts after the notice days is not
+    // due, and its items need not be read.
+    if (noticeDays < 1 || month < 1 || month > 12 || day < 1 || day > 31 ||
+        year < kFirstSerialYear || year > kLastSerialYear ||
+        SerialOfDate(year, month, std::min(day, DaysInMonth(year, Month{month}))) - today_ >
+            noticeDays - 1) {
+        return due;
+    }
     std::optional<ScheduledWalk> walk = ScheduledWalkOf(kind, year, month, day, extras);
     if (!walk) {
         return due;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 namespace tallimo::core {
 namespace {
@@ -109,8 +110,27 @@ RepeatRule RuleOfKind(NotifyKind kind, const CivilDate& start) {
 EventSchedule ScheduleOf(std::string_view extras, NotifyKind kind, const CivilDate& start) {
     EventSchedule schedule;
     schedule.rule = RuleOfKind(kind, start);
-    for (const DetailItem& item : DetailItems(extras)) {
-        const std::string value = DecodeDetailValue(item.value);
+    // Piece by piece in place, each value decoded only when it holds an escape: a list of
+    // the items and a copy of each value (the id's among them) cost an allocation each.
+    std::string decoded;
+    while (!extras.empty()) {
+        const std::size_t end = std::min(extras.find(kDetailSeparator), extras.size());
+        const std::string_view piece = extras.substr(0, end);
+        extras.remove_prefix(std::min(end + 1, extras.size()));
+        const std::size_t equals = piece.find('=');
+        if (equals == std::string_view::npos) {
+            continue;
+        }
+        const DetailItem item{piece.substr(0, equals), piece.substr(equals + 1)};
+        if (std::find(kScheduleKeys.begin(), kScheduleKeys.end(), item.key) ==
+            kScheduleKeys.end()) {
+            continue;
+        }
+        std::string_view value = item.value;
+        if (value.find('%') != std::string_view::npos) {
+            decoded = DecodeDetailValue(value);
+            value = decoded;
+        }
         if (item.key == "rule") {
             if (Result<RepeatRule> rule = ParseRepeatRule(value)) {
                 schedule.rule = std::move(*rule);
@@ -119,8 +139,7 @@ EventSchedule ScheduleOf(std::string_view extras, NotifyKind kind, const CivilDa
             std::size_t from = 0;
             while (from <= value.size()) {
                 const std::size_t comma = std::min(value.find(',', from), value.size());
-                if (const auto date =
-                        DateOfText(std::string_view(value).substr(from, comma - from))) {
+                if (const auto date = DateOfText(value.substr(from, comma - from))) {
                     schedule.skipped.push_back(SerialOf(*date));
                 }
                 from = comma + 1;
@@ -138,9 +157,9 @@ EventSchedule ScheduleOf(std::string_view extras, NotifyKind kind, const CivilDa
     return schedule;
 }
 
-ScheduledWalk::ScheduledWalk(const EventSchedule& schedule, const CivilDate& start)
-    : rule_(schedule.rule, start),
-      skipped_(schedule.skipped),
+ScheduledWalk::ScheduledWalk(EventSchedule schedule, const CivilDate& start)
+    : rule_(std::move(schedule.rule), start),
+      skipped_(std::move(schedule.skipped)),
       days_(schedule.days),
       cancelled_(schedule.cancelled) {}
 

@@ -53,7 +53,7 @@ RepeatRule RuleOfKind(NotifyKind kind, const CivilDate& start);
 // The first days of a scheduled event's occurrences, in order, skipped dates left out.
 class ScheduledWalk {
   public:
-    ScheduledWalk(const EventSchedule& schedule, const CivilDate& start);
+    ScheduledWalk(EventSchedule schedule, const CivilDate& start);
     std::optional<std::int32_t> Next();
     // As RuleWalk::SkipBefore.
     void SkipBefore(std::int32_t serial) { rule_.SkipBefore(serial); }

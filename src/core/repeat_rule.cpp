@@ -309,7 +309,8 @@ Result<RepeatRule> ParseRepeatRule(std::string_view text) {
     return rule;
 }
 
-RuleWalk::RuleWalk(const RepeatRule& rule, const CivilDate& start) : rule_(rule), start_(start) {
+RuleWalk::RuleWalk(RepeatRule rule, const CivilDate& start)
+    : rule_(std::move(rule)), start_(start) {
     startSerial_ = SerialOfDate(start.year, start.month, start.day);
     lastSerial_ = kLastSerial;
     if (rule_.until) {

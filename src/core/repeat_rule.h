@@ -58,7 +58,7 @@ Result<RepeatRule> ParseRepeatRule(std::string_view text);
 class RuleWalk {
   public:
     // `start` a calendar day of the serial years.
-    RuleWalk(const RepeatRule& rule, const CivilDate& start);
+    RuleWalk(RepeatRule rule, const CivilDate& start);
 
     // The next occurrence's serial, or nothing when the rule has ended (by COUNT, UNTIL, or
     // the end of the serial years).
