@@ -149,6 +149,23 @@ TEST_F(MoveEventTest, TheSeriesMovesByTheDaysBetweenAndKeepsEveryItem) {
     }
 }
 
+TEST_F(MoveEventTest, AClickOnTheKeyLinesMoveItemAsksForTheDateAndEscGoesBackToEditing) {
+    const std::string file = Line(2026, 5, 12, 1, "Dentist", "Once", "");
+    Start(file, 2026, 5, 12);
+    testing_support::Click(platform, 25, 50);  // <F6=Move>
+    platform.PushAction([&] {
+        EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 15), " Move to date: ");
+        EXPECT_EQ(RowBytes(platform.Screen(), 25, 38, 27), "March 5, 2027 or 2027-03-05");
+        EXPECT_EQ(RowBytes(platform.Screen(), 25, 68, 12), "<Esc=Cancel>");
+    });
+    Push(platform, {Key::Esc()});
+    EXPECT_THROW(Edit(), ScriptExhausted);
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80),
+              "  <F10=Save>  <Esc=Calender>  <F4=Delete Line>  <F6=Move>  <F2=List>  <F1=Help> ");
+    EXPECT_EQ(EventFile(), file);
+    EXPECT_EQ(testing_support::BeepCount(platform), 0);
+}
+
 TEST_F(MoveEventTest, TheOtherRowsAreSavedWithTheMoveAsF10SavesThem) {
     Start(Line(2026, 5, 12, 1, "Dentist", "Once", "") + Line(2026, 5, 12, 2, "Fair", "Once", ""),
           2026, 5, 12);
