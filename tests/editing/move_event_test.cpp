@@ -180,6 +180,57 @@ TEST_F(MoveEventTest, TheOtherRowsAreSavedWithTheMoveAsF10SavesThem) {
     EXPECT_EQ(test::MadeUpEventIds(EventFile()), 2);
 }
 
+TEST_F(MoveEventTest, ARepeatRuleAndItsSkippedDatesMoveWithTheEventInTheCalendar) {
+    // Every Tuesday and Thursday, 12 May 2026 left out; shown on Thursday 14 May.
+    const std::string id = "id=00000000000000000000000000000002@tallimo" + kSeparator;
+    Start(Line(2026, 5, 5, 1, "Yoga", "Weekly",
+               id + "rule=FREQ=WEEKLY;BYDAY=TU,TH" + kSeparator + "skip=20260512" + kSeparator),
+          2026, 5, 14);
+    ASSERT_TRUE(tables.HasEvents(5, 7, 2026));
+    ASSERT_FALSE(tables.HasEvents(5, 12, 2026));
+    MoveTo("May 15, 2026");
+    Edit();
+    EXPECT_EQ(EventFile(), Line(2026, 5, 6, 1, "Yoga", "Weekly",
+                                id + "rule=FREQ=WEEKLY;BYDAY=WE,FR" + kSeparator + "skip=20260513" +
+                                    kSeparator));
+    // Wednesdays and Fridays now, but for the 13th.
+    for (const int day : {6, 8, 15, 20, 22}) {
+        EXPECT_TRUE(tables.HasEvents(5, day, 2026)) << day;
+    }
+    for (const int day : {5, 7, 13, 14}) {
+        EXPECT_FALSE(tables.HasEvents(5, day, 2026)) << day;
+    }
+}
+
+TEST_F(MoveEventTest, AnEventOverSeveralDaysMovesFromAnyOfItsDays) {
+    const std::string id = "id=00000000000000000000000000000004@tallimo" + kSeparator;
+    Start(Line(2026, 5, 4, 1, "Fair", "Once", id + "end=20260506" + kSeparator), 2026, 5, 5);
+    MoveTo("2026-05-12");
+    Edit();
+    EXPECT_EQ(EventFile(), Line(2026, 5, 11, 1, "Fair", "Once", id + "end=20260513" + kSeparator));
+    for (const int day : {11, 12, 13}) {
+        EXPECT_TRUE(tables.HasEvents(5, day, 2026)) << day;
+    }
+    for (const int day : {4, 5, 6, 10, 14}) {
+        EXPECT_FALSE(tables.HasEvents(5, day, 2026)) << day;
+    }
+}
+
+TEST_F(MoveEventTest, ARuleThatPicksItsDaysByTheCalendarIsNotMovedByDays) {
+    // The second Sunday of each month: moved a day on, it would still be the second Sunday.
+    const std::string file = Line(2026, 5, 10, 1, "Brunch", "Monthly",
+                                  "id=00000000000000000000000000000003@tallimo" + kSeparator +
+                                      "rule=FREQ=MONTHLY;BYDAY=2SU" + kSeparator);
+    Start(file, 2026, 6, 14);
+    ASSERT_TRUE(tables.HasEvents(6, 14, 2026));
+    MoveTo("June 15, 2026");
+    EXPECT_THROW(Edit(), ScriptExhausted);
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 57),
+              "  Its own repeat rule would not fall on that day.  <Ok>  ");
+    EXPECT_EQ(testing_support::BeepCount(platform), 1);
+    EXPECT_EQ(EventFile(), file);
+}
+
 TEST_F(MoveEventTest, RefusalsSayWhyAndLeaveTheFileAsItWas) {
     std::string fullDay;
     for (int n = 1; n <= 4; ++n) {
