@@ -14,6 +14,7 @@
 #include "common/number_text.h"
 #include "core/due_walk.h"
 #include "core/event_reader.h"
+#include "core/event_schedule.h"
 #include "core/occurrence_rule.h"
 #include "launcher/data_directory.h"
 #include "platform/files.h"
@@ -47,8 +48,8 @@ AgendaEntry EntryOf(const EventLineView& event, std::int32_t serial, std::int32_
 
 void AppendDue(const core::DueCheck& check, const EventLineView& event, std::int32_t today,
                std::vector<AgendaEntry>& out) {
-    for (const core::DueOccurrence& due :
-         check.Of(event.notifyKind, event.year, event.month, event.day, event.noticeDays)) {
+    for (const core::DueOccurrence& due : check.Of(event.notifyKind, event.year, event.month,
+                                                   event.day, event.noticeDays, event.extras)) {
         out.push_back(EntryOf(event, due.serial, today));
     }
 }
@@ -127,13 +128,25 @@ static void PutInDayOrder(std::vector<AgendaEntry>& entries) {
                      });
 }
 
+int DaysLong(const EventLineView& event) {
+    if (event.extras.empty() || !core::HasScheduleItems(event.extras)) {
+        return 1;
+    }
+    const auto walk =
+        core::ScheduledWalkOf(event.notifyKind, event.year, event.month, event.day, event.extras);
+    return walk ? walk->Days() : 1;
+}
+
 void AppendOccurrencesBetween(const EventLineView& event, std::int32_t first, std::int32_t last,
                               std::int32_t today, std::vector<AgendaEntry>& out) {
+    const int days = DaysLong(event);
     core::OccurrenceWalk walk(event.Dates());
-    walk.SkipBefore(first);
+    walk.SkipBefore(first - (days - 1));
     for (; !walk.AtEnd() && walk.Serial() <= last; walk.Next()) {
-        if (walk.Serial() >= first) {
-            out.push_back(EntryOf(event, walk.Serial(), today));
+        for (std::int32_t serial = walk.Serial(); serial < walk.Serial() + days; ++serial) {
+            if (serial >= first && serial <= last) {
+                out.push_back(EntryOf(event, serial, today));
+            }
         }
     }
 }

@@ -55,8 +55,13 @@ std::vector<AgendaEntry> DueEntries(const std::vector<EventRecord>& events, std:
 std::vector<AgendaEntry> UpcomingEntries(const std::vector<EventRecord>& events, std::int32_t today,
                                          int days);
 
+// How many days each occurrence of the event lasts (its end= item), as the calendar marks
+// them.
+int DaysLong(const EventLineView& event);
+
 // One event's occurrences from the day `first` to the day `last` (date serials), in date
-// order, appended to `out` with their days counted from `today`.
+// order, appended to `out` with their days counted from `today`; an occurrence over several
+// days on each of them.
 void AppendOccurrencesBetween(const EventLineView& event, std::int32_t first, std::int32_t last,
                               std::int32_t today, std::vector<AgendaEntry>& out);
 

@@ -5,11 +5,15 @@
 
 #include "agenda/locale_text.h"
 #include "common/dates.h"
+#include "common/due_texts.h"
 #include "common/event_file.h"
 #include "common/number_text.h"
+#include "core/event_move.h"
 #include "core/event_reader.h"
+#include "core/event_schedule.h"
 #include "core/event_store.h"
 #include "core/occurrence_rule.h"
+#include "core/repeat_rule.h"
 #include "platform/cp437.h"
 #include "platform/message_text.h"
 
@@ -80,6 +84,295 @@ Result<std::string> PanelText(const std::string& argument, const std::string& co
                        std::to_string(length)};
     }
     return trimmed;
+}
+
+// --- times of day and repeat rules
+
+constexpr std::string_view kRuleKey = "rule";
+constexpr std::string_view kSkipKey = "skip";
+constexpr std::string_view kEndKey = "end";
+
+// The title without the time of day it begins with (and the blank after it).
+std::string WithoutTime(const std::string& title) {
+    if (!TimeOfTitle(title)) {
+        return title;
+    }
+    const std::size_t time = title.find_first_not_of(' ');
+    return title.substr(title.find(' ', time) + 1);
+}
+
+// The time given as a title begins with it ("09:05", "19:00-21:30"), or why it is none.
+Result<std::string> TimeText(const std::string& given) {
+    const std::optional<TitleTime> time =
+        given.find(' ') == std::string::npos ? TimeOfTitle(given + " x") : std::nullopt;
+    if (!time) {
+        return Failure{"the time \"" + MessageText(given) +
+                       "\" is not HH:MM or HH:MM-HH:MM (hours 0 to 23)"};
+    }
+    if (time->end && *time->end <= time->start) {
+        return Failure{"the time \"" + MessageText(given) + "\" ends before it starts"};
+    }
+    return ClockText(time->start) + (time->end ? "-" + ClockText(*time->end) : "");
+}
+
+const char* FrequencyName(core::Frequency frequency) {
+    switch (frequency) {
+        case core::Frequency::Daily:
+            return "DAILY";
+        case core::Frequency::Weekly:
+            return "WEEKLY";
+        case core::Frequency::Monthly:
+            return "MONTHLY";
+        case core::Frequency::Yearly:
+            break;
+    }
+    return "YEARLY";
+}
+
+// The kind a reader by the old rules sees an event of this rule as.
+NotifyKind NearestKind(core::Frequency frequency) {
+    switch (frequency) {
+        case core::Frequency::Monthly:
+            return NotifyKind::Monthly;
+        case core::Frequency::Yearly:
+            return NotifyKind::Yearly;
+        case core::Frequency::Daily:
+        case core::Frequency::Weekly:
+            break;
+    }
+    return NotifyKind::Weekly;
+}
+
+std::string ItemDate(const CivilDate& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
+    return text;
+}
+
+template <typename Numbers, typename Format>
+std::string RulePart(const char* name, const Numbers& numbers, Format format) {
+    std::string text;
+    for (const auto& number : numbers) {
+        text += (text.empty() ? std::string(";") + name + "=" : ",") + format(number);
+    }
+    return text;
+}
+
+// The rule as an RRULE value; BYDAY from `weekdays` when given, else the rule's own.
+std::string RuleText(const core::RepeatRule& rule, const std::optional<std::string>& weekdays) {
+    static constexpr const char* kDays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+    const auto number = [](int n) { return std::to_string(n); };
+    std::string text = std::string("FREQ=") + FrequencyName(rule.frequency);
+    if (rule.interval > 1) {
+        text += ";INTERVAL=" + number(rule.interval);
+    }
+    if (rule.count > 0) {
+        text += ";COUNT=" + number(rule.count);
+    }
+    if (rule.until) {
+        text += ";UNTIL=" + ItemDate(*rule.until);
+    }
+    std::vector<int> months;
+    for (int month = 1; month <= 12; ++month) {
+        if ((rule.months & (1U << month)) != 0) {
+            months.push_back(month);
+        }
+    }
+    text += RulePart("BYMONTH", months, number);
+    text += RulePart("BYMONTHDAY", rule.monthDays, number);
+    if (weekdays) {
+        text += ";BYDAY=" + *weekdays;
+    } else {
+        text += RulePart("BYDAY", rule.weekdays, [](const core::RuleWeekday& day) {
+            return (day.ordinal != 0 ? std::to_string(day.ordinal) : std::string()) +
+                   kDays[day.weekday];
+        });
+    }
+    text += RulePart("BYSETPOS", rule.setPositions, number);
+    if (rule.weekStart != 1) {
+        text += std::string(";WKST=") + kDays[rule.weekStart];
+    }
+    return text;
+}
+
+bool ChangesRepeat(const ScheduleOptions& options) {
+    return options.daily || options.every || options.weekdays || options.until || options.count;
+}
+
+// The items a change of the schedule sets (already encoded, with their separators) and the
+// keys it takes out.
+struct ItemChanges {
+    std::string set;
+    std::vector<std::string> dropped;
+    void Set(std::string_view key, const std::string& value) { SetDetailItem(set, key, value); }
+    void ApplyTo(std::string& extras) const {
+        for (const DetailItem& item : DetailItems(set)) {
+            SetDetailItem(extras, item.key, DecodeDetailValue(item.value));
+        }
+        for (const std::string& key : dropped) {
+            RemoveDetailItem(extras, key);
+        }
+    }
+};
+
+// Gives `record` (its date, kind and items as they are, `kind` the kind asked for if any)
+// the repeat the options ask for: a kind alone is that kind's plain repeat; a rule beyond
+// it goes into rule=, and the notify word names its nearest kind.
+Status ApplyRepeat(EventRecord& record, ItemChanges& changes, const ScheduleOptions& options,
+                   std::optional<NotifyKind> kind) {
+    const CivilDate start{record.year, record.month, record.day};
+    if (!ChangesRepeat(options)) {
+        if (kind) {
+            record.notifyKind = *kind;
+            record.notifyWord = NotifyWordOf(*kind);
+            changes.dropped.emplace_back(kRuleKey);
+            RemoveDetailItem(record.extras, kRuleKey);
+        }
+        return Status();
+    }
+    core::RepeatRule rule;
+    if (options.daily) {
+        rule.frequency = core::Frequency::Daily;
+    } else if (kind) {
+        rule = core::RuleOfKind(*kind, start);
+    } else {
+        rule = core::ScheduleOf(record.extras, record.notifyKind, start).rule;
+    }
+    const bool repeats =
+        options.daily || (kind ? *kind != NotifyKind::Once
+                               : record.notifyKind != NotifyKind::Once ||
+                                     DetailItemValue(record.extras, kRuleKey).has_value());
+    if (!repeats) {
+        return Failure{std::string(options.every      ? "--every"
+                                   : options.weekdays ? "--on"
+                                   : options.until    ? "--until"
+                                                      : "--count") +
+                       " needs a repeat: --daily, --weekly, --monthly or --yearly"};
+    }
+    if (options.every) {
+        rule.interval = *options.every;
+    }
+    std::optional<std::string> weekdays;
+    if (options.weekdays) {
+        weekdays = *options.weekdays;
+        for (char& c : *weekdays) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        rule.monthDays.clear();
+        rule.setPositions.clear();
+        // A yearly rule's weekdays are those of the start's month, as "the last Sunday of
+        // March" means.
+        if (rule.frequency == core::Frequency::Yearly && rule.months == 0) {
+            rule.months = static_cast<std::uint16_t>(1U << start.month);
+        }
+    }
+    if (options.until) {
+        const CivilDate until{options.until->year, options.until->month, options.until->day};
+        if (SerialOfDate(until.year, until.month, until.day) <
+            SerialOfDate(start.year, start.month, start.day)) {
+            return Failure{"--until " + IsoDate(SerialOfDate(until.year, until.month, until.day)) +
+                           " is before the event's first day, " +
+                           IsoDate(SerialOfDate(start.year, start.month, start.day))};
+        }
+        rule.until = until;
+        rule.count = 0;
+    }
+    if (options.count) {
+        rule.count = *options.count;
+        rule.until.reset();
+    }
+    const std::string text = RuleText(rule, weekdays);
+    Result<core::RepeatRule> parsed = core::ParseRepeatRule(text);
+    if (!parsed) {
+        return parsed.GetFailure();
+    }
+    record.notifyKind = NearestKind(parsed->frequency);
+    record.notifyWord = NotifyWordOf(record.notifyKind);
+    if (!options.daily && *parsed == core::RuleOfKind(record.notifyKind, start)) {
+        changes.dropped.emplace_back(kRuleKey);
+        RemoveDetailItem(record.extras, kRuleKey);
+    } else {
+        changes.Set(kRuleKey, text);
+        SetDetailItem(record.extras, kRuleKey, text);
+    }
+    if (core::OccurrenceWalk(record).AtEnd()) {
+        return Failure{"the repeat rule \"" + text + "\" gives the event no date"};
+    }
+    return Status();
+}
+
+// Adds the dates to the event's skip= item, each one of its dates.
+Status ApplySkips(EventRecord& record, ItemChanges& changes, const std::vector<DayOfYear>& dates) {
+    if (dates.empty()) {
+        return Status();
+    }
+    std::vector<std::string> skipped;
+    for (const DayOfYear& date : dates) {
+        const std::int32_t serial = SerialOfDate(date.year, date.month, date.day);
+        if (!core::OccursOn(record, serial)) {
+            return Failure{"--skip " + IsoDate(serial) + ": the event does not fall on that day"};
+        }
+        skipped.push_back(ItemDate({date.year, date.month, date.day}));
+    }
+    const std::string before = DetailItemValue(record.extras, kSkipKey).value_or("");
+    for (std::size_t from = 0; from < before.size();) {
+        const std::size_t comma = std::min(before.find(',', from), before.size());
+        skipped.push_back(before.substr(from, comma - from));
+        from = comma + 1;
+    }
+    std::sort(skipped.begin(), skipped.end());
+    skipped.erase(std::unique(skipped.begin(), skipped.end()), skipped.end());
+    std::string value;
+    for (const std::string& date : skipped) {
+        value += (value.empty() ? "" : ",") + date;
+    }
+    changes.Set(kSkipKey, value);
+    SetDetailItem(record.extras, kSkipKey, value);
+    if (core::OccurrenceWalk(record).AtEnd()) {
+        return Failure{"--skip leaves the event no date"};
+    }
+    return Status();
+}
+
+// The end= item of an event over several days: each occurrence as long as the first.
+Status ApplyLength(EventRecord& record, ItemChanges& changes, const ScheduleOptions& options) {
+    const std::int32_t start = SerialOfDate(record.year, record.month, record.day);
+    std::int32_t lastDay = 0;
+    if (options.lastDay) {
+        lastDay = SerialOfDate(options.lastDay->year, options.lastDay->month, options.lastDay->day);
+        if (lastDay < start) {
+            return Failure{"--end " + IsoDate(lastDay) + " is before the event's first day, " +
+                           IsoDate(start)};
+        }
+    } else if (options.daysLong) {
+        lastDay = start + *options.daysLong - 1;
+        if (lastDay > SerialOfDate(kLastSerialYear, 12, 31)) {
+            return Failure{"--days-long " + std::to_string(*options.daysLong) +
+                           " goes past the end of " + std::to_string(kLastSerialYear)};
+        }
+    } else {
+        return Status();
+    }
+    if (lastDay == start) {
+        changes.dropped.emplace_back(kEndKey);
+        RemoveDetailItem(record.extras, kEndKey);
+        return Status();
+    }
+    const std::string value = ItemDate(DateFromSerial(lastDay));
+    changes.Set(kEndKey, value);
+    SetDetailItem(record.extras, kEndKey, value);
+    return Status();
+}
+
+// ", weekly" for a plain repeat, ", repeats RULE" for one by a rule.
+std::string RepeatText(const EventRecord& record) {
+    if (const auto rule = DetailItemValue(record.extras, kRuleKey)) {
+        return ", repeats " + *rule;
+    }
+    if (record.notifyKind != NotifyKind::Once) {
+        return std::string(", ") + NotifyKindName(record.notifyKind);
+    }
+    return "";
 }
 
 int YearOfWalk(const core::WalkDate& date) {
@@ -197,8 +490,10 @@ AgendaOutput RunSearch(const SearchRequest& request,
 
 void AppendCalendarOccurrences(const EventLineView& event, std::int32_t first, std::int32_t last,
                                std::int32_t today, std::vector<AgendaEntry>& out) {
+    // An occurrence over several days is on each of them.
+    const int days = DaysLong(event);
     core::OccurrenceWalk walk(event.Dates());
-    walk.SkipBefore(first);
+    walk.SkipBefore(first - (days - 1));
     // A walk date past its month's end falls a few days later: walk that far past the range.
     for (; !walk.AtEnd() && walk.Serial() <= last + 3; walk.Next()) {
         const core::WalkDate& date = walk.Date();
@@ -206,18 +501,19 @@ void AppendCalendarOccurrences(const EventLineView& event, std::int32_t first, s
         if (date.day > DaysInMonth(year, Month{date.month})) {
             continue;
         }
-        const std::int32_t serial = walk.Serial();
-        if (serial < first || serial > last) {
-            continue;
+        for (std::int32_t serial = walk.Serial(); serial < walk.Serial() + days; ++serial) {
+            if (serial < first || serial > last) {
+                continue;
+            }
+            AgendaEntry entry;
+            entry.serial = serial;
+            entry.daysUntil = serial - today;
+            entry.title = std::string(event.title);
+            entry.eventType = std::string(event.eventType);
+            entry.noticeDays = RoundHalfToEven16(event.noticeDays);
+            entry.notifyKind = event.notifyKind;
+            out.push_back(std::move(entry));
         }
-        AgendaEntry entry;
-        entry.serial = serial;
-        entry.daysUntil = serial - today;
-        entry.title = std::string(event.title);
-        entry.eventType = std::string(event.eventType);
-        entry.noticeDays = RoundHalfToEven16(event.noticeDays);
-        entry.notifyKind = event.notifyKind;
-        out.push_back(std::move(entry));
     }
 }
 
@@ -344,7 +640,19 @@ AgendaOutput RunCalendar(const CalendarRequest& request,
 // --- add
 
 Result<EventRecord> EventToAdd(const AddRequest& request, const std::string& codeset) {
-    auto title = PanelText(request.title, codeset, "the title", kTitleLength);
+    std::string titleGiven = request.title;
+    if (request.schedule.time) {
+        auto time = TimeText(*request.schedule.time);
+        if (!time) {
+            return time.GetFailure();
+        }
+        if (TimeOfTitle(titleGiven)) {
+            return Failure{"the title \"" + MessageText(titleGiven) +
+                           "\" begins with a time of day already"};
+        }
+        titleGiven = *time + " " + titleGiven;
+    }
+    auto title = PanelText(titleGiven, codeset, "the title", kTitleLength);
     if (!title) {
         return title.GetFailure();
     }
@@ -373,8 +681,21 @@ Result<EventRecord> EventToAdd(const AddRequest& request, const std::string& cod
     record.eventType = eventType->empty() ? "None" : *eventType;
     record.noticeDaysText = days.empty() ? "1" : days;
     record.noticeDays = NumericValue(record.noticeDaysText);
-    record.notifyWord = NotifyWordOf(request.notifyKind);
-    record.notifyKind = request.notifyKind;
+    const NotifyKind kind = request.notifyKind.value_or(
+        request.schedule.weekdays && !request.schedule.daily ? NotifyKind::Weekly
+                                                             : NotifyKind::Once);
+    record.notifyWord = NotifyWordOf(kind);
+    record.notifyKind = kind;
+    ItemChanges changes;
+    if (Status repeat = ApplyRepeat(record, changes, request.schedule, kind); !repeat) {
+        return repeat.GetFailure();
+    }
+    if (Status skips = ApplySkips(record, changes, request.schedule.skipped); !skips) {
+        return skips.GetFailure();
+    }
+    if (Status length = ApplyLength(record, changes, request.schedule); !length) {
+        return length.GetFailure();
+    }
     return record;
 }
 
@@ -406,8 +727,8 @@ AgendaOutput RunAdd(const AddRequest& request,
         output.err += ErrorLine(kName, leftover.error, codeset);
     }
 
-    const std::int32_t serial =
-        *DateSerial(request.date.year, request.date.month, request.date.day);
+    // The day it first falls on: its start, unless a rule passes over it.
+    const std::int32_t serial = core::OccurrenceWalk(*record).Serial();
     // Another program may save between the read and the save: read again and retry.
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto list = core::ReadEventList(setting.prefix);
@@ -431,10 +752,14 @@ AgendaOutput RunAdd(const AddRequest& request,
             return Fail(saved.Error(), 1);
         }
         if (*saved == core::SaveOutcome::Written) {
+            // A plain repeat reads as the user asked for it; a rule is told, as it was built.
+            const std::string rule =
+                DetailItemValue(record->extras, kRuleKey) ? RepeatText(*record) : std::string();
             output.out = Utf8ToCodeset(
                 Cp437LinesToUtf8(Line(DayText(serial) + " " +
                                       TitleAndTypeText(record->title, record->eventType,
-                                                       LetterCaseOf(setting.settings)))),
+                                                       LetterCaseOf(setting.settings)) +
+                                      rule)),
                 codeset);
             return output;
         }
@@ -475,13 +800,9 @@ int OccurrencesOnDay(const std::vector<EventRecord>& records, std::int32_t seria
 std::string EventLine(const EventRecord& record, const CommandSetting& setting) {
     const core::OccurrenceWalk walk(record);
     const std::string day = walk.AtEnd() ? std::string("no date") : DayText(walk.Serial());
-    std::string line =
-        day + " " +
-        TitleAndTypeText(record.title, record.eventType, LetterCaseOf(setting.settings));
-    if (record.notifyKind != NotifyKind::Once) {
-        line += std::string(", ") + NotifyKindName(record.notifyKind);
-    }
-    return line;
+    return day + " " +
+           TitleAndTypeText(record.title, record.eventType, LetterCaseOf(setting.settings)) +
+           RepeatText(record);
 }
 
 }  // namespace
@@ -506,6 +827,14 @@ AgendaOutput RunEdit(const EditRequest& request,
     if (!checked) {
         return Fail(checked.Error() + " (see " + std::string(kName) + " --help)", 2);
     }
+    std::string time;
+    if (request.schedule.time) {
+        auto timeText = TimeText(*request.schedule.time);
+        if (!timeText) {
+            return Fail(timeText.Error() + " (see " + std::string(kName) + " --help)", 2);
+        }
+        time = *timeText;
+    }
     auto opened = OpenDataDirectory(request.dataDirectory, std::nullopt, environment, now);
     if (!opened) {
         return Fail(opened.Error(), 1);
@@ -524,9 +853,42 @@ AgendaOutput RunEdit(const EditRequest& request,
         if (stored == nullptr) {
             return Fail("no event has the id \"" + MessageText(request.id) + "\"", 1);
         }
+        const bool moved = request.date && (request.date->year != stored->year ||
+                                            request.date->month != stored->month ||
+                                            request.date->day != stored->day);
         EventRecord changed = *stored;
+        if (moved) {
+            // The whole series moves, and the dates its items name with it.
+            const std::int32_t days =
+                JulianDayNumber(request.date->year, request.date->month, request.date->day) -
+                stored->startDayNumber;
+            auto movedEvent = core::MovedEvent(*stored, days);
+            if (!movedEvent) {
+                return Fail(movedEvent.Error(), 1);
+            }
+            changed = *movedEvent;
+            changed.year = static_cast<std::int16_t>(request.date->year);
+            changed.month = static_cast<std::int16_t>(request.date->month);
+            changed.day = static_cast<std::int16_t>(request.date->day);
+            changed.startDayNumber =
+                JulianDayNumber(request.date->year, request.date->month, request.date->day);
+        }
         if (request.title) {
             changed.title = checked->title;
+        }
+        if (request.schedule.time || request.schedule.allDay) {
+            std::string title = WithoutTime(changed.title);
+            if (request.schedule.time) {
+                title = time + " " + title;
+            }
+            if (title.size() > kTitleLength) {
+                return Fail("the title \"" + MessageText(Cp437ToUtf8(title)) + "\" is " +
+                                std::to_string(title.size()) +
+                                " characters long; the event panel takes " +
+                                std::to_string(kTitleLength) + " (see " + kName + " --help)",
+                            2);
+            }
+            changed.title = title;
         }
         if (request.eventType) {
             changed.eventType = checked->eventType;
@@ -535,25 +897,23 @@ AgendaOutput RunEdit(const EditRequest& request,
             changed.noticeDaysText = checked->noticeDaysText;
             changed.noticeDays = checked->noticeDays;
         }
-        if (request.notifyKind) {
-            changed.notifyKind = *request.notifyKind;
-            changed.notifyWord = NotifyWordOf(*request.notifyKind);
+        ItemChanges items;
+        if (Status repeat = ApplyRepeat(changed, items, request.schedule, request.notifyKind);
+            !repeat) {
+            return Fail(repeat.Error() + " (see " + std::string(kName) + " --help)", 2);
+        }
+        if (Status skips = ApplySkips(changed, items, request.schedule.skipped); !skips) {
+            return Fail(skips.Error() + " (see " + std::string(kName) + " --help)", 2);
+        }
+        if (Status length = ApplyLength(changed, items, request.schedule); !length) {
+            return Fail(length.Error() + " (see " + std::string(kName) + " --help)", 2);
         }
         std::vector<core::EventIdentity> removals;
         core::EventChange change;
-        const bool moved = request.date && (request.date->year != stored->year ||
-                                            request.date->month != stored->month ||
-                                            request.date->day != stored->day);
         if (moved) {
             // Another day: the line goes and comes back where that day's events stand, with
             // its items (its id first of all).
-            changed.year = static_cast<std::int16_t>(request.date->year);
-            changed.month = static_cast<std::int16_t>(request.date->month);
-            changed.day = static_cast<std::int16_t>(request.date->day);
-            changed.startDayNumber =
-                JulianDayNumber(request.date->year, request.date->month, request.date->day);
-            const std::int32_t serial =
-                *DateSerial(request.date->year, request.date->month, request.date->day);
+            const std::int32_t serial = core::OccurrenceWalk(changed).Serial();
             if (OccurrencesOnDay(list->records, serial, stored) >= kPanelRows) {
                 return Fail(IsoDate(serial) +
                                 " has 4 events already, and the calendar's event panel holds "
@@ -563,9 +923,12 @@ AgendaOutput RunEdit(const EditRequest& request,
             removals.push_back(IdentityOf(*stored));
         } else {
             change.edits = IdentityOf(*stored);
-            changed.extras.clear();  // the stored line's items stay as they are
+            change.droppedItems = items.dropped;
         }
         change.record = changed;
+        if (!moved) {
+            change.record.extras = items.set;  // the stored line's other items stay as they are
+        }
         auto saved = core::SaveEvents(setting.prefix, list->source, removals, {change});
         if (!saved) {
             return Fail(saved.Error(), 1);

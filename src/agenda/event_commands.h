@@ -64,7 +64,7 @@ struct CalendarRequest {
 
 // The occurrences of one event from the day `first` to the day `last` as the calendar places
 // them, by the core's occurrence rule, appended in date order with their days counted from
-// `today`.
+// `today`; an occurrence over several days on each of them.
 void AppendCalendarOccurrences(const EventLineView& event, std::int32_t first, std::int32_t last,
                                std::int32_t today, std::vector<AgendaEntry>& out);
 
@@ -84,18 +84,36 @@ AgendaOutput RunCalendar(const CalendarRequest& request,
 
 // --- add
 
+// When an event happens beyond its date and notify kind: the time of day its title begins
+// with, and a repeat rule (the event line's rule= and skip= items) for what the four kinds
+// cannot say. Each is what add or edit was given.
+struct ScheduleOptions {
+    std::optional<std::string> time;      // "10:30" or "19:00-21:30"
+    bool allDay = false;                  // the title's time goes (edit)
+    bool daily = false;                   // a rule by days; the notify word says Weekly
+    std::optional<int> every;             // every Nth day, week, month or year
+    std::optional<std::string> weekdays;  // "MO,WE", or for a month or year "2TU", "-1FR"
+    std::optional<DayOfYear> until;       // the last day it may fall on
+    std::optional<int> count;             // how many times it occurs
+    std::vector<DayOfYear> skipped;       // dates it leaves out
+    std::optional<DayOfYear> lastDay;     // of its first occurrence, for one over several days
+    std::optional<int> daysLong;          // the same as a number of days
+};
+
 struct AddRequest {
     DayOfYear date;
     std::string title;  // in the locale's code set
     std::string eventType;
     std::optional<std::string> noticeDays;  // digits; else 1
-    NotifyKind notifyKind = NotifyKind::Once;
+    std::optional<NotifyKind> notifyKind;   // else Once, or Weekly for weekdays alone
+    ScheduleOptions schedule;
     std::string dataDirectory;
 };
 
 // Checks the texts as the event panel's fields take them and gives the record to save (its
-// texts in CP437, the defaults filled in as the panel's save fills them); the refusal says
-// why, as a message for the user.
+// texts in CP437, the defaults filled in as the panel's save fills them, the time at the
+// start of its title, a rule= item for a repeat beyond its kind, which then names the
+// nearest kind); the refusal says why, as a message for the user.
 Result<EventRecord> EventToAdd(const AddRequest& request, const std::string& codeset);
 
 // Adds the event where the calendar's save puts a new one, after what an interrupted save
@@ -115,13 +133,16 @@ struct EditRequest {
     std::optional<std::string> eventType;
     std::optional<std::string> noticeDays;
     std::optional<NotifyKind> notifyKind;
+    ScheduleOptions schedule;  // a repeat option changes the event's rule, kept otherwise
     std::string dataDirectory;
 };
 
 // Changes what the request gives of the event with the id, through the core's save; the
 // event keeps its id and its other items. A new date moves the event (a repeating one's
-// whole series) where the calendar's save puts an event of that day. Takes and refuses what
-// add does. Prints the event as add does. Status 1 when no event has the id.
+// whole series, its skipped dates and last day with it) where the calendar's save puts an
+// event of that day. A kind given starts its repeat afresh from that kind; the other repeat
+// options change the event's own. Takes and refuses what add does. Prints the event as add
+// does. Status 1 when no event has the id.
 AgendaOutput RunEdit(const EditRequest& request,
                      const std::map<std::string, std::string>& environment,
                      const LocalDateTime& now, const std::string& codeset);

@@ -59,8 +59,8 @@ constexpr const char* kStatusFooter =
     "used, 2 for a command line it cannot take. See tallimo(1).";
 
 // --once, --weekly, --monthly and --yearly, each excluding the others, with their help texts.
-void AddKindFlags(CLI::App& app, std::array<bool, 4>& given,
-                  const std::array<const char*, 4>& help) {
+std::array<CLI::Option*, 4> AddKindFlags(CLI::App& app, std::array<bool, 4>& given,
+                                         const std::array<const char*, 4>& help) {
     const char* const names[] = {"--once", "--weekly", "--monthly", "--yearly"};
     std::array<CLI::Option*, 4> flags{};
     for (std::size_t i = 0; i < flags.size(); ++i) {
@@ -73,6 +73,7 @@ void AddKindFlags(CLI::App& app, std::array<bool, 4>& given,
             }
         }
     }
+    return flags;
 }
 
 // The kind of the flag given, if any.
@@ -87,6 +88,115 @@ std::optional<NotifyKind> KindOfFlags(const std::array<bool, 4>& given) {
     return std::nullopt;
 }
 
+// The options of a time of day and a repeat rule, as add and edit share them; `Read` puts
+// what was given into the request, or names the first it cannot take.
+struct ScheduleFlags {
+    std::string time;
+    bool allDay = false;
+    bool daily = false;
+    std::string every;
+    std::string weekdays;
+    std::string untilText;
+    std::shared_ptr<std::optional<DayOfYear>> until = std::make_shared<std::optional<DayOfYear>>();
+    std::string count;
+    std::vector<std::string> skipped;
+    std::string lastDayText;
+    std::shared_ptr<std::optional<DayOfYear>> lastDay =
+        std::make_shared<std::optional<DayOfYear>>();
+    std::string daysLong;
+    CLI::Option* timeOption = nullptr;
+    CLI::Option* weekdaysOption = nullptr;
+    CLI::Option* dailyOption = nullptr;
+
+    void Define(CLI::App& app, bool editing, const std::array<CLI::Option*, 4>& kinds) {
+        timeOption = app.add_option("--time", time,
+                                    editing ? "Its new time of day, at the start of its title"
+                                            : "The time of day, written at the start of the "
+                                              "title as the calendar shows it")
+                         ->type_name("HH:MM[-HH:MM]");
+        if (editing) {
+            app.add_flag("--all-day", allDay, "Take the time of day off its title")
+                ->excludes(timeOption);
+        }
+        dailyOption = app.add_flag("--daily", daily,
+                                   "Every day (by a rule; readers by the old rules see it weekly)");
+        for (CLI::Option* kind : kinds) {
+            dailyOption->excludes(kind);
+            kind->excludes(dailyOption);
+        }
+        app.add_option("--every", every, "Every Nth day, week, month or year of its repeat")
+            ->type_name("N");
+        weekdaysOption =
+            app.add_option("--on", weekdays,
+                           "On these weekdays (MO,TU,WE,TH,FR,SA,SU; for --monthly or --yearly "
+                           "also 2TU, -1FR: the second Tuesday, the last Friday)")
+                ->type_name("DAYS");
+        CLI::Option* untilOption =
+            app.add_option("--until", untilText, "Its last possible day")->type_name("YYYY-MM-DD");
+        untilOption->check(DateInto(until));
+        CLI::Option* countOption =
+            app.add_option("--count", count, "How many times it occurs")->type_name("N");
+        untilOption->excludes(countOption);
+        countOption->excludes(untilOption);
+        app.add_option("--skip", skipped,
+                       editing ? "Leave out this date of it too (repeat, or DATE,DATE)"
+                               : "Leave out this date of it (repeat, or DATE,DATE)")
+            ->type_name("YYYY-MM-DD")
+            ->allow_extra_args(false)
+            ->delimiter(',');
+        CLI::Option* endOption =
+            app.add_option("--end", lastDayText,
+                           "Its last day, for an event over several days (each repeat as long)")
+                ->type_name("YYYY-MM-DD");
+        endOption->check(DateInto(lastDay));
+        CLI::Option* lengthOption =
+            app.add_option("--days-long", daysLong, "How many days it lasts, in place of --end")
+                ->type_name("N");
+        endOption->excludes(lengthOption);
+        lengthOption->excludes(endOption);
+    }
+
+    std::optional<std::string> Read(agenda::ScheduleOptions& options) const {
+        if (timeOption->count() > 0) {
+            options.time = time;
+        }
+        options.allDay = allDay;
+        options.daily = daily;
+        if (!every.empty()) {
+            options.every = WholeNumber(every, 1, 999);
+            if (!options.every) {
+                return "--every: \"" + MessageText(every) + "\" is not a whole number of 1 to 999";
+            }
+        }
+        if (weekdaysOption->count() > 0) {
+            options.weekdays = weekdays;
+        }
+        options.until = *until;
+        if (!count.empty()) {
+            options.count = WholeNumber(count, 1, 9999);
+            if (!options.count) {
+                return "--count: \"" + MessageText(count) + "\" is not a whole number of 1 to 9999";
+            }
+        }
+        options.lastDay = *lastDay;
+        if (!daysLong.empty()) {
+            options.daysLong = WholeNumber(daysLong, 1, 999);
+            if (!options.daysLong) {
+                return "--days-long: \"" + MessageText(daysLong) +
+                       "\" is not a whole number of 1 to 999";
+            }
+        }
+        for (const std::string& text : skipped) {
+            auto date = ParseIsoDate(text, "");
+            if (!date) {
+                return "--skip: " + date.Error();
+            }
+            options.skipped.push_back(*date);
+        }
+        return std::nullopt;
+    }
+};
+
 }  // namespace
 
 Subcommand AddSubcommand() {
@@ -99,12 +209,16 @@ Subcommand AddSubcommand() {
         auto dateText = std::make_shared<std::string>();
         auto days = std::make_shared<std::string>();
         auto kinds = std::make_shared<std::array<bool, 4>>();
-        app.footer(std::string("Takes what the calendar's event panel takes: a title of up to 69 "
-                               "characters,\na type of up to 11 (None when not given), notice "
-                               "days of up to three digits\n(1 when not given), no double quote "
-                               "or comma; refuses a day that has four\nevents already. Prints the "
-                               "event as the agenda lists a day.\n") +
-                   kStatusFooter);
+        app.footer(
+            std::string("Takes what the calendar's event panel takes: a title of up to 69 "
+                        "characters,\na type of up to 11 (None when not given), notice "
+                        "days of up to three digits\n(1 when not given), no double quote "
+                        "or comma; refuses a day that has four\nevents already. Prints the "
+                        "event as the agenda lists a day.\n"
+                        "A repeat beyond the four kinds (--daily, --every, --on, --until,\n"
+                        "--count) is kept as an iCalendar rule, the notify word the nearest\n"
+                        "kind; what the rule cannot hold is refused with the reason.\n") +
+            kStatusFooter);
         app.add_option("DATE", *dateText, "The day of the event")
             ->required()
             ->type_name("YYYY-MM-DD")
@@ -115,18 +229,24 @@ Subcommand AddSubcommand() {
         CLI::Option* daysOption =
             app.add_option("--days", *days, "Notice days: announced on the N days ending with it")
                 ->type_name("N");
-        AddKindFlags(app, *kinds,
-                     {"On that day only (the default)", "Every seventh day after it",
-                      "On its day every month", "On its day every year"});
+        const auto kindFlags =
+            AddKindFlags(app, *kinds,
+                         {"On that day only (the default)", "Every seventh day after it",
+                          "On its day every month", "On its day every year"});
+        auto schedule = std::make_shared<ScheduleFlags>();
+        schedule->Define(app, false, kindFlags);
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
-        return [request, date, dateText, days, kinds, daysOption](const CommandContext& context) {
+        return [request, date, dateText, days, kinds, daysOption,
+                schedule](const CommandContext& context) {
             request->date = date->value();
             if (daysOption->count() > 0) {
                 request->noticeDays = *days;
             }
-            if (const auto kind = KindOfFlags(*kinds)) {
-                request->notifyKind = *kind;
+            request->notifyKind = KindOfFlags(*kinds);
+            if (const auto problem = schedule->Read(request->schedule)) {
+                UsageLine(context, "add", *problem);
+                return kUsageStatus;
             }
             return Print(
                 agenda::RunAdd(*request, context.environment, ClockNow(), agenda::LocaleCodeset()),
@@ -252,7 +372,9 @@ Subcommand EditSubcommand() {
         auto kinds = std::make_shared<std::array<bool, 4>>();
         app.footer(std::string("Changes only what is given, and takes what add takes. The\n"
                                "event keeps its id; a new date moves it, a repeating event's\n"
-                               "whole series with it, after that day's events.\n") +
+                               "whole series with it, after that day's events. A kind starts\n"
+                               "its repeat afresh; --every, --on, --until and --count change\n"
+                               "the repeat it has.\n") +
                    kStatusFooter);
         app.add_option("ID", request->id, "The event's id")->required();
         CLI::Option* dateOption = app.add_option("--date", (*texts)[0], "Its new day")
@@ -263,12 +385,18 @@ Subcommand EditSubcommand() {
             app.add_option("--type", (*texts)[2], "Its new type")->type_name("T");
         CLI::Option* daysOption =
             app.add_option("--days", (*texts)[3], "Its new notice days")->type_name("N");
-        AddKindFlags(app, *kinds,
-                     {"On its day only", "Every seventh day", "Every month", "Every year"});
+        const auto kindFlags = AddKindFlags(
+            app, *kinds, {"On its day only", "Every seventh day", "Every month", "Every year"});
+        auto schedule = std::make_shared<ScheduleFlags>();
+        schedule->Define(app, true, kindFlags);
         app.add_option("DATADIR", request->dataDirectory,
                        "The data directory (default $XDG_DATA_HOME/tallimo)");
-        return [request, date, texts, kinds, dateOption, titleOption, typeOption,
-                daysOption](const CommandContext& context) {
+        return [request, date, texts, kinds, dateOption, titleOption, typeOption, daysOption,
+                schedule](const CommandContext& context) {
+            if (const auto problem = schedule->Read(request->schedule)) {
+                UsageLine(context, "edit", *problem);
+                return kUsageStatus;
+            }
             if (dateOption->count() > 0) {
                 request->date = *date;
             }

@@ -104,7 +104,8 @@ NotifyOutput RunNotify(const NotifyRequest& request,
         setting.prefix,
         [&](const EventLineView& event, std::vector<Notice>& out) {
             for (const core::DueOccurrence& occurrence :
-                 check.Of(event.notifyKind, event.year, event.month, event.day, event.noticeDays)) {
+                 check.Of(event.notifyKind, event.year, event.month, event.day, event.noticeDays,
+                          event.extras)) {
                 Notice notice;
                 SetKeys(notice, event, occurrence.serial);
                 notice.summary =

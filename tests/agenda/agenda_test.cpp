@@ -130,12 +130,28 @@ const std::vector<CivilDate>& ScanDates() {
     return dates;
 }
 
-TEST(AgendaAgainstNoticeScan, TheSameEventsInTheSameOrderWithTheSameSentences) {
-    const AgendaDirectory agenda;
+// Events whose items change their dates: a rule, skipped dates, several days.
+std::vector<EventRecord> ScheduledEvents() {
+    std::vector<EventRecord> events = {
+        Event("Every third day", 2025, 12, 30, "Weekly", "2"),
+        Event("Fortnightly", 2026, 1, 1, "Weekly", "3", "Work"),
+        Event("Conference", 2026, 2, 25, "Yearly", "2", "Work"),
+    };
+    events[0].extras = "rule=FREQ=DAILY;INTERVAL=3\xad";
+    events[1].extras = "rule=FREQ=WEEKLY;INTERVAL=2\xadskip=20260226\xad";
+    events[2].extras = "end=20260303\xad";
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        events[i].number = static_cast<std::int16_t>(i + 1);
+    }
+    return events;
+}
+
+// The agenda's notice view says what the notice program holds, date for date.
+void ExpectTheNoticeScansEvents(const std::vector<EventRecord>& events, int& heldTotal) {
+    const AgendaDirectory agenda({}, events);
     // The scan writes its hold file, so it runs on a copy of the directory.
     TempDirectory scanned;
-    scanned.Write("Tal_Evnt.dat", FormatEventFile(FixtureEvents()));
-    int heldTotal = 0;
+    scanned.Write("Tal_Evnt.dat", FormatEventFile(events));
     for (const CivilDate& date : ScanDates()) {
         SCOPED_TRACE(::testing::Message() << "today " << date);
         Result<notice::ScanResult> result =
@@ -180,8 +196,16 @@ TEST(AgendaAgainstNoticeScan, TheSameEventsInTheSameOrderWithTheSameSentences) {
                           "): " + sentence);
         }
     }
+}
+
+TEST(AgendaAgainstNoticeScan, TheSameEventsInTheSameOrderWithTheSameSentences) {
     // The table of dates is meant to hold events; a fixture that held none would prove nothing.
-    EXPECT_GT(heldTotal, 20);
+    int held = 0;
+    ExpectTheNoticeScansEvents(FixtureEvents(), held);
+    EXPECT_GT(held, 20);
+    held = 0;
+    ExpectTheNoticeScansEvents(ScheduledEvents(), held);
+    EXPECT_GT(held, 5);
 }
 
 // The programs that read the event file by the old rules show the same with items after the

@@ -443,6 +443,125 @@ INSTANTIATE_TEST_SUITE_P(
         Refused("OutsideTheDates", {"add", "2079-01-01", "x"}, "1753 to 2078"),
         Refused("TwoKinds", {"add", "2027-03-01", "x", "--once", "--yearly"},
                 "--once excludes --yearly"),
+        AddCase{"ATimeOfDayStartsTheTitle",
+                {"add", "2027-01-05", "Haircut", "--time", "9:05"},
+                0,
+                "2027-01-05 Tue 09:05 Haircut (None)\n",
+                "",
+                5,
+                "2461411,1,5,2027,5,\"09:05 Haircut\",\"None\xad"
+                "1\xadOnce\xad\"\r\n"},
+        AddCase{"ATimeSpan",
+                {"add", "2027-01-05", "Concert", "--time", "19:00-21:30"},
+                0,
+                "2027-01-05 Tue 19:00-21:30 Concert (None)\n",
+                "",
+                5,
+                "2461411,1,5,2027,5,\"19:00-21:30 Concert\",\"None\xad"
+                "1\xadOnce\xad\"\r\n"},
+        // Weekdays alone repeat weekly; a rule the kind cannot say goes into rule=.
+        AddCase{
+            "EverySecondWeekOnTwoDaysUntilADay",
+            {"add", "2027-03-02", "Yoga", "--every", "2", "--on", "tu,TH", "--until", "2027-04-30"},
+            0,
+            "2027-03-02 Tue Yoga (None), repeats "
+            "FREQ=WEEKLY;INTERVAL=2;UNTIL=20270430;BYDAY=TU,TH\n",
+            "",
+            7,
+            "2461467,3,2,2027,7,\"Yoga\",\"None\xad"
+            "1\xadWeekly\xadrule=FREQ=WEEKLY;INTERVAL=2;UNTIL=20270430;BYDAY=TU,TH\xad\"\r\n"},
+        AddCase{"ARuleThatPassesOverTheStartPrintsItsFirstDay",
+                {"add", "2027-03-01", "Choir", "--on", "TH", "--count", "4"},
+                0,
+                "2027-03-04 Thu Choir (None), repeats FREQ=WEEKLY;COUNT=4;BYDAY=TH\n",
+                "",
+                7,
+                "2461466,3,1,2027,7,\"Choir\",\"None\xad"
+                "1\xadWeekly\xadrule=FREQ=WEEKLY;COUNT=4;BYDAY=TH\xad\"\r\n"},
+        AddCase{"DailyIsWeeklyToTheOldRulesAndASkippedDay",
+                {"add", "2027-03-01", "Walk", "--daily", "--count", "3", "--skip", "2027-03-02"},
+                0,
+                "2027-03-01 Mon Walk (None), repeats FREQ=DAILY;COUNT=3\n",
+                "",
+                7,
+                "2461466,3,1,2027,7,\"Walk\",\"None\xad"
+                "1\xadWeekly\xadrule=FREQ=DAILY;COUNT=3\xadskip=20270302\xad\"\r\n"},
+        AddCase{"EverySecondMonthOnItsLastDay",
+                {"add", "2027-03-31", "Pay", "--monthly", "--every", "2"},
+                0,
+                "2027-03-31 Wed Pay (None), repeats FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=-1\n",
+                "",
+                7,
+                "2461496,3,31,2027,7,\"Pay\",\"None\xad"
+                "1\xadMonthly\xadrule=FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=-1\xad\"\r\n"},
+        AddCase{"TheLastSundayOfItsMonthEachYear",
+                {"add", "2027-03-07", "Clocks", "--yearly", "--on", "-1SU"},
+                0,
+                "2027-03-28 Sun Clocks (None), repeats FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\n",
+                "",
+                7,
+                "2461472,3,7,2027,7,\"Clocks\",\"None\xad"
+                "1\xadYearly\xadrule=FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\xad\"\r\n"},
+        AddCase{"WhatTheKindSaysNeedsNoRule",
+                {"add", "2027-03-01", "Gym", "--weekly", "--every", "1", "--skip", "2027-03-08"},
+                0,
+                "2027-03-01 Mon Gym (None)\n",
+                "",
+                7,
+                "2461466,3,1,2027,7,\"Gym\",\"None\xad"
+                "1\xadWeekly\xadskip=20270308\xad\"\r\n"},
+        AddCase{"SeveralDays",
+                {"add", "2027-02-26", "Trip", "--days-long", "4", "--yearly"},
+                0,
+                "2027-02-26 Fri Trip (None)\n",
+                "",
+                7,
+                "2461463,2,26,2027,7,\"Trip\",\"None\xad"
+                "1\xadYearly\xad"
+                "end=20270301\xad\"\r\n"},
+        AddCase{"SeveralDaysToALastDay",
+                {"add", "2027-02-26", "Fair", "--end", "2027-02-28"},
+                0,
+                "2027-02-26 Fri Fair (None)\n",
+                "",
+                7,
+                "2461463,2,26,2027,7,\"Fair\",\"None\xad"
+                "1\xadOnce\xad"
+                "end=20270228\xad\"\r\n"},
+        Refused("NotATime", {"add", "2027-03-01", "x", "--time", "24:00"},
+                "the time \"24:00\" is not HH:MM or HH:MM-HH:MM"),
+        Refused("ATimeThatEndsFirst", {"add", "2027-03-01", "x", "--time", "10:00-9:30"},
+                "the time \"10:00-9:30\" ends before it starts"),
+        Refused("TwoTimes", {"add", "2027-03-01", "10:00 x", "--time", "11:00"},
+                "the title \"10:00 x\" begins with a time of day already"),
+        Refused("TooLongWithItsTime", {"add", "2027-03-01", std::string(64, 'x'), "--time", "9:00"},
+                "is 70 characters long; the event panel takes 69"),
+        Refused("AnIntervalOfNoRepeat", {"add", "2027-03-01", "x", "--every", "2"},
+                "--every needs a repeat: --daily, --weekly, --monthly or --yearly"),
+        Refused("WeekdaysOnce", {"add", "2027-03-01", "x", "--once", "--on", "MO"},
+                "--on needs a repeat"),
+        Refused("NoWeekday", {"add", "2027-03-01", "x", "--on", "MO,XX"},
+                "the repeat rule \"FREQ=WEEKLY;BYDAY=MO,XX\" has a bad BYDAY"),
+        Refused("ACountedWeekdayOfAWeek", {"add", "2027-03-01", "x", "--weekly", "--on", "2TU"},
+                "the repeat rule \"FREQ=WEEKLY;BYDAY=2TU\" counts weekdays where it cannot"),
+        Refused("UntilBeforeTheStart",
+                {"add", "2027-03-01", "x", "--weekly", "--until", "2027-02-01"},
+                "--until 2027-02-01 is before the event's first day, 2027-03-01"),
+        Refused("UntilAndCount",
+                {"add", "2027-03-01", "x", "--weekly", "--until", "2027-04-01", "--count", "2"},
+                "--until excludes --count"),
+        Refused("NoCount", {"add", "2027-03-01", "x", "--weekly", "--count", "0"},
+                "--count: \"0\" is not a whole number of 1 to 9999"),
+        Refused("DailyAndAKind", {"add", "2027-03-01", "x", "--daily", "--monthly"},
+                "--monthly excludes --daily"),
+        Refused("ASkipOffItsDays", {"add", "2027-03-01", "x", "--weekly", "--skip", "2027-03-09"},
+                "--skip 2027-03-09: the event does not fall on that day"),
+        Refused("ASkipOfItsOnlyDay", {"add", "2027-03-01", "x", "--skip", "2027-03-01"},
+                "--skip leaves the event no date"),
+        Refused("AnEndBeforeTheStart", {"add", "2027-03-01", "x", "--end", "2027-02-28"},
+                "--end 2027-02-28 is before the event's first day, 2027-03-01"),
+        Refused("PastTheLastYear", {"add", "2078-12-30", "x", "--days-long", "3"},
+                "--days-long 3 goes past the end of 2078"),
         AddCase{"AnOptionAfterTheEnd",
                 {"add", "2027-03-01", "--", "--yearly"},
                 0,
@@ -470,6 +589,51 @@ TEST_F(EventCommands, AFifthEventOnADayIsRefused) {
         EXPECT_EQ(Run({"add", "2027-01-18", title}).status, 0) << title;
     }
     EXPECT_EQ(Run({"add", "2027-01-18", "d"}).status, 1);
+}
+
+// A repeat changed step by step: a move takes its skipped day and last day along, a kind
+// alone starts it afresh from that kind, and the time of day comes off the title.
+TEST_F(EventCommands, EditMovesARuleWithItsDatesAndAKindStartsItAfresh) {
+    ASSERT_EQ(Run({"add", "2027-03-02", "Yoga", "--time", "18:30", "--on", "TU", "--every", "2",
+                   "--until", "2027-04-27", "--skip", "2027-03-16"})
+                  .status,
+              0);
+    const std::string found = Run({"search", "yoga"}).out;
+    ASSERT_NE(found.find(" id="), std::string::npos) << found;
+    const std::string id =
+        found.substr(found.find(" id=") + 4, found.size() - found.find(" id=") - 5);
+    const auto YogaLine = [&] {
+        for (const std::string& line : Lines(EventFile())) {
+            if (line.find("Yoga") != std::string::npos) {
+                return line;
+            }
+        }
+        return std::string();
+    };
+    Outcome moved = Run({"edit", id, "--date", "2027-03-09"});
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    EXPECT_EQ(moved.out,
+              "2027-03-09 Tue 18:30 Yoga (None), repeats "
+              "FREQ=WEEKLY;INTERVAL=2;UNTIL=20270504;BYDAY=TU\n");
+    EXPECT_EQ(YogaLine(),
+              "2461474,3,9,2027,7,\"18:30 Yoga\",\"None\xad"
+              "1\xadWeekly\xadrule=FREQ=WEEKLY;INTERVAL=2;UNTIL=20270504;BYDAY=TU\xad"
+              "skip=20270323\xad\"\r");
+    // Every other Tuesday from the new start, the moved skip left out, to the moved last day.
+    std::string yogaDays;
+    for (const std::string& line :
+         Lines(Run({"agenda", "--from", "2027-03-01", "--to", "2027-05-31"}).out)) {
+        if (line.find("Yoga") != std::string::npos) {
+            yogaDays += line.substr(0, 10) + " ";
+        }
+    }
+    EXPECT_EQ(yogaDays, "2027-03-09 2027-04-06 2027-04-20 2027-05-04 ");
+    const Outcome afresh = Run({"edit", id, "--weekly", "--all-day"});
+    EXPECT_EQ(afresh.status, 0) << afresh.err;
+    EXPECT_EQ(afresh.out, "2027-03-09 Tue Yoga (None), weekly\n");
+    EXPECT_EQ(YogaLine(),
+              "2461474,3,9,2027,7,\"Yoga\",\"None\xad"
+              "1\xadWeekly\xadskip=20270323\xad\"\r");
 }
 
 TEST_F(EventCommands, AddFailsOnADirectoryItCannotUse) {
@@ -550,59 +714,102 @@ const char* const kCafe =
 
 INSTANTIATE_TEST_SUITE_P(
     Edit, ChangeTable,
-    ::testing::Values(ChangeCase{"TitleAndType",
-                                 {"edit", "rent@example.org", "--title", "Miete", "--type", "Home"},
-                                 0,
-                                 "2019-01-31 Thu Miete (Home), monthly\n",
-                                 "",
-                                 {kNewYear,
-                                  "2458515,1,31,2019,2,\"Miete\",\"Home\xad"
-                                  "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
-                                  "Old once", std::string("2461403,12,28,2026,4,") + kGym,
-                                  std::string("2461418,1,12,2027,5,") + kDentist,
-                                  std::string("2461418,1,12,2027,6,") + kCafe}},
-                      ChangeCase{"KindAndDays",
-                                 {"edit", "dentist@example.org", "--yearly", "--days", "14"},
-                                 0,
-                                 "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal), yearly\n",
-                                 "",
-                                 {kNewYear,
-                                  "2458515,1,31,2019,2,\"Rent\",\"Misc.\xad"
-                                  "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
-                                  "Old once", std::string("2461403,12,28,2026,4,") + kGym,
-                                  "2461418,1,12,2027,5,\"Dentist Dr. M\x81ller\",\"Personal\xad"
-                                  "14\xadYearly\xadid=dentist@example.org\xad\"\r\n",
-                                  std::string("2461418,1,12,2027,6,") + kCafe}},
-                      ChangeCase{"ANewDateMovesItAfterThatDaysEvents",
-                                 {"edit", "0f3c9a7e5b1d4c2a8e6f0b9d7c5a3e1f@tallimo", "--date",
-                                  "2027-01-12"},
-                                 0,
-                                 "2027-01-12 Tue Gym (Personal), weekly\n",
-                                 "",
-                                 {kNewYear,
-                                  "2458515,1,31,2019,2,\"Rent\",\"Misc.\xad"
-                                  "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
-                                  "Old once", std::string("2461418,1,12,2027,4,") + kDentist,
-                                  std::string("2461418,1,12,2027,5,") + kCafe,
-                                  std::string("2461418,1,12,2027,6,") + kGym}},
-                      ChangeCase{"NoSuchId",
-                                 {"edit", "nobody@example.org", "--title", "x"},
-                                 1,
-                                 "",
-                                 "tallimo edit: no event has the id \"nobody@example.org\"",
-                                 {}},
-                      ChangeCase{"ARefusedTitle",
-                                 {"edit", "rent@example.org", "--title", "a,b"},
-                                 2,
-                                 "",
-                                 "the title \"a,b\" holds a double quote or a comma",
-                                 {}},
-                      ChangeCase{"AnIdGivenTwice",
-                                 {"edit", "rent@example.org", "--once", "--weekly"},
-                                 2,
-                                 "",
-                                 "--once excludes --weekly",
-                                 {}}));
+    ::testing::Values(
+        ChangeCase{"TitleAndType",
+                   {"edit", "rent@example.org", "--title", "Miete", "--type", "Home"},
+                   0,
+                   "2019-01-31 Thu Miete (Home), monthly\n",
+                   "",
+                   {kNewYear,
+                    "2458515,1,31,2019,2,\"Miete\",\"Home\xad"
+                    "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
+                    "Old once", std::string("2461403,12,28,2026,4,") + kGym,
+                    std::string("2461418,1,12,2027,5,") + kDentist,
+                    std::string("2461418,1,12,2027,6,") + kCafe}},
+        ChangeCase{"KindAndDays",
+                   {"edit", "dentist@example.org", "--yearly", "--days", "14"},
+                   0,
+                   "2027-01-12 Tue Dentist Dr. M\u00fcller (Personal), yearly\n",
+                   "",
+                   {kNewYear,
+                    "2458515,1,31,2019,2,\"Rent\",\"Misc.\xad"
+                    "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
+                    "Old once", std::string("2461403,12,28,2026,4,") + kGym,
+                    "2461418,1,12,2027,5,\"Dentist Dr. M\x81ller\",\"Personal\xad"
+                    "14\xadYearly\xadid=dentist@example.org\xad\"\r\n",
+                    std::string("2461418,1,12,2027,6,") + kCafe}},
+        ChangeCase{"ANewDateMovesItAfterThatDaysEvents",
+                   {"edit", "0f3c9a7e5b1d4c2a8e6f0b9d7c5a3e1f@tallimo", "--date", "2027-01-12"},
+                   0,
+                   "2027-01-12 Tue Gym (Personal), weekly\n",
+                   "",
+                   {kNewYear,
+                    "2458515,1,31,2019,2,\"Rent\",\"Misc.\xad"
+                    "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
+                    "Old once", std::string("2461418,1,12,2027,4,") + kDentist,
+                    std::string("2461418,1,12,2027,5,") + kCafe,
+                    std::string("2461418,1,12,2027,6,") + kGym}},
+        ChangeCase{"ATimeOfDay",
+                   {"edit", "dentist@example.org", "--time", "10:30"},
+                   0,
+                   "2027-01-12 Tue 10:30 Dentist Dr. M\u00fcller (Personal)\n",
+                   "",
+                   {kNewYear,
+                    "2458515,1,31,2019,2,\"Rent\",\"Misc.\xad"
+                    "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
+                    "Old once", std::string("2461403,12,28,2026,4,") + kGym,
+                    "2461418,1,12,2027,5,\"10:30 Dentist Dr. M\x81ller\",\"Personal\xad"
+                    "7\xadOnce\xadid=dentist@example.org\xad\"\r\n",
+                    std::string("2461418,1,12,2027,6,") + kCafe}},
+        // The weekly gym's own repeat, changed: it stays weekly to the old rules.
+        ChangeCase{"AnIntervalAndALastDayAndASkippedDay",
+                   {"edit", "0f3c9a7e5b1d4c2a8e6f0b9d7c5a3e1f@tallimo", "--every", "2", "--until",
+                    "2027-06-30", "--skip", "2027-01-11"},
+                   0,
+                   "2026-12-28 Mon Gym (Personal), repeats "
+                   "FREQ=WEEKLY;INTERVAL=2;UNTIL=20270630\n",
+                   "",
+                   {kNewYear,
+                    "2458515,1,31,2019,2,\"Rent\",\"Misc.\xad"
+                    "2\xadMonthly\xadid=rent@example.org\xad\"\r\n",
+                    "Old once",
+                    "2461403,12,28,2026,4,\"Gym\",\"Personal\xad"
+                    "1\xadWeekly\xadid=0f3c9a7e5b1d4c2a8e6f0b9d7c5a3e1f@tallimo\xad"
+                    "rule=FREQ=WEEKLY;INTERVAL=2;UNTIL=20270630\xad"
+                    "skip=20270111\xad\"\r\n",
+                    std::string("2461418,1,12,2027,5,") + kDentist,
+                    std::string("2461418,1,12,2027,6,") + kCafe}},
+        ChangeCase{"ARuleForAnEventOnce",
+                   {"edit", "dentist@example.org", "--every", "2"},
+                   2,
+                   "",
+                   "--every needs a repeat: --daily, --weekly, --monthly or "
+                   "--yearly (see tallimo edit --help)",
+                   {}},
+        ChangeCase{"ASkipOffItsDays",
+                   {"edit", "rent@example.org", "--skip", "2027-02-27"},
+                   2,
+                   "",
+                   "--skip 2027-02-27: the event does not fall on that day",
+                   {}},
+        ChangeCase{"NoSuchId",
+                   {"edit", "nobody@example.org", "--title", "x"},
+                   1,
+                   "",
+                   "tallimo edit: no event has the id \"nobody@example.org\"",
+                   {}},
+        ChangeCase{"ARefusedTitle",
+                   {"edit", "rent@example.org", "--title", "a,b"},
+                   2,
+                   "",
+                   "the title \"a,b\" holds a double quote or a comma",
+                   {}},
+        ChangeCase{"AnIdGivenTwice",
+                   {"edit", "rent@example.org", "--once", "--weekly"},
+                   2,
+                   "",
+                   "--once excludes --weekly",
+                   {}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Delete, ChangeTable,
@@ -638,14 +845,25 @@ INSTANTIATE_TEST_SUITE_P(
 // Events added from the shell are where the agenda and the calendar program find them: each
 // day the calendar's tables mark is a day the calendar command lists with the same titles,
 // and the agenda lists those and, on the days after a month's end, the occurrences that roll
-// over into them.
+// over into them. Rules, skipped days and events over several days among them.
 TEST_F(EventCommands, AddThenTheAgendaAndTheCalendarsTablesAgree) {
     for (const std::vector<std::string>& add :
          {std::vector<std::string>{"add", "2027-01-31", "Pay", "--monthly"},
           {"add", "2028-02-29", "Leap", "--yearly"},
           {"add", "2027-03-03", "Choir", "--weekly"},
-          {"add", "2027-06-15", "Trip", "--type", "Vacation"}}) {
-        ASSERT_EQ(Run(add).status, 0) << add[2];
+          {"add", "2027-06-15", "Trip", "--type", "Vacation"},
+          // Times and rules beyond the four kinds, and events over several days.
+          {"add", "2027-03-02", "18:30-19:30 Yoga", "--every", "2", "--on", "TU,TH", "--until",
+           "2027-06-30"},
+          {"add", "2027-01-31", "Pay", "--monthly", "--every", "2", "--time", "9:00"},
+          {"add", "2027-03-07", "Clocks", "--yearly", "--on", "-1SU"},
+          {"add", "2027-04-01", "Walk", "--daily", "--count", "10", "--skip", "2027-04-03"},
+          {"add", "2027-07-30", "Fair", "--days-long", "4", "--weekly", "--count", "3"},
+          {"add", "2027-02-26", "Ski", "--end", "2027-03-01"}}) {
+        {
+            const Outcome added = Run(add);
+            ASSERT_EQ(added.status, 0) << add[2] << added.err;
+        }
     }
     calendar::OccurrenceTables tables;
     calendar::ExpandOccurrences(tables, data_.Path() + "/", 2027);

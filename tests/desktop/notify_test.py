@@ -175,6 +175,18 @@ class NotifyTest(unittest.TestCase):
             self.assertEqual((run.returncode, run.stderr), (0, ""))
         self.assertEqual(self.told(before), [BIRTHDAY, MEETING, BIRTHDAY])
 
+    def test_a_rule_and_a_skipped_day_as_the_notice_program_reads_them(self):
+        # Every other day from the 21st (so today); every Friday but today.
+        folder = self.data_directory("rules", (
+            b'0,12,21,2026,1,"Every other day","\xad1\xadWeekly\xad'
+            b'rule=FREQ=DAILY;INTERVAL=2\xadid=r1@tallimo\xad"\r\n'
+            b'0,12,18,2026,2,"Friday club","\xad1\xadWeekly\xadskip=20261225\xadid=r2@tallimo\xad"\r\n'))
+        before = len(self.received())
+        for today in ("2026-12-25", "2026-12-26"):
+            run = self.notify(folder, today=today)
+            self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual(self.told(before), [("Every other day", "This event happens TODAY!")])
+
     def test_two_runs_at_once_tell_each_event_once(self):
         folder = self.data_directory("at-once", WITH_IDS)
         before = len(self.received())
