@@ -41,10 +41,12 @@ class DataDirectory {
     tallimo::testing::TempDirectory directory_;
 };
 
-void ReadEventFile(benchmark::State& state) {
+// The reader as the commands use it: every record kept, with the snapshot a save compares.
+void ReadEventRecords(benchmark::State& state) {
     const DataDirectory directory(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        auto contents = tallimo::ReadEventFile(directory.Prefix() + "Tal_Evnt.dat");
+        auto contents =
+            tallimo::core::ReadEventFile(directory.Prefix(), {.snapshot = true, .records = true});
         benchmark::DoNotOptimize(contents);
     }
     state.SetComplexityN(state.range(0));
@@ -59,7 +61,7 @@ void ReadEventLinesInPieces(benchmark::State& state) {
         long long days = 0;
     };
     std::vector<Slot> days(static_cast<std::size_t>(threads) + 2);
-    tallimo::core::PieceReading reading;
+    tallimo::core::EventFileReading reading;
     reading.threads = threads;
     reading.slots = days.size();
     reading.onEvent = [&days](std::size_t slot, const tallimo::EventLineView& view) {
@@ -67,7 +69,7 @@ void ReadEventLinesInPieces(benchmark::State& state) {
     };
     reading.onPieceRead = [](std::size_t) {};
     for (auto _ : state) {
-        const auto read = tallimo::core::ReadEventLinesInPieces(directory.Prefix(), reading);
+        const auto read = tallimo::core::ReadEventFile(directory.Prefix(), reading);
         benchmark::DoNotOptimize(read);
     }
     benchmark::DoNotOptimize(days);
@@ -103,7 +105,7 @@ void StartUpToFirstWindow(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(ReadEventFile)
+BENCHMARK(ReadEventRecords)
     ->Arg(500)
     ->Arg(10000)
     ->Arg(200000)

@@ -1,5 +1,5 @@
 // Any bytes as an event file: parsing must neither crash nor hang, every line is either a
-// record or a skipped line, the in-place reading agrees with the reading by list items, and
+// record or a skipped line, the in-place reading agrees with the line parser, and
 // a record written back reads as the same record.
 
 #include <cstddef>
@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const std::string_view line : tallimo::SplitLines(bytes)) {
         const auto view = tallimo::ViewEventLine(line);
-        const auto byItems = tallimo::ParseEventLineByItems(line);
-        if (view.has_value() != static_cast<bool>(byItems) ||
-            (view && !(view->ToRecord() == *byItems))) {
+        const auto parsed = tallimo::ParseEventLine(line);
+        if (view.has_value() != static_cast<bool>(parsed) ||
+            (view && !(view->ToRecord() == *parsed))) {
             std::abort();
         }
     }

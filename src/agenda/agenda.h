@@ -172,7 +172,7 @@ template <typename Entry, typename Collect>
 Result<EventsRead> CollectEntries(const std::string& prefix, Collect&& collect,
                                   std::vector<Entry>& entries) {
     std::vector<std::vector<Entry>> slots(static_cast<std::size_t>(kReadingThreads) + 2);
-    core::PieceReading reading;
+    core::EventFileReading reading;
     reading.threads = kReadingThreads;
     reading.slots = slots.size();
     reading.onEvent = [&](std::size_t slot, const EventLineView& view) {
@@ -184,7 +184,7 @@ Result<EventsRead> CollectEntries(const std::string& prefix, Collect&& collect,
                        std::make_move_iterator(piece.end()));
         piece.clear();
     };
-    Result<core::EventFileRead> file = core::ReadEventLinesInPieces(prefix, reading);
+    Result<core::EventFile> file = core::ReadEventFile(prefix, reading);
     if (!file) {
         return file.GetFailure();
     }

@@ -731,7 +731,7 @@ AgendaOutput RunAdd(const AddRequest& request,
     const std::int32_t serial = core::OccurrenceWalk(*record).Serial();
     // Another program may save between the read and the save: read again and retry.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        auto list = core::ReadEventList(setting.prefix);
+        auto list = core::ReadEventFile(setting.prefix, {.snapshot = true, .records = true});
         if (!list) {
             return Fail(list.Error(), 1);
         }
@@ -845,7 +845,7 @@ AgendaOutput RunEdit(const EditRequest& request,
         return Fail(leftover.error, 1);
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        auto list = core::ReadEventList(setting.prefix);
+        auto list = core::ReadEventFile(setting.prefix, {.snapshot = true, .records = true});
         if (!list) {
             return Fail(list.Error(), 1);
         }
@@ -962,7 +962,7 @@ AgendaOutput RunDelete(const DeleteRequest& request,
         return Fail(leftover.error, 1);
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        auto list = core::ReadEventList(setting.prefix);
+        auto list = core::ReadEventFile(setting.prefix, {.snapshot = true, .records = true});
         if (!list) {
             return Fail(list.Error(), 1);
         }

@@ -190,7 +190,8 @@ CommandOutcome GoToDate(CalendarProgram& program) {
 
 CommandOutcome ShowEventList(CalendarProgram& program) {
     ScreenContext& ctx = program.ctx;
-    Result<core::EventList> contents = core::ReadEventList(program.options.dataDirectory);
+    Result<core::EventFile> contents =
+        core::ReadEventFile(program.options.dataDirectory, {.records = true});
     if (!contents || !contents->exists) {
         WaitButtonRelease(ctx);
         Beep(ctx);

@@ -41,8 +41,8 @@ Result<std::string> DataPrefix(const std::string& dataDirectory) {
 }
 
 // The event file's records; each line that cannot be read is named on err and left out.
-Result<core::EventList> ReadEvents(const std::string& prefix, std::ostream& err) {
-    auto events = core::ReadEventList(prefix);
+Result<core::EventFile> ReadEvents(const std::string& prefix, std::ostream& err) {
+    auto events = core::ReadEventFile(prefix, {.snapshot = true, .records = true});
     if (!events) {
         return events.GetFailure();
     }
@@ -294,8 +294,8 @@ int RunImport(const std::string& dataDirectory, const CalendarPlace& place,
         }
         contents = std::move(*read);
     }
-    core::EventList none;
-    auto events = notThereYet ? Result<core::EventList>(std::move(none)) : ReadEvents(*prefix, err);
+    core::EventFile none;
+    auto events = notThereYet ? Result<core::EventFile>(std::move(none)) : ReadEvents(*prefix, err);
     if (!events) {
         return Fail(err, events.Error());
     }

@@ -59,22 +59,23 @@ std::int16_t LineNumberOfPosition(long position) {
 
 namespace {
 
+// Fills `out` from a number field, or says why it cannot (in `reason`, when asked for).
 template <typename Integer>
-Result<Integer> ReadNumberField(const ListItem& item, int index) {
-    const std::string name = kFieldNames[index];
-    if (item.quoted) {
-        return Failure{"the " + name + " is in quotes"};
+bool ReadNumberField(const ListItemView& item, int index, Integer& out, std::string* reason) {
+    const std::optional<long long> value = item.quoted ? std::nullopt : ParseWholeNumber(item.text);
+    if (value && *value >= std::numeric_limits<Integer>::min() &&
+        *value <= std::numeric_limits<Integer>::max()) {
+        out = static_cast<Integer>(*value);
+        return true;
     }
-    const auto value = ParseWholeNumber(item.text);
-    if (!value) {
-        return Failure{"the " + name + " \"" + MessageText(item.text, 40) +
-                       "\" is not a whole number"};
+    if (reason != nullptr) {
+        const std::string name = kFieldNames[index];
+        *reason = item.quoted ? "the " + name + " is in quotes"
+                  : value ? "the " + name + " " + MessageText(item.text, 40) + " is out of range"
+                          : "the " + name + " \"" + MessageText(item.text, 40) +
+                                "\" is not a whole number";
     }
-    if (*value < std::numeric_limits<Integer>::min() ||
-        *value > std::numeric_limits<Integer>::max()) {
-        return Failure{"the " + name + " " + MessageText(item.text, 40) + " is out of range"};
-    }
-    return static_cast<Integer>(*value);
+    return false;
 }
 
 std::string Writable(std::string_view text) {
@@ -114,25 +115,6 @@ NotifyKind NotifyKindOfWord(std::string_view word) {
     return NotifyKind::Once;
 }
 
-DetailField SplitDetailField(std::string_view detail) {
-    // Each piece ends at its separator, or at the end of the field when the separator is
-    // missing; a piece after the end is empty.
-    auto nextPiece = [&detail]() {
-        const auto end = detail.find(kDetailSeparator);
-        const std::string piece(detail.substr(0, end));
-        detail.remove_prefix(end == std::string_view::npos ? detail.size() : end + 1);
-        return piece;
-    };
-    DetailField field;
-    field.eventType = nextPiece();
-    field.noticeDaysText = nextPiece();
-    field.noticeDays = NumericValue(field.noticeDaysText);
-    field.notifyWord = nextPiece();
-    field.notifyKind = NotifyKindOfWord(field.notifyWord);
-    field.extras = std::string(detail);
-    return field;
-}
-
 std::string BuildDetailField(std::string_view eventType, std::string_view noticeDaysText,
                              std::string_view notifyWord) {
     std::string detail;
@@ -158,20 +140,6 @@ int SplitItems(std::string_view line, std::array<ListItemView, kFieldCount + 1>&
         }
         ++i;  // the comma
     }
-}
-
-template <typename Integer>
-bool ReadNumber(const ListItemView& item, Integer& out) {
-    if (item.quoted) {
-        return false;
-    }
-    const auto value = ParseWholeNumber(item.text);
-    if (!value || *value < std::numeric_limits<Integer>::min() ||
-        *value > std::numeric_limits<Integer>::max()) {
-        return false;
-    }
-    out = static_cast<Integer>(*value);
-    return true;
 }
 
 // NumericValue, read at once when the text is only a few digits (as written).
@@ -241,7 +209,8 @@ bool ReadPlainNumber(const char*& at, const char* end, char separator, std::int6
 
 // The detail field's pieces, each ending at its separator or at the end of the field; a
 // piece after the end is empty. One pass, as the field is short.
-void SplitDetailPieces(std::string_view detail, EventLineView& view) {
+void SplitDetailPieces(std::string_view detail, EventLineView& view,
+                       double (*noticeDaysValue)(std::string_view)) {
     std::string_view* const pieces[] = {&view.eventType, &view.noticeDaysText, &view.notifyWord};
     for (std::string_view* piece : pieces) {
         *piece = {};
@@ -260,7 +229,7 @@ void SplitDetailPieces(std::string_view detail, EventLineView& view) {
     } else {
         view.extras = detail.substr(begin);
     }
-    view.noticeDays = NoticeDaysValue(view.noticeDaysText);
+    view.noticeDays = noticeDaysValue(view.noticeDaysText);
     view.notifyKind = NotifyKindOfWord(view.notifyWord);
 }
 
@@ -305,128 +274,82 @@ bool ViewWrittenLine(std::string_view line, EventLineView& view) {
     view.year = static_cast<std::int16_t>(numbers[3]);
     view.number = numbers[4] <= 32767 ? static_cast<std::int16_t>(numbers[4])
                                       : LineNumberOfPosition(static_cast<long>(numbers[4]));
-    SplitDetailPieces(detail, view);
+    SplitDetailPieces(detail, view, NoticeDaysValue);
     return true;
+}
+
+// The reading by list items: fills `view`, or says why the line cannot be read (in
+// `reason`, when asked for).
+bool ReadLineByItems(std::string_view line, EventLineView& view, std::string* reason) {
+    const auto fail = [reason](std::string_view why) {
+        if (reason != nullptr) {
+            *reason = why;
+        }
+        return false;
+    };
+    std::array<ListItemView, kFieldCount + 1> items;
+    const int count = SplitItems(line, items);
+    if (count < kFieldCount) {
+        return fail("fewer than seven fields");
+    }
+    if (count > kFieldCount) {
+        return fail("more than seven fields");
+    }
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (items[static_cast<std::size_t>(i)].textAfterQuote) {
+            if (reason != nullptr) {
+                *reason = std::string("text follows the closing quote of the ") + kFieldNames[i];
+            }
+            return false;
+        }
+    }
+    if (!ReadNumberField(items[0], 0, view.startDayNumber, reason) ||
+        !ReadNumberField(items[1], 1, view.month, reason) ||
+        !ReadNumberField(items[2], 2, view.day, reason) ||
+        !ReadNumberField(items[3], 3, view.year, reason)) {
+        return false;
+    }
+    if (items[4].quoted) {
+        return fail("the number is in quotes");
+    }
+    const std::optional<std::int16_t> number = LineNumberValue(items[4].text);
+    if (!number) {
+        if (reason != nullptr) {
+            *reason = "the number \"" + MessageText(items[4].text, 40) + "\" is not a whole number";
+        }
+        return false;
+    }
+    view.number = *number;
+    view.title = items[5].text;
+    SplitDetailPieces(items[6].text, view, NumericValue);
+    return true;
+}
+
+std::string_view WithoutCarriageReturn(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
 }
 
 }  // namespace
 
 std::optional<EventLineView> ViewEventLine(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
+    line = WithoutCarriageReturn(line);
     EventLineView view;
-    if (ViewWrittenLine(line, view)) {
+    if (ViewWrittenLine(line, view) || ReadLineByItems(line, view, nullptr)) {
         return view;
     }
-    std::array<ListItemView, kFieldCount + 1> items;
-    if (SplitItems(line, items) != kFieldCount) {
-        return std::nullopt;
-    }
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (items[static_cast<std::size_t>(i)].textAfterQuote) {
-            return std::nullopt;
-        }
-    }
-    if (!ReadNumber(items[0], view.startDayNumber) || !ReadNumber(items[1], view.month) ||
-        !ReadNumber(items[2], view.day) || !ReadNumber(items[3], view.year) || items[4].quoted) {
-        return std::nullopt;
-    }
-    const std::optional<std::int16_t> number = LineNumberValue(items[4].text);
-    if (!number) {
-        return std::nullopt;
-    }
-    view.number = *number;
-    view.title = items[5].text;
-    SplitDetailPieces(items[6].text, view);
-    return view;
+    return std::nullopt;
 }
 
 Result<EventRecord> ParseEventLine(std::string_view line) {
-    if (const std::optional<EventLineView> view = ViewEventLine(line)) {
-        return view->ToRecord();
+    EventLineView view;
+    std::string reason;
+    if (!ReadLineByItems(WithoutCarriageReturn(line), view, &reason)) {
+        return Failure{std::move(reason)};
     }
-    return ParseEventLineByItems(line);
-}
-
-Result<EventRecord> ParseEventLineByItems(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
-    const std::vector<ListItem> items = SplitListLine(line, 1);
-    if (items.size() < kFieldCount) {
-        return Failure{"fewer than seven fields"};
-    }
-    if (items.size() > kFieldCount) {
-        return Failure{"more than seven fields"};
-    }
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (items[i].textAfterQuote) {
-            return Failure{std::string("text follows the closing quote of the ") + kFieldNames[i]};
-        }
-    }
-    const auto startDayNumber = ReadNumberField<std::int32_t>(items[0], 0);
-    if (!startDayNumber) {
-        return startDayNumber.GetFailure();
-    }
-    EventRecord record;
-    record.startDayNumber = *startDayNumber;
-    std::int16_t* const smallFields[] = {&record.month, &record.day, &record.year};
-    for (int i = 1; i <= 3; ++i) {
-        const auto value = ReadNumberField<std::int16_t>(items[i], i);
-        if (!value) {
-            return value.GetFailure();
-        }
-        *smallFields[i - 1] = *value;
-    }
-    if (items[4].quoted) {
-        return Failure{"the number is in quotes"};
-    }
-    const std::optional<std::int16_t> number = LineNumberValue(items[4].text);
-    if (!number) {
-        return Failure{"the number \"" + MessageText(items[4].text, 40) +
-                       "\" is not a whole number"};
-    }
-    record.number = *number;
-    record.title = items[5].text;
-    DetailField detail = SplitDetailField(items[6].text);
-    record.eventType = std::move(detail.eventType);
-    record.noticeDaysText = std::move(detail.noticeDaysText);
-    record.noticeDays = detail.noticeDays;
-    record.notifyWord = std::move(detail.notifyWord);
-    record.notifyKind = detail.notifyKind;
-    record.extras = std::move(detail.extras);
-    return record;
-}
-
-EventLineStream::EventLineStream(OnEvent onEvent, OnSkipped onSkipped)
-    : onEvent_(std::move(onEvent)), onSkipped_(std::move(onSkipped)) {}
-
-void EventLineStream::Read(std::string_view completeLines) {
-    if (!ended_) {
-        ended_ = !detail::ReadEventLines(completeLines, lineNumber_, onEvent_, onSkipped_);
-    }
-}
-
-void EventLineStream::Feed(std::string_view piece) {
-    const auto lastEnd = piece.rfind('\n');
-    if (lastEnd == std::string_view::npos) {
-        carried_.append(piece);
-        return;
-    }
-    if (carried_.empty()) {
-        Read(piece.substr(0, lastEnd + 1));
-    } else {
-        carried_.append(piece.substr(0, lastEnd + 1));
-        Read(carried_);
-        carried_.clear();
-    }
-    carried_.assign(piece.substr(lastEnd + 1));
-}
-
-void EventLineStream::Finish() {
-    Read(carried_);
-    carried_.clear();
+    return view.ToRecord();
 }
 
 EventFileContents ParseEventFile(std::string_view bytes) {
@@ -438,19 +361,6 @@ EventFileContents ParseEventFile(std::string_view bytes) {
         [&contents](const EventLineView& view) { contents.records.push_back(view.ToRecord()); },
         [&contents](SkippedLine skipped) { contents.skippedLines.push_back(std::move(skipped)); });
     return contents;
-}
-
-Result<EventFileContents> ReadEventFile(const std::string& path) {
-    const auto bytes = ReadWholeFile(path);
-    if (!bytes) {
-        if (bytes.ErrorNumber() == ENOENT) {
-            EventFileContents none;
-            none.exists = false;
-            return none;
-        }
-        return bytes.GetFailure();
-    }
-    return ParseEventFile(*bytes);
 }
 
 std::string SkippedLinesNotice(const std::string& path, const std::vector<SkippedLine>& skipped) {

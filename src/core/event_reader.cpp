@@ -48,48 +48,6 @@ EventFileSnapshot SnapshotOf(bool exists, std::string_view bytes) {
     return {true, bytes.size(), EventFileDigest(bytes)};
 }
 
-EventList EventListOf(std::string path, std::string_view bytes) {
-    EventFileContents contents = ParseEventFile(bytes);
-    EventList list;
-    list.path = std::move(path);
-    list.exists = true;
-    list.records = std::move(contents.records);
-    list.skippedLines = std::move(contents.skippedLines);
-    list.source = SnapshotOf(true, bytes);
-    return list;
-}
-
-Result<EventFileRead> ReadEventLines(const std::string& dataDirectory,
-                                     const std::function<void(const EventLineView&)>& onEvent,
-                                     bool snapshot) {
-    constexpr std::size_t kPieceSize = 256 * 1024;
-    EventFileRead read;
-    read.path = FindDataFile(dataDirectory, kEventFileName);
-    EventLineStream lines(
-        onEvent, [&read](SkippedLine line) { read.skippedLines.push_back(std::move(line)); });
-    std::size_t size = 0;
-    EventFileDigester digest;
-    const Status status = ReadFileInPieces(read.path, kPieceSize, [&](std::string_view piece) {
-        size += piece.size();
-        if (snapshot) {
-            digest.Add(piece);
-        }
-        lines.Feed(piece);
-    });
-    if (!status) {
-        if (status.ErrorNumber() != ENOENT) {
-            return status.GetFailure();
-        }
-        return read;
-    }
-    lines.Finish();
-    read.exists = true;
-    if (snapshot) {
-        read.source = EventFileSnapshot{true, size, digest.Value()};
-    }
-    return read;
-}
-
 namespace {
 
 constexpr std::size_t kReadSize = 256 * 1024;
@@ -99,6 +57,7 @@ constexpr std::size_t kReadSize = 256 * 1024;
 struct PieceOutcome {
     int lines = 0;
     bool endedFile = false;  // a Ctrl+Z at the start of a line
+    std::uint64_t bytesRead = 0;
     std::vector<SkippedLine> skipped;
     Status status;
 };
@@ -140,9 +99,11 @@ class PieceBuffer {
 
 // Reads the lines that begin in [begin, end) of the file, a line beginning at 0 or after a
 // LF; the last of them may run on past `end`.
+// With `digest`, every byte read goes into it: only for a piece that is the whole file.
 template <typename OnEvent>
 PieceOutcome ReadPiece(const ReadableFile& file, std::uint64_t begin, std::uint64_t end,
-                       PieceBuffer& buffer, OnEvent&& onEvent) {
+                       PieceBuffer& buffer, OnEvent&& onEvent,
+                       EventFileDigester* digest = nullptr) {
     PieceOutcome outcome;
     const auto onSkipped = [&outcome](SkippedLine line) {
         outcome.skipped.push_back(std::move(line));
@@ -159,10 +120,16 @@ PieceOutcome ReadPiece(const ReadableFile& file, std::uint64_t begin, std::uint6
     buffer.Reset(static_cast<std::size_t>(std::min<std::uint64_t>(expected + 1, kReadSize)));
     // Hands the buffer's first `count` bytes (whole lines) to the line reader.
     const auto hand = [&](std::size_t count) {
-        if (!detail::ReadEventLines(std::string_view(buffer.Data(), count), outcome.lines, onEvent,
-                                    onSkipped)) {
-            outcome.endedFile = true;
+        if (outcome.endedFile) {
+            // Past a Ctrl+Z, bytes are read only for the digest.
+            buffer.Drop(count);
+            bufferAt += count;
+            return;
         }
+        const EventLinesRead lines = ForEachEventLine(std::string_view(buffer.Data(), count),
+                                                      onEvent, onSkipped, outcome.lines);
+        outcome.lines += lines.lines;
+        outcome.endedFile = outcome.endedFile || lines.endedFile;
         buffer.Drop(count);
         bufferAt += count;
     };
@@ -176,6 +143,10 @@ PieceOutcome ReadPiece(const ReadableFile& file, std::uint64_t begin, std::uint6
             return outcome;
         }
         const bool atEnd = *got == 0;
+        if (digest != nullptr) {
+            digest->Add(std::string_view(buffer.End(), *got));
+        }
+        outcome.bytesRead += *got;
         readAt += *got;
         buffer.Grow(*got);
         if (seekingLineStart) {
@@ -215,7 +186,7 @@ PieceOutcome ReadPiece(const ReadableFile& file, std::uint64_t begin, std::uint6
         const auto lastEnd = bytes.rfind('\n');
         if (lastEnd != std::string_view::npos) {
             hand(lastEnd + 1);
-            if (outcome.endedFile) {
+            if (outcome.endedFile && digest == nullptr) {
                 return outcome;
             }
         }
@@ -225,7 +196,7 @@ PieceOutcome ReadPiece(const ReadableFile& file, std::uint64_t begin, std::uint6
 // The pieces of a file and the order they are handed over in.
 class PieceMerger {
   public:
-    PieceMerger(const PieceReading& reading, EventFileRead& read)
+    PieceMerger(const EventFileReading& reading, EventFile& read)
         : reading_(reading), read_(read) {}
 
     // Takes one piece's outcome on; false when no later piece counts.
@@ -239,16 +210,20 @@ class PieceMerger {
             read_.skippedLines.push_back(std::move(line));
         }
         linesBefore_ += outcome.lines;
+        bytesRead_ += outcome.bytesRead;
         reading_.onPieceRead(slot);
         return !outcome.endedFile;
     }
     // Ok, or the failure of the piece that ended the reading.
     const Status& Outcome() const { return outcome_; }
+    // Every byte read of the pieces taken on (only the file's size when they are one piece).
+    std::uint64_t BytesRead() const { return bytesRead_; }
 
   private:
-    const PieceReading& reading_;
-    EventFileRead& read_;
+    const EventFileReading& reading_;
+    EventFile& read_;
     int linesBefore_ = 0;
+    std::uint64_t bytesRead_ = 0;
     Status outcome_;
 };
 
@@ -256,7 +231,7 @@ class PieceMerger {
 // finished pieces over in that order and so frees their slots.
 class PieceWorkers {
   public:
-    PieceWorkers(const ReadableFile& file, const PieceReading& reading,
+    PieceWorkers(const ReadableFile& file, const EventFileReading& reading,
                  std::vector<std::uint64_t> starts)
         : file_(file), reading_(reading), starts_(std::move(starts)), done_(reading.slots) {}
 
@@ -329,7 +304,7 @@ class PieceWorkers {
     }
 
     const ReadableFile& file_;
-    const PieceReading& reading_;
+    const EventFileReading& reading_;
     const std::vector<std::uint64_t> starts_;  // piece i is [starts_[i], starts_[i + 1])
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -341,24 +316,41 @@ class PieceWorkers {
     bool stop_ = false;
 };
 
-}  // namespace
-
-Result<EventFileRead> ReadEventLinesInPieces(const std::string& dataDirectory,
-                                             const PieceReading& reading) {
-    EventFileRead read;
-    read.path = FindDataFile(dataDirectory, kEventFileName);
-    const Result<ReadableFile> opened = ReadableFile::Open(read.path);
-    if (!opened) {
-        if (opened.ErrorNumber() != ENOENT) {
-            return opened.GetFailure();
+// The whole file kept in `read.bytes`, then its lines handed over from there.
+Status ReadKeptBytes(const ReadableFile& file, const EventFileReading& reading, EventFile& read) {
+    read.bytes.resize(static_cast<std::size_t>(file.Size()) + 1);  // one more sees the end
+    std::size_t size = 0;
+    for (;;) {
+        if (size == read.bytes.size()) {
+            read.bytes.resize(read.bytes.size() * 2);  // the file grew meanwhile
         }
-        return read;
+        const Result<std::size_t> got =
+            file.ReadAt(size, read.bytes.data() + size, read.bytes.size() - size);
+        if (!got) {
+            return got.GetFailure();
+        }
+        if (*got == 0) {
+            break;
+        }
+        size += *got;
     }
-    read.exists = true;
-    const ReadableFile& file = *opened;
+    read.bytes.resize(size);
+    if (reading.snapshot) {
+        read.source = SnapshotOf(true, read.bytes);
+    }
+    ForEachEventLine(
+        read.bytes, [&reading](const EventLineView& view) { reading.onEvent(0, view); },
+        [&read](SkippedLine line) { read.skippedLines.push_back(std::move(line)); });
+    reading.onPieceRead(0);
+    return {};
+}
+
+// Pieces in file order, on threads where the file is large enough and the reading allows.
+Status ReadPieces(const ReadableFile& file, const EventFileReading& reading, EventFile& read) {
+    const bool onePass = reading.snapshot;
     std::size_t threads = static_cast<std::size_t>(std::clamp<std::uint64_t>(
         1 + file.Size() / std::max<std::size_t>(reading.bytesPerThread, 1), 1,
-        static_cast<std::uint64_t>(std::max(reading.threads, 1))));
+        static_cast<std::uint64_t>(std::max(onePass ? 1 : reading.threads, 1))));
     if (threads > 1) {
         // Asked only here: the answer costs a file read, which a small file's start is spared.
         threads = std::min<std::size_t>(threads, std::max(1u, std::thread::hardware_concurrency()));
@@ -367,9 +359,10 @@ Result<EventFileRead> ReadEventLinesInPieces(const std::string& dataDirectory,
     const std::uint64_t pieceSize =
         std::clamp<std::uint64_t>(share, std::max<std::size_t>(reading.smallestPiece, 1),
                                   std::max(reading.largestPiece, reading.smallestPiece));
-    // The last piece runs to wherever the file ends.
+    // The last piece runs to wherever the file ends; a snapshot's one piece is the file.
     std::vector<std::uint64_t> starts{0};
-    for (std::uint64_t at = pieceSize; file.Regular() && at < file.Size(); at += pieceSize) {
+    for (std::uint64_t at = pieceSize; !onePass && file.Regular() && at < file.Size();
+         at += pieceSize) {
         starts.push_back(at);
     }
     starts.push_back(std::numeric_limits<std::uint64_t>::max());
@@ -385,14 +378,17 @@ Result<EventFileRead> ReadEventLinesInPieces(const std::string& dataDirectory,
             workers.reset();
         }
     }
+    EventFileDigester digest;
     PieceBuffer buffer;  // for the pieces read on this thread
     for (std::size_t i = 0; i < pieces; ++i) {
-        const bool goOn = workers ? merger.Take(workers->Wait(i), i % reading.slots)
-                                  : merger.Take(ReadPiece(file, starts[i], starts[i + 1], buffer,
-                                                          [&reading](const EventLineView& view) {
-                                                              reading.onEvent(0, view);
-                                                          }),
-                                                0);
+        const bool goOn =
+            workers ? merger.Take(workers->Wait(i), i % reading.slots)
+                    : merger.Take(
+                          ReadPiece(
+                              file, starts[i], starts[i + 1], buffer,
+                              [&reading](const EventLineView& view) { reading.onEvent(0, view); },
+                              onePass ? &digest : nullptr),
+                          0);
         if (!goOn) {
             break;
         }
@@ -402,23 +398,68 @@ Result<EventFileRead> ReadEventLinesInPieces(const std::string& dataDirectory,
     }
     workers.reset();  // every thread has ended before the caller's slots are gone
     if (!merger.Outcome()) {
-        return merger.Outcome().GetFailure();
+        return merger.Outcome();
     }
-    return read;
+    if (onePass) {
+        read.source = EventFileSnapshot{true, merger.BytesRead(), digest.Value()};
+    }
+    return {};
 }
 
-Result<EventList> ReadEventList(const std::string& dataDirectory) {
-    std::string path = FindDataFile(dataDirectory, kEventFileName);
-    auto bytes = ReadWholeFile(path);
-    if (!bytes) {
-        if (bytes.ErrorNumber() != ENOENT) {
-            return bytes.GetFailure();
+}  // namespace
+
+Result<EventFile> ReadEventFile(const std::string& dataDirectory, const EventFileReading& reading) {
+    EventFile read;
+    read.path = FindDataFile(dataDirectory, kEventFileName);
+    const Result<ReadableFile> opened = ReadableFile::Open(read.path);
+    if (!opened) {
+        if (opened.ErrorNumber() != ENOENT) {
+            return opened.GetFailure();
         }
-        EventList missing;
-        missing.path = std::move(path);
-        return missing;
+        return read;
     }
-    return EventListOf(std::move(path), *bytes);
+    read.exists = true;
+    // The records, if kept, wait in slots of their own beside the caller's; without them the
+    // caller's handlers are called as they are.
+    const bool direct = !reading.records && reading.onEvent && reading.onPieceRead;
+    EventFileReading wrapped;
+    std::vector<std::vector<EventRecord>> recordSlots;
+    if (!direct) {
+        wrapped = reading;
+        wrapped.slots = std::max<std::size_t>(reading.slots, 1);
+        recordSlots.resize(reading.records ? wrapped.slots : 0);
+        wrapped.onEvent = [&reading, &recordSlots](std::size_t slot, const EventLineView& view) {
+            if (reading.records) {
+                recordSlots[slot].push_back(view.ToRecord());
+            }
+            if (reading.onEvent) {
+                reading.onEvent(slot, view);
+            }
+        };
+        wrapped.onPieceRead = [&reading, &recordSlots, &read](std::size_t slot) {
+            if (reading.records) {
+                std::vector<EventRecord>& piece = recordSlots[slot];
+                if (read.records.empty()) {
+                    read.records.swap(piece);
+                } else {
+                    read.records.insert(read.records.end(), std::make_move_iterator(piece.begin()),
+                                        std::make_move_iterator(piece.end()));
+                }
+                piece.clear();
+            }
+            if (reading.onPieceRead) {
+                reading.onPieceRead(slot);
+            }
+        };
+    }
+    const EventFileReading& lines = direct ? reading : wrapped;
+    const ReadableFile& file = *opened;
+    const bool keep = file.Regular() && reading.keepBytes && reading.keepBytes(file.Size());
+    const Status status = keep ? ReadKeptBytes(file, lines, read) : ReadPieces(file, lines, read);
+    if (!status) {
+        return status.GetFailure();
+    }
+    return read;
 }
 
 }  // namespace tallimo::core

@@ -40,9 +40,8 @@ std::vector<FileLine> ReadLines(std::string_view bytes) {
         if (line.find_first_not_of(" \t") == std::string_view::npos) {
             continue;
         }
-        auto record = ParseEventLine(line);
-        if (record) {
-            lines.emplace_back(std::move(*record));
+        if (const std::optional<EventLineView> view = ViewEventLine(line)) {
+            lines.emplace_back(view->ToRecord());
         } else {
             lines.emplace_back(std::string(line));
         }
@@ -353,13 +352,17 @@ std::string WithEventIds(std::string_view fileBytes) {
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
-        auto record = ended ? Result<EventRecord>(Failure{""}) : ParseEventLine(line);
-        if (!record || !EventId(*record).empty()) {
+        const std::optional<EventLineView> view = ended ? std::nullopt : ViewEventLine(line);
+        if (!view) {
             result += whole;
             continue;
         }
-        EnsureEventId(*record);
-        std::string written = FormatEventLine(*record);
+        EventRecord record = view->ToRecord();
+        if (!EnsureEventId(record)) {
+            result += whole;
+            continue;
+        }
+        std::string written = FormatEventLine(record);
         if (!whole.ends_with("\r\n")) {
             written.resize(written.size() - 2);
             written += whole.ends_with('\n') ? "\n" : "";

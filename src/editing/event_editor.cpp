@@ -502,7 +502,8 @@ class Editor {
         PrintAt(ctx_, kKeyLineRow, 25,
                 "   " + Line('\xC4', 5) + " Skipping Date " + Line('\xC4', 5) + "   ", 14, 4);
         // The line's own skip= dates, from the file the tables were read from.
-        const Result<core::EventList> list = core::ReadEventList(files_.dataDirectory);
+        const Result<core::EventFile> list =
+            core::ReadEventFile(files_.dataDirectory, {.snapshot = true, .records = true});
         if (!list) {
             ShowFailure(" Not Saved ", "The date could not be left out: " + list.Error());
             return Next::Continue;
@@ -605,7 +606,8 @@ class Editor {
         while (entries[moved].isNew || entries[moved].stored.entry != stored_[index].entry) {
             ++moved;
         }
-        const Result<core::EventList> list = core::ReadEventList(files_.dataDirectory);
+        const Result<core::EventFile> list =
+            core::ReadEventFile(files_.dataDirectory, {.snapshot = true, .records = true});
         if (!list) {
             ShowFailure(" Not Moved ", "The event could not be moved: " + list.Error());
             return Next::Continue;

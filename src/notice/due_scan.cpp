@@ -64,7 +64,7 @@ Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t 
     // Only a due event's texts are copied, so memory stays small whatever the file's size.
     const int threads = kScanThreads;
     std::vector<std::string> slots(static_cast<std::size_t>(threads) + 2);
-    core::PieceReading reading;
+    core::EventFileReading reading;
     reading.beforeThreads = [&slots, &result] {
         for (std::string& slot : slots) {
             slot.reserve(512 * 1024);  // a piece's records, as a rule
@@ -82,7 +82,7 @@ Result<ScanResult> ScanDueEvents(const std::string& dataDirectory, std::int32_t 
         }
         slots[slot].clear();
     };
-    const Result<core::EventFileRead> file = core::ReadEventLinesInPieces(dataDirectory, reading);
+    const Result<core::EventFile> file = core::ReadEventFile(dataDirectory, reading);
     if (!held) {
         const std::string path = result.holdFile.Path();
         result.holdFile.Close();

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_directory.h"
-
 namespace tallimo {
 namespace {
 
@@ -78,10 +76,20 @@ TEST(EventLine, ToleratesBlanksCarriageReturnAndMissingClosingQuote) {
     }
 }
 
-TEST(DetailField, SplitsOnTheFirstThreeSeparators) {
+// The detail field's pieces as a line's reading splits them.
+struct DetailPieces {
+    std::string eventType;
+    std::string noticeDaysText;
+    double noticeDays = 0;
+    std::string notifyWord;
+    NotifyKind notifyKind = NotifyKind::Once;
+    std::string extras;
+};
+
+TEST(EventLine, TheDetailFieldSplitsOnItsFirstThreeSeparators) {
     const struct {
         std::string_view detail;
-        DetailField expected;
+        DetailPieces expected;
     } cases[] = {
         {"Holiday" SEP "1" SEP "Yearly" SEP, {"Holiday", "1", 1, "Yearly", NotifyKind::Yearly, ""}},
         {"Birthday" SEP "" SEP "Once" SEP, {"Birthday", "", 0, "Once", NotifyKind::Once, ""}},
@@ -110,13 +118,18 @@ TEST(DetailField, SplitsOnTheFirstThreeSeparators) {
         {"Holiday" SEP "1" SEP "Yearly", {"Holiday", "1", 1, "Yearly", NotifyKind::Yearly, ""}},
     };
     for (const auto& c : cases) {
-        const DetailField field = SplitDetailField(c.detail);
-        EXPECT_EQ(field.eventType, c.expected.eventType) << c.detail;
-        EXPECT_EQ(field.noticeDaysText, c.expected.noticeDaysText) << c.detail;
-        EXPECT_EQ(field.noticeDays, c.expected.noticeDays) << c.detail;
-        EXPECT_EQ(field.notifyWord, c.expected.notifyWord) << c.detail;
-        EXPECT_EQ(field.notifyKind, c.expected.notifyKind) << c.detail;
-        EXPECT_EQ(field.extras, c.expected.extras) << c.detail;
+        const std::string line = "1,2,3,2000,4,\"t\",\"" + std::string(c.detail) + "\"";
+        const auto field = ParseEventLine(line);
+        ASSERT_TRUE(field) << c.detail << ": " << field.Error();
+        EXPECT_EQ(field->eventType, c.expected.eventType) << c.detail;
+        EXPECT_EQ(field->noticeDaysText, c.expected.noticeDaysText) << c.detail;
+        EXPECT_EQ(field->noticeDays, c.expected.noticeDays) << c.detail;
+        EXPECT_EQ(field->notifyWord, c.expected.notifyWord) << c.detail;
+        EXPECT_EQ(field->notifyKind, c.expected.notifyKind) << c.detail;
+        EXPECT_EQ(field->extras, c.expected.extras) << c.detail;
+        const auto view = ViewEventLine(line);
+        ASSERT_TRUE(view) << c.detail;
+        EXPECT_EQ(view->ToRecord(), *field) << c.detail;
     }
 }
 
@@ -151,9 +164,9 @@ TEST(EventLine, TheNumberFieldTakesAnyWholeNumber) {
         const auto record = ParseEventLine(line);
         ASSERT_TRUE(record) << line << ": " << record.Error();
         EXPECT_EQ(record->number, c.read) << c.number;
-        const auto byItems = ParseEventLineByItems(line);
-        ASSERT_TRUE(byItems) << line;
-        EXPECT_EQ(byItems->number, c.read) << c.number;
+        const auto view = ViewEventLine(line);
+        ASSERT_TRUE(view) << line;
+        EXPECT_EQ(view->number, c.read) << c.number;
     }
     EXPECT_EQ(LineNumberOfPosition(1), 1);
     EXPECT_EQ(LineNumberOfPosition(32767), 32767);
@@ -255,37 +268,16 @@ TEST(EventFile, TextTheLineCannotCarryIsMadeSafe) {
     EXPECT_EQ(contents.records[1], kNewYear);
 }
 
-TEST(EventFile, ReadFromDisk) {
-    testing::TempDirectory directory;
-    directory.Write("Tal_Evnt.dat", std::string(kNewYearLine) + "bad\r\n");
-    const auto contents = ReadEventFile(directory.File("Tal_Evnt.dat"));
-    ASSERT_TRUE(contents) << contents.Error();
-    EXPECT_TRUE(contents->exists);
-    ASSERT_EQ(contents->records.size(), 1u);
-    EXPECT_EQ(contents->records[0], kNewYear);
-    EXPECT_EQ(contents->skippedLines.size(), 1u);
-
-    const auto missing = ReadEventFile(directory.File("nothing.dat"));
-    ASSERT_TRUE(missing) << missing.Error();
-    EXPECT_FALSE(missing->exists);
-    EXPECT_TRUE(missing->records.empty());
-
-    // A directory where the file should be is an error that names it.
-    const auto unreadable = ReadEventFile(directory.Path());
-    ASSERT_FALSE(unreadable);
-    EXPECT_NE(unreadable.Error().find(directory.Path()), std::string::npos) << unreadable.Error();
-}
-
 }  // namespace
 }  // namespace tallimo
 
 namespace tallimo {
 namespace {
 
-// The in-place reading must read every line as the reading by list items does: the same
-// record, or a failure for both. Lines mutated at random from written ones reach the
+// The in-place reading must read every line as the line parser does: the same record, or a
+// failure for both. Lines mutated at random from written ones reach the
 // corners (blanks, quotes, signs, missing fields, long numbers, stray separators).
-TEST(EventLineView, AgreesWithTheReadingByItems) {
+TEST(EventLineView, AgreesWithTheLineParser) {
     const std::vector<std::string> seeds = {
         std::string(kNewYearLine.substr(0, kNewYearLine.size() - 2)),
         "2460667,12,22,2026,7,\"Dinner, at eight\",\"Soiree" SEP " 7 " SEP "weekly" SEP "\"",
@@ -317,10 +309,10 @@ TEST(EventLineView, AgreesWithTheReadingByItems) {
             }
         }
         const auto view = ViewEventLine(line);
-        const auto byItems = ParseEventLineByItems(line);
-        ASSERT_EQ(view.has_value(), static_cast<bool>(byItems)) << line;
+        const auto parsed = ParseEventLine(line);
+        ASSERT_EQ(view.has_value(), static_cast<bool>(parsed)) << line;
         if (view) {
-            ASSERT_EQ(view->ToRecord(), *byItems) << line;
+            ASSERT_EQ(view->ToRecord(), *parsed) << line;
             ++agreedRecords;
         }
     }
@@ -332,8 +324,8 @@ TEST(EventLineView, AgreesWithTheReadingByItems) {
 // The in-place reading searches the title and the detail field eight bytes at a time, so
 // where a separator or a quote stands against those eight-byte steps must not matter: every
 // short detail field with up to three separators anywhere, and every short title with a
-// stray quote anywhere, reads as the reading by items reads it.
-TEST(EventLineView, AgreesWithTheReadingByItemsWhereverTheSeparatorsAndQuotesStand) {
+// stray quote anywhere, reads as the line parser reads it.
+TEST(EventLineView, AgreesWithTheLineParserWhereverTheSeparatorsAndQuotesStand) {
     const std::string head = "2460667,12,22,2026,7,";
     for (std::size_t length = 0; length <= 19; ++length) {
         for (std::size_t a = 0; a <= length; ++a) {
@@ -347,9 +339,9 @@ TEST(EventLineView, AgreesWithTheReadingByItemsWhereverTheSeparatorsAndQuotesSta
                     }
                     const std::string line = head + "\"t\",\"" + detail + "\"";
                     const auto view = ViewEventLine(line);
-                    const auto byItems = ParseEventLineByItems(line);
-                    ASSERT_EQ(view.has_value(), static_cast<bool>(byItems)) << line;
-                    ASSERT_EQ(view->ToRecord(), *byItems) << line;
+                    const auto parsed = ParseEventLine(line);
+                    ASSERT_EQ(view.has_value(), static_cast<bool>(parsed)) << line;
+                    ASSERT_EQ(view->ToRecord(), *parsed) << line;
                 }
             }
         }
@@ -360,10 +352,10 @@ TEST(EventLineView, AgreesWithTheReadingByItemsWhereverTheSeparatorsAndQuotesSta
             }
             const std::string line = head + "\"" + title + "\",\"Work" SEP "1" SEP "Once" SEP "\"";
             const auto view = ViewEventLine(line);
-            const auto byItems = ParseEventLineByItems(line);
-            ASSERT_EQ(view.has_value(), static_cast<bool>(byItems)) << line;
+            const auto parsed = ParseEventLine(line);
+            ASSERT_EQ(view.has_value(), static_cast<bool>(parsed)) << line;
             if (view) {
-                ASSERT_EQ(view->ToRecord(), *byItems) << line;
+                ASSERT_EQ(view->ToRecord(), *parsed) << line;
             }
         }
     }
@@ -379,42 +371,6 @@ TEST(EventFile, EachLineGoesToItsHandlerInFileOrder) {
             seen.push_back(std::to_string(skipped.lineNumber) + ":" + skipped.text);
         });
     EXPECT_EQ(seen, (std::vector<std::string>{"New Year's Day", "3:broken", "New Year's Day"}));
-}
-
-}  // namespace
-}  // namespace tallimo
-
-namespace tallimo {
-namespace {
-
-// Whatever the pieces a file arrives in, the stream reads it as the whole is read.
-TEST(EventLineStream, ReadsPiecesAsTheWholeFile) {
-    const std::string line = std::string(kNewYearLine.substr(0, kNewYearLine.size() - 2));
-    const std::vector<std::string> files = {
-        std::string(kNewYearLine) + "\n \t\r\nbroken\n" + line,
-        line + "\r\n" + line + "\r\n\x1a" + line + "\r\n",
-        "",
-        "\r\n\r\n",
-    };
-    for (const std::string& file : files) {
-        std::vector<std::string> whole;
-        ForEachEventLine(
-            file, [&](const EventLineView& view) { whole.push_back(std::string(view.title)); },
-            [&](SkippedLine skipped) { whole.push_back(std::to_string(skipped.lineNumber)); });
-        for (std::size_t size = 1; size <= file.size() + 1; ++size) {
-            std::vector<std::string> streamed;
-            EventLineStream stream(
-                [&](const EventLineView& view) { streamed.push_back(std::string(view.title)); },
-                [&](SkippedLine skipped) {
-                    streamed.push_back(std::to_string(skipped.lineNumber));
-                });
-            for (std::size_t at = 0; at < file.size(); at += size) {
-                stream.Feed(std::string_view(file).substr(at, size));
-            }
-            stream.Finish();
-            ASSERT_EQ(streamed, whole) << "pieces of " << size << " in file " << file.size();
-        }
-    }
 }
 
 }  // namespace

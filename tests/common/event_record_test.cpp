@@ -176,14 +176,12 @@ TEST(EventLineExtras, ReadAndWrittenBackByteForByte) {
         EXPECT_EQ(record->notifyWord, "Yearly");
         EXPECT_EQ(record->notifyKind, NotifyKind::Yearly);
         EXPECT_EQ(FormatEventLine(*record), line);
-        // The in-place reading and the reading by items agree on it.
+        // The in-place reading agrees with the line parser on it.
         const std::string unended = line.substr(0, line.size() - 2);
         const auto view = ViewEventLine(unended);
         ASSERT_TRUE(view);
         EXPECT_EQ(view->extras, tail);
-        const auto byItems = ParseEventLineByItems(line.substr(0, line.size() - 2));
-        ASSERT_TRUE(byItems) << byItems.Error();
-        EXPECT_EQ(*byItems, *record);
+        EXPECT_EQ(view->ToRecord(), *record);
         // Written with blanks around the numbers, it is read by items, to the same tail.
         const std::string spaced =
             "2461171, 5,10,2026,3,\"Ann\",\"Birthday" SEP "7" SEP "Yearly" SEP + tail + "\"";

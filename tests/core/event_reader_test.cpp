@@ -22,7 +22,7 @@ PiecesSeen InPieces(const std::string& prefix, std::size_t pieceSize, int thread
                     std::size_t slotCount) {
     std::vector<std::vector<std::string>> slots(slotCount);
     std::vector<std::string> events;
-    PieceReading reading;
+    EventFileReading reading;
     reading.threads = threads;
     reading.slots = slotCount;
     reading.smallestPiece = pieceSize;
@@ -35,7 +35,7 @@ PiecesSeen InPieces(const std::string& prefix, std::size_t pieceSize, int thread
         events.insert(events.end(), slots.at(slot).begin(), slots.at(slot).end());
         slots.at(slot).clear();
     };
-    const Result<EventFileRead> read = ReadEventLinesInPieces(prefix, reading);
+    const Result<EventFile> read = ReadEventFile(prefix, reading);
     EXPECT_TRUE(read) << read.Error();
     if (!read) {
         return {};
@@ -74,7 +74,7 @@ std::string WithoutLineEnd(std::string line) {
 // over the whole file does: lines split between pieces, a CR LF cut between its two bytes, a
 // skipped line in a later piece, blank lines, a last line without its line end, and a Ctrl+Z
 // that ends the file with pieces after it.
-TEST(ReadEventLinesInPieces, EveryCutReadsAsOnePass) {
+TEST(ReadEventFile, EveryCutReadsAsOnePass) {
     const struct {
         const char* name;
         std::string bytes;
@@ -110,7 +110,7 @@ TEST(ReadEventLinesInPieces, EveryCutReadsAsOnePass) {
 }
 
 // A line longer than a read, in the middle of pieces far smaller than it.
-TEST(ReadEventLinesInPieces, ALineLongerThanAReadStaysWhole) {
+TEST(ReadEventFile, ALineLongerThanAReadStaysWhole) {
     const std::string longTitle(300 * 1024, 'x');
     const std::string bytes = Line("a") + Line(longTitle) + Line("c");
     testing::TempDirectory directory;
@@ -123,7 +123,7 @@ TEST(ReadEventLinesInPieces, ALineLongerThanAReadStaysWhole) {
 
 // The snapshot's digest tells a save whether the file changed under it: any cut of the same
 // bytes gives one value, and an edit that keeps the size (one byte, two lines swapped) gives
-// another. A streaming read with a snapshot agrees with the one-shot digest.
+// another.
 TEST(EventFileDigest, SameBytesOneValueEveryEditAnother) {
     const std::string bytes = Line("first") + Line("second") + Line("third");
     const std::uint64_t whole = EventFileDigest(bytes);
@@ -144,25 +144,82 @@ TEST(EventFileDigest, SameBytesOneValueEveryEditAnother) {
         EXPECT_NE(EventFileDigest(edited), whole) << edited;
     }
     EXPECT_EQ(EventFileDigester().Value(), EventFileDigest(""));
-
-    testing::TempDirectory directory;
-    directory.Write("Tal_Evnt.dat", bytes);
-    const Result<EventFileRead> read = ReadEventLines(
-        directory.Prefix(), [](const EventLineView&) {}, true);
-    ASSERT_TRUE(read) << read.Error();
-    EXPECT_EQ(read->source, SnapshotOf(true, bytes));
 }
 
-TEST(ReadEventLinesInPieces, MissingAndUnreadableFiles) {
+// What a save compares and what a second pass reads: the snapshot is of every byte of the
+// file, also past a Ctrl+Z that ends its lines and past a read's size, whether the bytes are
+// kept or not (and whatever threads were asked for); kept bytes are the file's; the records
+// are those of one pass, on one thread or several.
+TEST(ReadEventFile, SnapshotKeptBytesAndRecordsAreTheWholeFiles) {
+    std::string many;
+    for (int i = 0; i < 8000; ++i) {
+        many += Line("event " + std::to_string(i));
+    }
+    ASSERT_GT(many.size(), 256u * 1024);
+    const std::string files[] = {
+        Line("a") + "broken\r\n" + Line("b"),
+        Line("a") + "\x1a" + Line("after the end") + "more bytes",
+        many + "\x1a" + many,
+        many,
+    };
+    for (const std::string& bytes : files) {
+        testing::TempDirectory directory;
+        directory.Write("Tal_Evnt.dat", bytes);
+        const std::vector<std::string> expected = EventsThenSkipped(bytes);
+        for (const bool keep : {false, true}) {
+            for (const bool snapshot : {false, true}) {
+                for (const int threads : {1, 3}) {
+                    SCOPED_TRACE(std::to_string(bytes.size()) + " bytes, kept " +
+                                 std::to_string(keep) + ", snapshot " + std::to_string(snapshot) +
+                                 ", threads " + std::to_string(threads));
+                    std::vector<std::string> seen;
+                    std::uint64_t sizeAsked = 0;
+                    EventFileReading reading;
+                    reading.snapshot = snapshot;
+                    reading.records = true;
+                    reading.threads = threads;
+                    reading.slots = 1;
+                    reading.smallestPiece = 1000;
+                    reading.largestPiece = 1000;
+                    reading.bytesPerThread = 1;
+                    reading.keepBytes = [&](std::uint64_t size) {
+                        sizeAsked = size;
+                        return keep;
+                    };
+                    const Result<EventFile> read = ReadEventFile(directory.Prefix(), reading);
+                    ASSERT_TRUE(read) << read.Error();
+                    EXPECT_EQ(sizeAsked, bytes.size());
+                    EXPECT_EQ(read->source,
+                              snapshot ? SnapshotOf(true, bytes) : EventFileSnapshot{});
+                    EXPECT_EQ(read->bytes, keep ? bytes : "");
+                    std::vector<std::string> titles;
+                    for (const EventRecord& record : read->records) {
+                        titles.push_back(record.title);
+                    }
+                    for (const SkippedLine& skipped : read->skippedLines) {
+                        titles.push_back(std::to_string(skipped.lineNumber) + ":" + skipped.text);
+                    }
+                    ASSERT_EQ(titles, expected);
+                }
+            }
+        }
+    }
+}
+
+TEST(ReadEventFile, MissingAndUnreadableFiles) {
     testing::TempDirectory directory;
-    PieceReading reading;
-    reading.onEvent = [](std::size_t, const EventLineView&) {};
-    reading.onPieceRead = [](std::size_t) {};
-    const Result<EventFileRead> missing = ReadEventLinesInPieces(directory.Prefix(), reading);
+    EventFileReading reading;
+    reading.snapshot = true;
+    reading.keepBytes = [](std::uint64_t) {
+        ADD_FAILURE() << "asked without a file";
+        return true;
+    };
+    const Result<EventFile> missing = ReadEventFile(directory.Prefix(), reading);
     ASSERT_TRUE(missing) << missing.Error();
     EXPECT_FALSE(missing->exists);
+    EXPECT_EQ(missing->source, EventFileSnapshot{});
     std::filesystem::create_directory(directory.File("Tal_Evnt.dat"));
-    const Result<EventFileRead> unreadable = ReadEventLinesInPieces(directory.Prefix(), reading);
+    const Result<EventFile> unreadable = ReadEventFile(directory.Prefix(), reading);
     ASSERT_FALSE(unreadable);
     EXPECT_NE(unreadable.Error().find("Tal_Evnt.dat"), std::string::npos) << unreadable.Error();
 }

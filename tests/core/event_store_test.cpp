@@ -254,7 +254,7 @@ TEST(SaveEvents, WritesOnlyOverTheFileItWasGiven) {
     ASSERT_TRUE(saved) << saved.Error();
     EXPECT_EQ(*saved, SaveOutcome::Written);
     EXPECT_EQ(test::WithoutEventIds(data.Read("Tal_Evnt.dat")), Lines({kMay9, kMay10}));
-    const auto list = ReadEventList(data.Prefix());
+    const auto list = ReadEventFile(data.Prefix(), {.snapshot = true, .records = true});
     ASSERT_TRUE(list) << list.Error();
     EXPECT_EQ(list->source, SnapshotOf(true, data.Read("Tal_Evnt.dat")));
     EXPECT_EQ(list->records.size(), 2u);
@@ -268,15 +268,15 @@ TEST(SaveEvents, WithoutAnEventFileTheChangesAloneBecomeIt) {
     EXPECT_EQ(test::WithoutEventIds(data.Read("Tal_Evnt.dat")), Lines({kMay10}));
 }
 
-TEST(ReadEventList, MissingFileIsNoEventsAndUnreadableLinesAreReported) {
+TEST(ReadEventFile, MissingFileIsNoEventsAndUnreadableLinesAreReported) {
     testing::TempDirectory data;
-    const auto missing = ReadEventList(data.Prefix());
+    const auto missing = ReadEventFile(data.Prefix(), {.snapshot = true, .records = true});
     ASSERT_TRUE(missing) << missing.Error();
     EXPECT_FALSE(missing->exists);
     EXPECT_EQ(missing->source, EventFileSnapshot{});
 
     data.Write("TAL_EVNT.DAT", Lines({kMay9}) + "not an event\r\n" + Lines({kMay10}));
-    const auto list = ReadEventList(data.Prefix());
+    const auto list = ReadEventFile(data.Prefix(), {.snapshot = true, .records = true});
     ASSERT_TRUE(list) << list.Error();
     EXPECT_TRUE(list->exists);
     EXPECT_EQ(list->path, data.File("TAL_EVNT.DAT"));

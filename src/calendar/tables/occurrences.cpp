@@ -280,7 +280,10 @@ ExpansionReport Expand(OccurrenceTables& tables, const std::string& dataDirector
     ClearTables(tables, baseYear);
     ExpansionReport report;
     // Line by line: only the texts of events the window shows are copied.
-    const Result<core::EventFileRead> file = core::ReadEventLines(dataDirectory, place, snapshot);
+    core::EventFileReading reading;
+    reading.snapshot = snapshot;
+    reading.onEvent = [&place](std::size_t, const EventLineView& view) { place(view); };
+    const Result<core::EventFile> file = core::ReadEventFile(dataDirectory, reading);
     if (!file) {
         ClearTables(tables, baseYear);
         report.error = file.Error();
