@@ -2,8 +2,6 @@
 
 #include "calendar/calendar_program.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -47,16 +45,6 @@ void SelectDate(ScreenContext& ctx, const CivilDate& date) {
     ctx.month = static_cast<std::int16_t>(date.month);
     ctx.day = static_cast<std::int16_t>(date.day);
     ctx.year = static_cast<std::int16_t>(date.year);
-}
-
-// Up to this size placing one month first pays: past it, reading the file a second time
-// costs more than the placing it puts off.
-constexpr off_t kFirstMonthEarlyBytes = 128 * 1024;
-
-bool SmallEventFile(const std::string& dataDirectory) {
-    struct stat facts {};
-    return ::stat(FindDataFile(dataDirectory, kEventFileName).c_str(), &facts) == 0 &&
-           S_ISREG(facts.st_mode) && facts.st_size <= kFirstMonthEarlyBytes;
 }
 
 // A one-line notice on the bottom row, kept there until the next input.
@@ -268,27 +256,28 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
     ctx.shadowWidth = 2;
     ctx.shadowHeight = 1;
 
-    // The tables hold the year the calendar opens on, also one far from today's.
+    // The tables hold the year the calendar opens on, also one far from today's. On a small
+    // file the first month goes out once its own days are placed; the whole window follows
+    // before the first key is read, and the month view opens on it again (the same cells, so
+    // nothing more reaches the terminal).
     const int centre = WindowCentreFor(ctx.year, ctx.baseYear);
-    const core::LeftoverReport leftover =
-        core::RecoverInterruptedSave(program.options.dataDirectory);
-    // On a usual file the first month goes out once its own days are placed; the whole
-    // window follows before the first key is read, and the month view opens on it again
-    // (the same cells, so nothing more reaches the terminal unless the file changed in
-    // between).
-    if (leftover.outcome == core::LeftoverOutcome::Nothing &&
-        SmallEventFile(program.options.dataDirectory)) {
-        const ExpansionReport month = ExpandOccurrencesInMonth(
-            program.tables, program.options.dataDirectory, centre, ctx.year, ctx.month);
-        if (month.error.empty() && month.skippedNotice.empty()) {
-            platform.Screen().ResetTextWindow();
-            DrawDesktop(ctx, false);
-            DrawMonthView(ctx, program.tables, program.panel, program.view);
-            platform.Present();
+    const FirstMonth first{ctx.year, ctx.month, [&] {
+                               platform.Screen().ResetTextWindow();
+                               DrawDesktop(ctx, false);
+                               DrawMonthView(ctx, program.tables, program.panel, program.view);
+                               platform.Present();
+                           }};
+    ExpansionReport expansion =
+        ExpandOccurrences(program.tables, program.options.dataDirectory, centre, &first);
+    core::LeftoverReport leftover;
+    if (!expansion.fileFound && expansion.error.empty()) {
+        // Without an event file, a save that died at its rename left the whole file in the
+        // temporary.
+        leftover = core::RecoverInterruptedSave(program.options.dataDirectory);
+        if (leftover.outcome == core::LeftoverOutcome::Recovered) {
+            expansion = ExpandOccurrences(program.tables, program.options.dataDirectory, centre);
         }
     }
-    const ExpansionReport expansion =
-        ExpandOccurrences(program.tables, program.options.dataDirectory, centre);
 
     platform.Screen().ResetTextWindow();
     DrawDesktop(ctx, false);

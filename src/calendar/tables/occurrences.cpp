@@ -275,14 +275,35 @@ void PlaceEventInMonth(OccurrenceTables& tables, const EventLineView& record, in
 
 namespace {
 
-ExpansionReport Expand(OccurrenceTables& tables, const std::string& dataDirectory, int baseYear,
-                       const std::function<void(const EventLineView&)>& place, bool snapshot) {
+// Up to this size placing one month first pays: past it, placing the file's lines a second
+// time costs more than the placing it puts off.
+constexpr std::uint64_t kFirstMonthEarlyBytes = 128 * 1024;
+
+}  // namespace
+
+ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
+                                  int baseYear, const FirstMonth* first) {
     ClearTables(tables, baseYear);
     ExpansionReport report;
-    // Line by line: only the texts of events the window shows are copied.
+    // A small file's bytes are kept: its month is placed as it is read, and the whole window
+    // from the same bytes afterwards.
+    bool monthFirst = false;
     core::EventFileReading reading;
-    reading.snapshot = snapshot;
-    reading.onEvent = [&place](std::size_t, const EventLineView& view) { place(view); };
+    reading.snapshot = true;
+    if (first != nullptr) {
+        reading.keepBytes = [&monthFirst](std::uint64_t size) {
+            monthFirst = size <= kFirstMonthEarlyBytes;
+            return monthFirst;
+        };
+    }
+    // Line by line: only the texts of events the window shows are copied.
+    reading.onEvent = [&](std::size_t, const EventLineView& view) {
+        if (monthFirst) {
+            PlaceEventInMonth(tables, view, first->year, first->month);
+        } else {
+            PlaceEvent(tables, view);
+        }
+    };
     const Result<core::EventFile> file = core::ReadEventFile(dataDirectory, reading);
     if (!file) {
         ClearTables(tables, baseYear);
@@ -293,26 +314,19 @@ ExpansionReport Expand(OccurrenceTables& tables, const std::string& dataDirector
         return report;
     }
     report.fileFound = true;
-    tables.source = file->source;
     report.linesSkipped = file->skippedLines.size();
     report.skippedNotice = SkippedLinesNotice(file->path, file->skippedLines);
+    if (monthFirst) {
+        if (report.skippedNotice.empty() && first->placed) {
+            first->placed();
+        }
+        ClearTables(tables, baseYear);
+        ForEachEventLine(
+            file->bytes, [&tables](const EventLineView& view) { PlaceEvent(tables, view); },
+            [](const SkippedLine&) {});
+    }
+    tables.source = file->source;
     return report;
-}
-
-}  // namespace
-
-ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
-                                  int baseYear) {
-    return Expand(
-        tables, dataDirectory, baseYear,
-        [&tables](const EventLineView& view) { PlaceEvent(tables, view); }, true);
-}
-
-ExpansionReport ExpandOccurrencesInMonth(OccurrenceTables& tables, const std::string& dataDirectory,
-                                         int baseYear, int year, int month) {
-    return Expand(
-        tables, dataDirectory, baseYear,
-        [&](const EventLineView& view) { PlaceEventInMonth(tables, view, year, month); }, false);
 }
 
 }  // namespace tallimo::calendar

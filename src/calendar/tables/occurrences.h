@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -162,15 +163,21 @@ struct ExpansionReport {
     std::string error;             // non-empty when the file exists but could not be read
 };
 
+// The month a start shows first, so that it can be on the screen before the whole window is
+// placed.
+struct FirstMonth {
+    int year = 0;
+    int month = 0;
+    // Called once only that month's days are placed (see PlaceEventInMonth), on a small file
+    // read without a skipped line; the tables then go on to the whole window.
+    std::function<void()> placed;
+};
+
 // Clears the tables and refills them from dataDirectory + "Tal_Evnt.dat" (name matched
-// without regard to case). A missing file leaves them empty. dataDirectory ends with "/"
-// (or is empty for the current directory).
+// without regard to case), read once. A missing file leaves them empty. dataDirectory ends
+// with "/" (or is empty for the current directory).
 ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
-                                  int baseYear);
-// The same file, placed for one month only (see PlaceEventInMonth): what the first month
-// view needs, so it can be on the screen before the whole window is placed.
-ExpansionReport ExpandOccurrencesInMonth(OccurrenceTables& tables, const std::string& dataDirectory,
-                                         int baseYear, int year, int month);
+                                  int baseYear, const FirstMonth* first = nullptr);
 
 // The message shown once when core::RecoverInterruptedSave completed an interrupted save.
 inline constexpr std::string_view kRecoveredSaveMessage =

@@ -154,12 +154,15 @@ TEST(ExpansionEquivalence, ReadingTheEventFileGivesTheReferenceTables) {
 }
 
 // The first month view is drawn from one month's placing before the whole window is placed:
-// each of its days must show the same events in the same slots, and no other day any.
+// each of its days must show the same events in the same slots, and no other day any; and
+// the tables it goes on to from the same read are the whole window's.
 TEST(ExpansionEquivalence, PlacingOneMonthGivesThatMonthOfTheWholeWindow) {
     const std::vector<EventRecord> records =
-        test::AwkwardRandomEvents(2500, {.seed = 7, .crowdPercent = 10, .scatterNumbers = true});
+        test::AwkwardRandomEvents(1000, {.seed = 7, .crowdPercent = 10, .scatterNumbers = true});
+    const std::string bytes = FormatEventFile(records);
+    ASSERT_LE(bytes.size(), 128u * 1024) << "a file the start places one month of first";
     const testing::TempDirectory data;
-    data.Write("Tal_Evnt.dat", FormatEventFile(records));
+    data.Write("Tal_Evnt.dat", bytes);
     const int baseYear = 2026;
     OccurrenceTables whole;
     ASSERT_TRUE(ExpandOccurrences(whole, data.Prefix(), baseYear).fileFound);
@@ -167,46 +170,57 @@ TEST(ExpansionEquivalence, PlacingOneMonthGivesThatMonthOfTheWholeWindow) {
         int year;
         int month;
     };
-    // The window's edges, February of a leap and a common year, December, today's month, and
-    // a month on either side of the window (nothing placed).
-    for (const Shown shown : {Shown{2021, 1}, Shown{2031, 12}, Shown{2028, 2}, Shown{2027, 2},
-                              Shown{2026, 12}, Shown{2026, 4}, Shown{2020, 6}, Shown{2032, 1}}) {
-        SCOPED_TRACE(::testing::Message() << shown.month << "/" << shown.year);
-        OccurrenceTables month;
-        const ExpansionReport report =
-            ExpandOccurrencesInMonth(month, data.Prefix(), baseYear, shown.year, shown.month);
-        ASSERT_TRUE(report.fileFound);
-        EXPECT_EQ(report.linesSkipped, 0u);
-        int filled = 0;
+    // Every slot of the window as `whole` has it, or (with `shown`) only that month's.
+    const auto expectSlots = [&](const OccurrenceTables& got, const Shown* shown, int& filled) {
         for (int year = baseYear + kLowestYearOffset; year <= baseYear + kHighestYearOffset;
              ++year) {
             for (int m = 1; m <= 12; ++m) {
                 for (int day = 1; day <= 31; ++day) {
                     for (int slot = 1; slot <= kSlotsPerDay; ++slot) {
-                        const std::int32_t got = month.SlotEntry(m, day, year, slot);
-                        if (year != shown.year || m != shown.month) {
-                            ASSERT_EQ(got, 0) << CivilDate{year, m, day} << " slot " << slot;
+                        const std::int32_t entry = got.SlotEntry(m, day, year, slot);
+                        if (shown != nullptr && (year != shown->year || m != shown->month)) {
+                            ASSERT_EQ(entry, 0) << CivilDate{year, m, day} << " slot " << slot;
                             continue;
                         }
                         const std::int32_t expected = whole.SlotEntry(m, day, year, slot);
-                        ASSERT_EQ(got == 0, expected == 0)
+                        ASSERT_EQ(entry == 0, expected == 0)
                             << CivilDate{year, m, day} << " slot " << slot;
-                        if (got != 0) {
+                        if (entry != 0) {
                             ++filled;
-                            const auto g = static_cast<std::size_t>(got);
+                            const auto g = static_cast<std::size_t>(entry);
                             const auto e = static_cast<std::size_t>(expected);
-                            ASSERT_EQ(month.eventTitles[g], whole.eventTitles[e]);
-                            ASSERT_EQ(month.eventDetails[g], whole.eventDetails[e]);
-                            ASSERT_EQ(month.eventNumbers[g], whole.eventNumbers[e]);
-                            ASSERT_EQ(month.eventStarts[g], whole.eventStarts[e]);
+                            ASSERT_EQ(got.eventTitles[g], whole.eventTitles[e]);
+                            ASSERT_EQ(got.eventDetails[g], whole.eventDetails[e]);
+                            ASSERT_EQ(got.eventNumbers[g], whole.eventNumbers[e]);
+                            ASSERT_EQ(got.eventStarts[g], whole.eventStarts[e]);
                         }
                     }
                 }
             }
         }
+    };
+    // The window's edges, February of a leap and a common year, December, today's month, and
+    // a month on either side of the window (nothing placed).
+    for (const Shown shown : {Shown{2021, 1}, Shown{2031, 12}, Shown{2028, 2}, Shown{2027, 2},
+                              Shown{2026, 12}, Shown{2026, 4}, Shown{2020, 6}, Shown{2032, 1}}) {
+        SCOPED_TRACE(::testing::Message() << shown.month << "/" << shown.year);
+        OccurrenceTables tables;
+        int shownFilled = 0;
+        int calls = 0;
+        const FirstMonth first{shown.year, shown.month, [&] {
+                                   ++calls;
+                                   expectSlots(tables, &shown, shownFilled);
+                               }};
+        const ExpansionReport report = ExpandOccurrences(tables, data.Prefix(), baseYear, &first);
+        ASSERT_TRUE(report.fileFound);
+        EXPECT_EQ(report.linesSkipped, 0u);
+        ASSERT_EQ(calls, 1);
         const bool inWindow = shown.year >= baseYear + kLowestYearOffset &&
                               shown.year <= baseYear + kHighestYearOffset;
-        EXPECT_EQ(filled > 0, inWindow) << filled << " slots filled";
+        EXPECT_EQ(shownFilled > 0, inWindow) << shownFilled << " slots filled";
+        int filled = 0;
+        expectSlots(tables, nullptr, filled);
+        EXPECT_EQ(tables.source, whole.source);
     }
 }
 
