@@ -12,6 +12,7 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "common/number_text.h"
+#include "core/due_record.h"
 #include "core/due_walk.h"
 #include "core/event_reader.h"
 #include "core/event_schedule.h"
@@ -30,27 +31,26 @@ std::string TitleAndType(const AgendaEntry& entry, LetterCase letterCase) {
     return TitleAndTypeText(entry.title, entry.eventType, letterCase);
 }
 
-// What the notice program keeps of an event's texts.
-constexpr std::size_t kTitleWidth = 100;
-constexpr std::size_t kTypeWidth = 11;
-
-AgendaEntry EntryOf(const EventLineView& event, std::int32_t serial, std::int32_t today) {
+// An occurrence as the notice program would hold it; the days until it as they are, a
+// listing's far days too.
+AgendaEntry EntryOf(const EventLineView& event, const core::DueOccurrence& due) {
+    const core::DueRecord record = core::DueRecordOf(due, event);
     AgendaEntry entry;
-    entry.serial = serial;
-    entry.daysUntil = serial - today;
-    entry.title = event.title.substr(0, kTitleWidth);
-    entry.eventType = event.eventType.substr(0, kTypeWidth);
-    entry.noticeDays = RoundHalfToEven16(event.noticeDays);
+    entry.serial = record.serial;
+    entry.daysUntil = due.daysUntil;
+    entry.title = record.title;
+    entry.eventType = record.eventType;
+    entry.noticeDays = record.noticeDays;
     entry.notifyKind = event.notifyKind;
     entry.id = IdOfExtras(event.extras);
     return entry;
 }
 
-void AppendDue(const core::DueCheck& check, const EventLineView& event, std::int32_t today,
+void AppendDue(const core::DueCheck& check, const EventLineView& event,
                std::vector<AgendaEntry>& out) {
     for (const core::DueOccurrence& due : check.Of(event.notifyKind, event.year, event.month,
                                                    event.day, event.noticeDays, event.extras)) {
-        out.push_back(EntryOf(event, due.serial, today));
+        out.push_back(EntryOf(event, due));
     }
 }
 
@@ -107,7 +107,7 @@ std::vector<AgendaEntry> DueEntries(const std::vector<EventRecord>& events, std:
     const core::DueCheck check(today);
     std::vector<AgendaEntry> entries;
     for (const EventRecord& event : events) {
-        AppendDue(check, ViewOf(event), today, entries);
+        AppendDue(check, ViewOf(event), entries);
     }
     return entries;
 }
@@ -145,7 +145,7 @@ void AppendOccurrencesBetween(const EventLineView& event, std::int32_t first, st
     for (; !walk.AtEnd() && walk.Serial() <= last; walk.Next()) {
         for (std::int32_t serial = walk.Serial(); serial < walk.Serial() + days; ++serial) {
             if (serial >= first && serial <= last) {
-                out.push_back(EntryOf(event, serial, today));
+                out.push_back(EntryOf(event, {{}, serial, serial - today}));
             }
         }
     }
@@ -379,7 +379,7 @@ AgendaOutput RunAgenda(const AgendaRequest& request,
             if (listing) {
                 AppendOccurrencesBetween(event, first, last, today, out);
             } else {
-                AppendDue(check, event, today, out);
+                AppendDue(check, event, out);
             }
         },
         entries);

@@ -1,7 +1,6 @@
 #include "notice/due_scan.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "platform/files.h"
 
@@ -9,21 +8,12 @@
 #include "common/due_texts.h"
 #include "common/event_file.h"
 #include "common/number_text.h"
+#include "core/due_record.h"
 #include "core/due_walk.h"
 #include "core/event_reader.h"
 
 namespace tallimo::notice {
 namespace {
-
-std::int16_t ClampToInt16(long long value) {
-    if (value < std::numeric_limits<std::int16_t>::min()) {
-        return std::numeric_limits<std::int16_t>::min();
-    }
-    if (value > std::numeric_limits<std::int16_t>::max()) {
-        return std::numeric_limits<std::int16_t>::max();
-    }
-    return static_cast<std::int16_t>(value);
-}
 
 // Threads for the scan (no more than the machine has cores). On 15 cores, 8 read 200,000
 // events in 9.6 ms against 12.1 for 4, and 12 took 17 ms: past 8 they wait on each other's
@@ -36,21 +26,17 @@ std::optional<std::int32_t> TodaySerial(const LocalDateTime& now) {
     return DateSerial(now.year, now.month, now.day);
 }
 
-std::int16_t RoundNoticeDays(double value) {
-    return RoundHalfToEven16(value);
-}
-
 void AppendDueRecords(const core::DueCheck& check, const EventLineView& event, std::string& out) {
     for (const core::DueOccurrence& due : check.Of(event.notifyKind, event.year, event.month,
                                                    event.day, event.noticeDays, event.extras)) {
+        const core::DueRecord record = core::DueRecordOf(due, event);
         // Short texts only: the date and the word fit in a string's own room.
-        const std::string dateText = NumberText(due.serial);
+        const std::string dateText = NumberText(record.serial);
         const std::string notifyWord =
-            ApplyLetterCase(std::string(event.notifyWord.substr(0, 8)), LetterCase::Upper);
-        const HeldEventBytes bytes = EncodeHeldEvent(HeldEventView{
-            dateText, ClampToInt16(due.date.month), ClampToInt16(due.date.day),
-            ClampToInt16(due.date.year), ClampToInt16(due.daysUntil), event.title.substr(0, 100),
-            event.eventType.substr(0, 11), RoundNoticeDays(event.noticeDays), notifyWord});
+            ApplyLetterCase(std::string(record.notifyWord), LetterCase::Upper);
+        const HeldEventBytes bytes = EncodeHeldEvent(
+            HeldEventView{dateText, record.month, record.day, record.year, record.daysUntil,
+                          record.title, record.eventType, record.noticeDays, notifyWord});
         out.append(bytes.data(), bytes.size());
     }
 }

@@ -19,13 +19,10 @@ namespace tallimo::notice {
 std::optional<std::int32_t> TodaySerial(const LocalDateTime& now);
 
 // Appends the hold records of one event's due occurrences (none, one or two, in the order
-// check gives them), encoded: the title and type cut to the record's widths, the notify word
-// upper-cased, the notice days rounded and every number kept within 16 bits. The scan calls
-// it on its reading threads, so it allocates nothing but what `out` grows by.
+// check gives them), each shaped by core::DueRecordOf and encoded with the notify word
+// upper-cased. The scan calls it on its reading threads, so it allocates nothing but what
+// `out` grows by.
 void AppendDueRecords(const core::DueCheck& check, const EventLineView& event, std::string& out);
-
-// `value` rounded to the nearest integer, a half to the even neighbour, kept within 16 bits.
-std::int16_t RoundNoticeDays(double value);
 
 // What a scan left: the hold file with every due occurrence in order, the number of
 // event lines that could not be read and were skipped, and why the event file could not be

@@ -275,26 +275,6 @@ TEST(DueOccurrences, RecordsNoticeDaysRoundedHalfToEven) {
     }
 }
 
-TEST(RoundNoticeDays, HalvesGoToTheEvenNeighbour) {
-    struct Case {
-        double value;
-        int rounded;
-    };
-    for (const Case& c : std::vector<Case>{{0.5, 0},
-                                           {1.5, 2},
-                                           {2.5, 2},
-                                           {3.5, 4},
-                                           {2.4, 2},
-                                           {2.6, 3},
-                                           {-1.5, -2},
-                                           {-2.5, -2},
-                                           {7, 7},
-                                           {1e9, 32767},
-                                           {-1e9, -32768}}) {
-        EXPECT_EQ(RoundNoticeDays(c.value), c.rounded) << c.value;
-    }
-}
-
 // The walk as it reads, one step at a time and without any shortcut, to check the scan's
 // quick path over long-past steps against.
 std::vector<HeldEvent> ReferenceWalk(const EventRecord& event, std::int32_t today) {
