@@ -869,6 +869,15 @@ class ResizeRequest(unittest.TestCase):
             os.kill(pid, signal.SIGKILL)
             os.waitpid(pid, 0)
             self.fail("the probe did not end: " + repr(sent[-300:]))
+        # What the probe wrote before it ended may still wait in the pseudo-terminal.
+        while select.select([master], [], [], 1)[0]:
+            try:
+                data = os.read(master, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            sent += data
         os.close(master)
         self.assertIn(b"\x1b[8;25;80t", sent)
         # The screen itself, not the enlarge request, once the terminal had grown.
