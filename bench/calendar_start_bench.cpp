@@ -63,6 +63,33 @@ BENCHMARK(BM_PlaceEvents)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// A day whose four slots are taken is read whole from the file when the panel shows it:
+// what selecting such a day costs (the generated files fill every day from 10,000 on).
+void BM_WholeDay(benchmark::State& state) {
+    testing::TempDirectory data;
+    data.Write("Tal_Evnt.dat", MakeEventFile(static_cast<int>(state.range(0))));
+    calendar::OccurrenceTables tables;
+    calendar::ExpandOccurrences(tables, data.Prefix(), bench::kBenchToday.year);
+    std::size_t events = 0;
+    for (auto _ : state) {
+        tables.wholeDay = {};
+        const auto* whole = calendar::WholeDayOf(tables, bench::kBenchToday.month,
+                                                 bench::kBenchToday.day, bench::kBenchToday.year);
+        if (whole == nullptr) {
+            state.SkipWithError("the day is not full or the file could not be read");
+            break;
+        }
+        events = whole->size();
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["eventsOfTheDay"] = static_cast<double>(events);
+}
+BENCHMARK(BM_WholeDay)
+    ->Arg(10000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 // The whole start-up: options, tables, desktop, the month and its event panel, up to the
 // month view's first wait for input (where the headless script, being empty, ends the run).
 void BM_CalendarStartUp(benchmark::State& state) {

@@ -267,15 +267,18 @@ void RunCalendar(Platform& platform, std::string_view commandLine) {
                                DrawMonthView(ctx, program.tables, program.panel, program.view);
                                platform.Present();
                            }};
+    // The panel's day is kept whole on the way, in case it has more events than rows.
+    const CivilDate shown{ctx.year, ctx.month, ctx.day};
     ExpansionReport expansion =
-        ExpandOccurrences(program.tables, program.options.dataDirectory, centre, &first);
+        ExpandOccurrences(program.tables, program.options.dataDirectory, centre, &first, shown);
     core::LeftoverReport leftover;
     if (!expansion.fileFound && expansion.error.empty()) {
         // Without an event file, a save that died at its rename left the whole file in the
         // temporary.
         leftover = core::RecoverInterruptedSave(program.options.dataDirectory);
         if (leftover.outcome == core::LeftoverOutcome::Recovered) {
-            expansion = ExpandOccurrences(program.tables, program.options.dataDirectory, centre);
+            expansion = ExpandOccurrences(program.tables, program.options.dataDirectory, centre,
+                                          nullptr, shown);
         }
     }
 

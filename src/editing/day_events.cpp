@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/due_texts.h"
+#include "common/event_file.h"
 
 namespace tallimo::editing {
 namespace {
@@ -38,7 +39,55 @@ std::vector<std::int32_t> PanelOrderOfDay(const calendar::OccurrenceTables& tabl
     return entries;
 }
 
+namespace {
+
+// The rows of a full day from the whole of it as the file has it.
+DayEvents RowsOfWholeDay(const calendar::OccurrenceTables& tables,
+                         const std::vector<EventRecord>& whole, int month, int day, int year) {
+    std::vector<std::size_t> order(whole.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return TimeKey(whole[a].title) < TimeKey(whole[b].title);
+    });
+    DayEvents events;
+    for (std::size_t row = 0; row < order.size() && row < kPanelSlots; ++row) {
+        const EventRecord& record = whole[order[row]];
+        events.lists.titles[row] = record.title;
+        events.lists.details[row] =
+            BuildDetailField(record.eventType, record.noticeDaysText, record.notifyWord) +
+            std::to_string(record.number) + kDetailSeparator;
+        StoredEvent& stored = events.stored[row];
+        // The table's entry when the event has one on this day; else one of its own, so
+        // that each row's event is told apart from the others.
+        stored.entry = -static_cast<std::int32_t>(row + 1);
+        stored.number = record.number;
+        stored.start = CivilDate{record.year, record.month, record.day};
+        stored.title = record.title;
+        stored.kind = record.notifyKind;
+        stored.hasRule = calendar::HasRuleItem(record.extras);
+        for (int slot = 1; slot <= kPanelSlots; ++slot) {
+            const StoredEvent inSlot =
+                StoredEventOfEntry(tables, tables.SlotEntry(month, day, year, slot));
+            if (inSlot.Exists() && inSlot.number == stored.number && inSlot.title == stored.title &&
+                inSlot.kind == stored.kind && inSlot.start == stored.start) {
+                stored.entry = inSlot.entry;
+            }
+        }
+    }
+    events.lists.more = std::max(0, static_cast<int>(whole.size()) - kPanelSlots);
+    return events;
+}
+
+}  // namespace
+
 DayEvents EventsOfDay(const calendar::OccurrenceTables& tables, int month, int day, int year) {
+    if (tables.EventCount(month, day, year) == kPanelSlots) {
+        if (const auto* whole = calendar::WholeDayOf(tables, month, day, year)) {
+            return RowsOfWholeDay(tables, *whole, month, day, year);
+        }
+    }
     DayEvents events;
     const std::vector<std::int32_t> entries = PanelOrderOfDay(tables, month, day, year);
     for (std::size_t row = 0; row < entries.size(); ++row) {

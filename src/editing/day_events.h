@@ -14,7 +14,9 @@
 namespace tallimo::editing {
 
 // The panel's rows of a day: row r (index r - 1) shows `stored[r - 1]` with the texts of
-// `lists`; rows past the day's events are empty.
+// `lists`; rows past the day's events are empty. A day of more than four events (the
+// table keeps four) is read whole from the file: the first four in the panel's order are
+// the rows, and lists.more counts the others.
 struct DayEvents {
     DayEventLists lists;
     std::array<StoredEvent, kPanelSlots> stored{};

@@ -340,6 +340,7 @@ class Editor {
         const DayEvents day = EventsOfDay(files_.tables, ctx_.month, ctx_.day, ctx_.year);
         EventPanelState onDisk;
         LoadPanelValues(onDisk, day.lists);
+        panel_.more = day.lists.more;
         const auto& storedNow = day.stored;
 
         std::vector<Row> rows;
@@ -645,8 +646,10 @@ class Editor {
     }
 
     void Expand() {
-        const auto report = calendar::ExpandOccurrences(files_.tables, files_.dataDirectory,
-                                                        files_.tables.baseYear);
+        // The day stays selected: its events are kept whole on the way.
+        const auto report =
+            calendar::ExpandOccurrences(files_.tables, files_.dataDirectory, files_.tables.baseYear,
+                                        nullptr, CivilDate{ctx_.year, ctx_.month, ctx_.day});
         if (!report.error.empty()) {
             Stop(report.error);
         }

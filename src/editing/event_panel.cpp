@@ -48,6 +48,7 @@ PanelColours EditingColours() {
 
 void LoadPanelValues(EventPanelState& state, const DayEventLists& lists) {
     state.values.assign(kPanelFields, std::string());
+    state.more = lists.more;
     for (int slot = 0; slot < kPanelSlots; ++slot) {
         const std::size_t first = static_cast<std::size_t>(slot) * 4;
         state.values[first] = lists.titles[static_cast<std::size_t>(slot)];
@@ -63,6 +64,10 @@ void LoadPanelValues(EventPanelState& state, const DayEventLists& lists) {
             start = end + 1;
         }
     }
+}
+
+std::string MoreEventsText(int more) {
+    return more > 0 ? " +" + std::to_string(more) + " more " : std::string();
 }
 
 std::string PanelDateText(int month, int day, int year) {
@@ -107,6 +112,13 @@ void DrawPanel(ScreenContext& ctx, const EventPanelState& state, const PanelColo
 
     for (int field = 1; field <= kPanelFields; ++field) {
         DrawPanelField(ctx, state, field, colours.valueForeground, colours.valueBackground);
+    }
+
+    // At the end of the title column's bottom line: the events the rows leave out.
+    const std::string more = MoreEventsText(state.more);
+    if (!more.empty()) {
+        calendar::SetColour(ctx, colours.titleForeground, colours.frameBackground);
+        PrintAtCursor(ctx, kBottomRow, 46 - static_cast<int>(more.size()), more);
     }
 }
 

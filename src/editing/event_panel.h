@@ -19,6 +19,7 @@ inline constexpr int kPanelSlots = 4;
 struct DayEventLists {
     std::array<std::string, kPanelSlots> titles;
     std::array<std::string, kPanelSlots> details;
+    int more = 0;  // the day's events beyond the four rows
 };
 
 // Module state of the event editor. Field f (1..16) is values[f - 1]: f = 4 x (slot - 1) +
@@ -28,6 +29,7 @@ struct EventPanelState {
     std::vector<std::string> values = std::vector<std::string>(kPanelFields);
     int exitCode = 0;            // the last field's exit key, for the month view
     bool eventsChanged = false;  // the grid holds changes not yet saved
+    int more = 0;                // the day's events beyond the four rows, told on row 24
 };
 
 // The colours of the panel in one mode, as (foreground, background) pairs.
@@ -49,7 +51,11 @@ void LoadPanelValues(EventPanelState& state, const DayEventLists& lists);
 // "Tuesday, October 25, 1994 " for the selected date.
 std::string PanelDateText(int month, int day, int year);
 
-// Frame, column titles, separators, date line for ctx's selected date and the 16 fields.
+// " +2 more " for a day of six events; empty when all are shown.
+std::string MoreEventsText(int more);
+
+// Frame, column titles, separators, date line for ctx's selected date, the 16 fields and
+// how many more events the day has.
 void DrawPanel(calendar::ScreenContext& ctx, const EventPanelState& state,
                const PanelColours& colours);
 

@@ -97,6 +97,34 @@ class EventPanel(unittest.TestCase):
         self.assertIn(b'"10:30 Dentist",', saved[3])
         self.assertNotEqual(before, self.read_events())
 
+    def test_a_day_of_six_events_says_how_many_more_and_the_list_has_them_all(self):
+        titles = ["19:00 Concert", "Ann", "12:00 Lunch", "18:00 Choir", "07:00 Run",
+                  "Mother's day"]
+        self.write_events([line(5, 10, 2026, n + 1, t, "Misc.\u00a11\u00a1Once\u00a1")
+                           for n, t in enumerate(titles)])
+        with th.Terminal() as term:
+            rows = self.start(term)
+            self.assertEqual([rows[r][3:25].rstrip() for r in range(19, 23)],
+                             ["Ann", "Mother's day", "07:00 Run", "12:00 Lunch"])
+            self.assertEqual(rows[23][36:45], " +2 more ")
+            # Another day has no count.
+            term.send_keys("Right")
+            rows = term.wait_for("for: Monday, May 11, 2026")
+            self.assertNotIn("more", rows[23])
+            term.send_keys("Left")
+            rows = term.wait_for("for: Sunday, May 10, 2026")
+            self.assertIn(" +2 more ", rows[23])
+            # The list of all events shows all six.
+            term.send_keys("M-l")
+            rows = term.wait_for("Start Date")
+            listed = [r for r in rows if "May 10 '26" in r]
+            self.assertEqual(len(listed), 6, rows)
+            for title in titles:
+                self.assertTrue(any(title in r for r in listed), title)
+            term.send_keys("Escape")
+            term.wait_for("for: Sunday, May 10, 2026")
+            self.quit(term)
+
     def test_kind_change_of_a_ruled_event_is_told_before_the_save(self):
         items = ("id=choir@phone.example\u00a1rule=FREQ=WEEKLY;INTERVAL=2;BYDAY=SU\u00a1"
                  "skip=20260524\u00a1x-other=kept\u00a1")

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/event_file.h"
 #include "support/event_lines.h"
+#include "support/temp_directory.h"
 
 namespace tallimo::editing {
 namespace {
@@ -79,6 +81,100 @@ TEST(PanelOrder, RepeatingAndOnceEventsOfOneDayMeetInTimeOrder) {
     EXPECT_EQ(day.lists.titles[3], "");
     EXPECT_EQ(day.stored[2].kind, NotifyKind::Weekly);
     EXPECT_FALSE(day.stored[3].Exists());
+}
+
+// Six events on 10 May, a Sunday, in file order; the table keeps the first four.
+const std::vector<test::LineFields> kSixOnMay10 = {
+    {2461171, 5, 10, 2026, 1, "19:00 Concert", "Soiree", "1", "Once"},
+    {2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly"},
+    {2461171, 5, 10, 2026, 3, "12:00 Lunch", "Work", "1", "Once"},
+    {2461171, 5, 10, 2026, 4, "18:00 Choir", "Misc.", "1", "Weekly"},
+    {2461171, 5, 10, 2026, 5, "07:00 Run", "Personal", "1", "Once"},
+    {2461171, 5, 10, 2026, 6, "Mother's day", "Holiday", "1", "Yearly"},
+};
+
+class WholeDayTest : public ::testing::Test {
+  protected:
+    void Write(const std::string& bytes) {
+        std::ofstream(directory + "Tal_Evnt.dat", std::ios::binary) << bytes;
+    }
+    std::vector<std::string> Titles(const DayEvents& day) {
+        return {day.lists.titles.begin(), day.lists.titles.end()};
+    }
+    tallimo::testing::TempDirectory temp;
+    std::string directory = temp.Path() + "/";
+    calendar::OccurrenceTables tables;
+};
+
+TEST_F(WholeDayTest, AFullDayShowsItsFirstFourByTimeAndCountsTheRest) {
+    Write(test::EventLines(kSixOnMay10) +
+          test::EventLine({2461172, 5, 11, 2026, 7, "Review", "Work", "2", "Once"}));
+    calendar::ExpandOccurrences(tables, directory, 2026);
+    ASSERT_EQ(tables.EventCount(5, 10, 2026), 4);
+    const DayEvents day = EventsOfDay(tables, 5, 10, 2026);
+    EXPECT_EQ(Titles(day),
+              (std::vector<std::string>{"Ann", "Mother's day", "07:00 Run", "12:00 Lunch"}));
+    EXPECT_EQ(day.lists.more, 2);
+    // Each row is its own event, also those the table has no slot for.
+    EXPECT_EQ(day.stored[2].number, 5);
+    EXPECT_EQ(day.stored[1].kind, NotifyKind::Yearly);
+    for (std::size_t a = 0; a < kPanelSlots; ++a) {
+        EXPECT_TRUE(day.stored[a].Exists());
+        for (std::size_t b = a + 1; b < kPanelSlots; ++b) {
+            EXPECT_NE(day.stored[a].entry, day.stored[b].entry);
+        }
+    }
+    EXPECT_EQ(day.lists.details[2],
+              "Personal\xAD"
+              "1\xAD"
+              "Once\xAD"
+              "5\xAD");
+    // The weekly choir falls on the next Sundays too, with room to spare: no count.
+    EXPECT_EQ(EventsOfDay(tables, 5, 17, 2026).lists.more, 0);
+    EXPECT_EQ(EventsOfDay(tables, 5, 11, 2026).lists.titles[0], "Review");
+}
+
+TEST_F(WholeDayTest, FourEventsCountNoMoreAndTheDayIsReadOnlyFromTheFileTheTablesCameFrom) {
+    std::vector<test::LineFields> four(kSixOnMay10.begin(), kSixOnMay10.begin() + 4);
+    Write(test::EventLines(four));
+    calendar::ExpandOccurrences(tables, directory, 2026);
+    EXPECT_EQ(EventsOfDay(tables, 5, 10, 2026).lists.more, 0);
+
+    // While the first month is placed alone (for the first frame), nothing is read again;
+    // the day asked for on the way is whole once the window is placed.
+    Write(test::EventLines(kSixOnMay10));
+    DayEvents day;
+    const calendar::FirstMonth first{2026, 5, [&] { day = EventsOfDay(tables, 5, 10, 2026); }};
+    calendar::ExpandOccurrences(tables, directory, 2026, &first, CivilDate{2026, 5, 10});
+    EXPECT_EQ(day.lists.more, 0);
+    EXPECT_EQ(day.lists.titles[3], "19:00 Concert");
+    EXPECT_TRUE(tables.wholeDay.read);
+    EXPECT_EQ(EventsOfDay(tables, 5, 10, 2026).lists.more, 2);
+
+    // A file changed since the tables were read is not taken: the table's four stand.
+    calendar::ExpandOccurrences(tables, directory, 2026);
+    Write(test::EventLines(kSixOnMay10) +
+          test::EventLine({2461171, 5, 10, 2026, 7, "06:00 Swim", "", "1", "Once"}));
+    day = EventsOfDay(tables, 5, 10, 2026);
+    EXPECT_EQ(day.lists.more, 0);
+    EXPECT_EQ(day.lists.titles[3], "19:00 Concert");
+}
+
+TEST_F(WholeDayTest, ScheduledEventsCountOnTheDaysTheyFallOn) {
+    std::vector<test::LineFields> four(kSixOnMay10.begin(), kSixOnMay10.begin() + 4);
+    four[3].notify = "Once";  // no weekly choir among them
+    std::string camp = test::EventLine({2461169, 5, 8, 2026, 5, "Camp", "", "1", "Weekly"});
+    camp.insert(camp.size() - 3, "end=20260510\xAD");
+    std::string skipped = test::EventLine({2461164, 5, 3, 2026, 6, "Club", "", "1", "Weekly"});
+    skipped.insert(skipped.size() - 3, "skip=20260510\xAD");
+    Write(test::EventLine({2461169, 5, 8, 2026, 7, "Early", "", "1", "Once"}) + camp + skipped +
+          test::EventLines(four));
+    calendar::ExpandOccurrences(tables, directory, 2026);
+    const DayEvents day = EventsOfDay(tables, 5, 10, 2026);
+    EXPECT_EQ(day.lists.more, 1);  // the camp's third day and the four; not the club
+    EXPECT_EQ(Titles(day), (std::vector<std::string>{"Camp", "Ann", "12:00 Lunch", "18:00 Choir"}));
+    const DayEvents next = EventsOfDay(tables, 5, 17, 2026);
+    EXPECT_EQ(Titles(next), (std::vector<std::string>{"Camp", "Club", "", ""}));
 }
 
 }  // namespace

@@ -853,6 +853,28 @@ TEST_F(EventEditorTest, F8HintIsBrightOnARepeatingEventsRowAndTheHelpListsF8) {
               " [F8]=Delete this date only, of a repeating event ");
 }
 
+TEST_F(EventEditorTest, OnADayOfSixEventsEachRowEditsItsOwnAndAFifthIsStillRefused) {
+    const std::vector<test::LineFields> six = {
+        {2461171, 5, 10, 2026, 1, "19:00 Concert", "Soiree", "1", "Once"},
+        {2461171, 5, 10, 2026, 2, "Ann", "Birthday", "7", "Yearly"},
+        {2461171, 5, 10, 2026, 3, "12:00 Lunch", "Work", "1", "Once"},
+        {2461171, 5, 10, 2026, 4, "18:00 Choir", "Misc.", "1", "Weekly"},
+        {2461171, 5, 10, 2026, 5, "07:00 Run", "Personal", "1", "Once"},
+        {2461171, 5, 10, 2026, 6, "Mother's day", "Holiday", "1", "Yearly"},
+    };
+    Start(test::EventLines(six));
+    EXPECT_EQ(RowBytes(platform.Screen(), 24, 37, 9), " +2 more ");
+    LastInputTyped('X');  // no free row: the letter goes nowhere
+    Push(platform, {Key::Down(), Key::Down(), Key::Home()});
+    platform.PushText("06");  // the run, which the table has no slot for, to 06:00
+    Push(platform, {Key::F(10)});
+    Edit();
+    std::vector<test::LineFields> expected = six;
+    expected[4].title = "06:00 Run";
+    EXPECT_EQ(EventFile(), test::EventLines(expected));
+    EXPECT_EQ(Value(1), "Ann");
+}
+
 TEST_F(EventEditorTest, DeletingTheOnlyEventLeavesNoEventFile) {
     Start(kMay10Ann);
     LastInputEnter();

@@ -91,5 +91,24 @@ TEST(EventPanelDisplay, RedrawAllRepaintsTheScreenAndTheMenuBox) {
     EXPECT_EQ(test::RowText(screen, 18, 9, 39), "for: Tuesday, October 25, 1994 ");
 }
 
+TEST(EventPanelDisplay, ADayOfMoreEventsThanRowsSaysHowManyMore) {
+    HeadlessPlatform platform;
+    calendar::ScreenContext ctx;
+    calendar::InitScreen(ctx, platform);
+    ctx.month = 5;
+    ctx.day = 10;
+    ctx.year = 2026;
+    EventPanelState state;
+    DayEventLists lists;
+    lists.more = 2;
+    ShowEventPanel(ctx, state, lists, false);
+    EXPECT_EQ(test::RowText(platform.Screen(), 23, 36, 44), " +2 more ");
+    EXPECT_EQ(test::AttributeAt(platform.Screen(), 23, 37), 0x70);
+    EXPECT_EQ(test::CharacterAt(platform.Screen(), 23, 45), 0xC1);
+    lists.more = 0;
+    ShowEventPanel(ctx, state, lists, false);
+    EXPECT_EQ(test::RowText(platform.Screen(), 23, 36, 44), "─────────");
+}
+
 }  // namespace
 }  // namespace tallimo::editing

@@ -12,6 +12,18 @@
 
 namespace tallimo::calendar {
 
+// Looked for without splitting the extras, since every placed event is asked.
+bool HasRuleItem(std::string_view extras) {
+    constexpr std::string_view kRule = "rule=";
+    for (std::size_t at = extras.find(kRule); at != std::string_view::npos;
+         at = extras.find(kRule, at + 1)) {
+        if (at == 0 || extras[at - 1] == kDetailSeparator) {
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 constexpr int kYearsInWindow = kHighestYearOffset - kLowestYearOffset + 1;
@@ -28,19 +40,6 @@ std::optional<std::size_t> DayCell(int baseYear, int month, int day, int year) {
     }
     return static_cast<std::size_t>(((offset - kLowestYearOffset) * 12 + (month - 1)) * 31 +
                                     (day - 1));
-}
-
-// An item rule= among the extras; looked for without splitting them, since every placed
-// event is asked.
-bool HasRuleItem(std::string_view extras) {
-    constexpr std::string_view kRule = "rule=";
-    for (std::size_t at = extras.find(kRule); at != std::string_view::npos;
-         at = extras.find(kRule, at + 1)) {
-        if (at == 0 || extras[at - 1] == kDetailSeparator) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Places the occurrences of one event; the event gets its entry with its first occurrence.
@@ -117,8 +116,9 @@ bool AllItsDaysAreFull(const OccurrenceTables& tables, const EventLineView& reco
 
 // An event whose extras change its dates: each of its occurrences from `first` to `last`,
 // on each of its days there.
-void PlaceScheduled(Placer& placer, const EventLineView& record, std::int32_t first,
-                    std::int32_t last) {
+template <typename OnDate>
+void ForEachScheduledDay(const EventLineView& record, std::int32_t first, std::int32_t last,
+                         OnDate onDate) {
     std::optional<core::ScheduledWalk> walk = core::ScheduledWalkOf(
         record.notifyKind, record.year, record.month, record.day, record.extras);
     if (!walk) {
@@ -128,17 +128,27 @@ void PlaceScheduled(Placer& placer, const EventLineView& record, std::int32_t fi
     for (auto serial = walk->Next(); serial && *serial <= last; serial = walk->Next()) {
         for (std::int32_t day = std::max(*serial, first);
              day < *serial + walk->Days() && day <= last; ++day) {
-            const CivilDate date = DateFromSerial(day);
-            placer.Place(date.month, date.day, date.year);
+            onDate(DateFromSerial(day));
         }
     }
+}
+
+void PlaceScheduled(Placer& placer, const EventLineView& record, std::int32_t first,
+                    std::int32_t last) {
+    ForEachScheduledDay(record, first, last, [&](const CivilDate& date) {
+        placer.Place(date.month, date.day, date.year);
+    });
+}
+
+bool IsScheduled(const EventLineView& record) {
+    return !record.extras.empty() && core::HasScheduleItems(record.extras);
 }
 
 // Places the rule's dates in the window. A start whose year lies outside the serial years (a
 // year written with two digits among them: the calendar takes the year as written) has none.
 void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLineView& record,
                    int firstYear, int lastYear) {
-    if (!record.extras.empty() && core::HasScheduleItems(record.extras)) {
+    if (IsScheduled(record)) {
         PlaceScheduled(placer, record, SerialOfDate(std::max(firstYear, kFirstSerialYear), 1, 1),
                        SerialOfDate(std::min(lastYear, kLastSerialYear), 12, 31));
         return;
@@ -155,25 +165,40 @@ void PlaceInWindow(const OccurrenceTables& tables, Placer& placer, const EventLi
         });
 }
 
-// The same for one month of the window only: the first month view waits for this on every
-// start.
-void PlaceInMonth(const OccurrenceTables& tables, Placer& placer, const EventLineView& record,
-                  int year, int month) {
-    if (!record.extras.empty() && core::HasScheduleItems(record.extras)) {
+// The days of one month on which the event falls, as the window's placing finds them.
+template <typename OnDay>
+void ForEachDayInMonth(const EventLineView& record, int year, int month, OnDay onDay) {
+    if (IsScheduled(record)) {
         if (year >= kFirstSerialYear && year <= kLastSerialYear) {
-            PlaceScheduled(placer, record, SerialOfDate(year, month, 1),
-                           SerialOfDate(year, month, DaysInMonth(year, Month{month})));
+            ForEachScheduledDay(record, SerialOfDate(year, month, 1),
+                                SerialOfDate(year, month, DaysInMonth(year, Month{month})),
+                                [&](const CivilDate& date) { onDay(date.day); });
         }
-        return;
-    }
-    if (AllItsDaysAreFull(tables, record)) {
         return;
     }
     core::ForEachOccurrenceInMonth(
         record.notifyKind, {record.year, record.month, record.day}, year,
-        month, [&](core::WalkDate date) __attribute__((always_inline)) {
-            placer.Place(date.month, date.day, date.year);
-        });
+        month, [&](core::WalkDate date) __attribute__((always_inline)) { onDay(date.day); });
+}
+
+// The event falls on the day, as the placing finds it.
+bool FallsOn(const EventLineView& record, const CivilDate& date) {
+    bool falls = false;
+    ForEachDayInMonth(record, date.year, date.month,
+                      [&](int day) { falls = falls || day == date.day; });
+    return falls;
+}
+
+// The same for one month of the window only: the first month view waits for this on every
+// start.
+void PlaceInMonth(const OccurrenceTables& tables, Placer& placer, const EventLineView& record,
+                  int year, int month) {
+    if (!IsScheduled(record) && AllItsDaysAreFull(tables, record)) {
+        return;
+    }
+    ForEachDayInMonth(
+        record, year,
+        month, [&](int day) __attribute__((always_inline)) { placer.Place(month, day, year); });
 }
 
 }  // namespace
@@ -244,6 +269,8 @@ void ClearTables(OccurrenceTables& tables, int baseYear) {
     tables.eventKinds.assign(1, NotifyKind::Once);
     tables.eventHasRule.assign(1, 0);
     tables.source = core::EventFileSnapshot{};
+    tables.dataDirectory.clear();
+    tables.wholeDay = {};
 }
 
 void PlaceEvent(OccurrenceTables& tables, const EventRecord& record) {
@@ -281,8 +308,36 @@ constexpr std::uint64_t kFirstMonthEarlyBytes = 128 * 1024;
 
 }  // namespace
 
+const std::vector<EventRecord>* WholeDayOf(const OccurrenceTables& tables, int month, int day,
+                                           int year) {
+    OccurrenceTables::WholeDay& whole = tables.wholeDay;
+    if (whole.read && whole.date == CivilDate{year, month, day}) {
+        return &whole.events;
+    }
+    if (!tables.source.exists || tables.dataDirectory.empty() ||
+        !DayCell(tables.baseYear, month, day, year)) {
+        return nullptr;
+    }
+    std::vector<EventRecord> events;
+    const CivilDate date{year, month, day};
+    core::EventFileReading reading;
+    reading.snapshot = true;
+    reading.onEvent = [&](std::size_t, const EventLineView& view) {
+        if (FallsOn(view, date)) {
+            events.push_back(view.ToRecord());
+        }
+    };
+    const Result<core::EventFile> file = core::ReadEventFile(tables.dataDirectory, reading);
+    if (!file || file->source != tables.source) {
+        return nullptr;
+    }
+    whole = {true, date, std::move(events)};
+    return &whole.events;
+}
+
 ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
-                                  int baseYear, const FirstMonth* first) {
+                                  int baseYear, const FirstMonth* first,
+                                  std::optional<CivilDate> wholeDay) {
     ClearTables(tables, baseYear);
     ExpansionReport report;
     // A small file's bytes are kept: its month is placed as it is read, and the whole window
@@ -297,11 +352,15 @@ ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& d
         };
     }
     // Line by line: only the texts of events the window shows are copied.
+    std::vector<EventRecord> dayEvents;
     reading.onEvent = [&](std::size_t, const EventLineView& view) {
         if (monthFirst) {
             PlaceEventInMonth(tables, view, first->year, first->month);
         } else {
             PlaceEvent(tables, view);
+        }
+        if (wholeDay && FallsOn(view, *wholeDay)) {
+            dayEvents.push_back(view.ToRecord());
         }
     };
     const Result<core::EventFile> file = core::ReadEventFile(dataDirectory, reading);
@@ -326,6 +385,10 @@ ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& d
             [](const SkippedLine&) {});
     }
     tables.source = file->source;
+    tables.dataDirectory = dataDirectory;
+    if (wholeDay) {
+        tables.wholeDay = {true, *wholeDay, std::move(dayEvents)};
+    }
     return report;
 }
 

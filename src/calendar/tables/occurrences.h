@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,15 @@ struct OccurrenceTables {
     // its notify kind replaces.
     std::vector<std::uint8_t> eventHasRule;
     core::EventFileSnapshot source;  // what the tables were built from, for a later save
+    std::string dataDirectory;       // where that file is
+    // The whole of the last full day asked for (WholeDayOf), kept until the tables are
+    // filled again.
+    struct WholeDay {
+        bool read = false;
+        CivilDate date;
+        std::vector<EventRecord> events;
+    };
+    mutable WholeDay wholeDay;
     // Free slots on the window's days.
     int freeCalendarDaySlots = 0;
     // Kept for placing, so that full days are passed over without a look at their slots:
@@ -155,6 +165,16 @@ void PlaceEvent(OccurrenceTables& tables, const EventLineView& record);
 // placing leaves them, since a day's slots go to its events in file order.
 void PlaceEventInMonth(OccurrenceTables& tables, const EventLineView& record, int year, int month);
 
+// Whether the extras hold a rule= item.
+bool HasRuleItem(std::string_view extras);
+
+// Every event that falls on one day, in file order, by the rule the tables are placed by:
+// the whole of a day whose four slots are taken, read from the file the tables were built
+// from. Nothing while the first month is placed alone, when the file cannot be read or when
+// it is no longer the file the tables were built from.
+const std::vector<EventRecord>* WholeDayOf(const OccurrenceTables& tables, int month, int day,
+                                           int year);
+
 // Outcome of reading the event file.
 struct ExpansionReport {
     bool fileFound = false;
@@ -176,8 +196,11 @@ struct FirstMonth {
 // Clears the tables and refills them from dataDirectory + "Tal_Evnt.dat" (name matched
 // without regard to case), read once. A missing file leaves them empty. dataDirectory ends
 // with "/" (or is empty for the current directory).
+// With `wholeDay`, every event of that day is kept on the way, for WholeDayOf, which then
+// reads nothing more for it (the day the month view shows next).
 ExpansionReport ExpandOccurrences(OccurrenceTables& tables, const std::string& dataDirectory,
-                                  int baseYear, const FirstMonth* first = nullptr);
+                                  int baseYear, const FirstMonth* first = nullptr,
+                                  std::optional<CivilDate> wholeDay = std::nullopt);
 
 // The message shown once when core::RecoverInterruptedSave completed an interrupted save.
 inline constexpr std::string_view kRecoveredSaveMessage =
