@@ -522,7 +522,8 @@ class Editor {
         auto entries = BuildPendingEntries(panel_.values, stored_, ctx_.month, ctx_.day, ctx_.year);
         for (PendingEntry& entry : entries) {
             if (!entry.isNew && entry.stored.entry == stored.entry) {
-                const CivilDate date{ctx_.year, ctx_.month, ctx_.day};
+                const CivilDate date =
+                    OccurrenceStartOn(*record, CivilDate{ctx_.year, ctx_.month, ctx_.day});
                 SetDetailItem(
                     entry.items, "skip",
                     SkipListWith(DetailItemValue(record->extras, "skip").value_or(""), date));

@@ -6,6 +6,7 @@
 #include "common/dates.h"
 #include "common/event_file.h"
 #include "core/event_move.h"
+#include "core/event_schedule.h"
 #include "editing/day_events.h"
 
 namespace tallimo::editing {
@@ -95,6 +96,23 @@ std::optional<std::string> NotifyWordOf(std::string_view typed) {
 
 bool Repeats(const StoredEvent& stored) {
     return stored.Exists() && (stored.kind != NotifyKind::Once || stored.hasRule);
+}
+
+CivilDate OccurrenceStartOn(const EventRecord& record, const CivilDate& date) {
+    auto walk = core::ScheduledWalkOf(record.notifyKind, record.year, record.month, record.day,
+                                      record.extras);
+    if (!walk || walk->Days() <= 1 || date.year < kFirstSerialYear || date.year > kLastSerialYear) {
+        return date;
+    }
+    const std::int32_t shown = SerialOfDate(date.year, date.month, date.day);
+    walk->SkipBefore(shown - walk->Days());
+    std::optional<std::int32_t> began;
+    for (auto serial = walk->Next(); serial && *serial <= shown; serial = walk->Next()) {
+        if (shown < *serial + walk->Days()) {
+            began = *serial;
+        }
+    }
+    return began ? DateFromSerial(*began) : date;
 }
 
 std::string SkipListWith(std::string_view skipList, const CivilDate& date) {

@@ -62,6 +62,10 @@ struct PendingEntry {
 // Whether the stored event has dates beyond its start: a kind other than Once, or a rule.
 bool Repeats(const StoredEvent& stored);
 
+// The first day of the event's occurrence that shows on `date`: the date itself, or for an
+// event over several days (end=) the day that occurrence began, which is the date skip= names.
+CivilDate OccurrenceStartOn(const EventRecord& record, const CivilDate& date);
+
 // The value of a skip= item with `date` among its dates (YYYYMMDD, in date order, each once).
 std::string SkipListWith(std::string_view skipList, const CivilDate& date);
 

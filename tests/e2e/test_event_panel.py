@@ -153,6 +153,51 @@ class EventPanel(unittest.TestCase):
                       b'skip=20260524\xadx-other=kept\xad"\r\n', saved)
         self.assertNotIn(b"rule=", saved)
 
+    def test_f8_skips_one_date_of_a_repeating_event(self):
+        # A weekly choir from Sunday 3 May; a one-time dentist on the 12th.
+        self.write_events([
+            line(5, 3, 2026, 1, "18:00 Choir", "Misc.\u00a11\u00a1Weekly\u00a1id=choir\u00a1"),
+            line(5, 12, 2026, 2, "10:30 Dentist", "Personal\u00a11\u00a1Once\u00a1id=dentist\u00a1"),
+        ])
+        with th.Terminal() as term:
+            self.start(term)
+            term.send_keys("Enter")
+            rows = term.wait_for("<F8=Delete This Date Only>")
+            self.assertEqual(rows[23][2:28], "<F8=Delete This Date Only>")
+            term.send_keys("F8")
+            term.wait_until(lambda r: "<F10=Save>" not in r[24], what="editor left")
+            term.wait_until(lambda r: "Choir" not in r[19], what="the choir gone from the 10th")
+            # Off the 10th, it is drawn as a day without events; the 17th still has the choir.
+            term.send_keys("Right")
+            term.wait_for("for: Monday, May 11, 2026")
+            term.wait_stable()
+            cells = term.cells()
+            row, column = day_cell(10)
+            self.assertEqual((cells[row][column].fg, cells[row][column].bg), (0, 3))
+            row, column = day_cell(17)
+            self.assertEqual((cells[row][column].fg, cells[row][column].bg), (1, 3))
+            row, column = day_cell(3)
+            self.assertEqual((cells[row][column].fg, cells[row][column].bg), (1, 3))
+
+            # A one-time event has no date to skip: the tone and a message, nothing saved.
+            term.send_keys("Right")
+            term.wait_for("for: Tuesday, May 12, 2026")
+            before = self.read_events()
+            term.send_keys("Enter")
+            term.wait_for("<F10=Save>")
+            term.send_keys("F8")
+            rows = term.wait_for("A one-time event has no other dates: F4 deletes it.")
+            self.assertIn("<Ok>", rows[24])
+            term.send_keys("Enter")
+            term.wait_for("<F10=Save>")
+            term.send_keys("Escape")
+            term.wait_until(lambda r: "<F10=Save>" not in r[24], what="editor left")
+            self.assertEqual(self.read_events(), before)
+            self.quit(term)
+        saved = self.read_events()
+        self.assertIn(b'"18:00 Choir","Misc.\xad1\xadWeekly\xadid=choir\xadskip=20260510\xad"'
+                      b'\r\n', saved)
+
 
 if __name__ == "__main__":
     th.run_tests(globals(), {"--tal-cal": "TAL_CAL"}, needs_faketime=True)

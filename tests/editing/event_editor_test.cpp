@@ -789,6 +789,28 @@ TEST_F(EventEditorTest, F8AddsTheShownDateToTheSkippedDatesOfARepeatingEvent) {
     }
 }
 
+TEST_F(EventEditorTest, F8OnTheLastDayOfAWeekendEventSkipsThatWholeWeekend) {
+    std::string camp = test::EventLine({2461169, 5, 8, 2026, 1, "Camp", "Misc.", "1", "Weekly"});
+    camp.insert(camp.size() - 3,
+                "id=camp\xAD"
+                "end=20260510\xAD");
+    Start(camp);
+    ASSERT_EQ(Value(1), "Camp");  // Sunday 10 May, the third day of the first weekend
+    LastInputEnter();
+    Push(platform, {Key::F(8)});
+    Edit();
+    EXPECT_NE(RawEventFile().find("id=camp\xAD"
+                                  "end=20260510\xAD"
+                                  "skip=20260508\xAD"),
+              std::string::npos)
+        << RawEventFile();
+    for (int day = 8; day <= 10; ++day) {
+        EXPECT_FALSE(tables.HasEvents(5, day, 2026)) << day;
+    }
+    EXPECT_TRUE(tables.HasEvents(5, 15, 2026));
+    EXPECT_TRUE(tables.HasEvents(5, 17, 2026));
+}
+
 TEST_F(EventEditorTest, F8SavesTheOtherRowsAlongAndItsHintClickActsAsF8) {
     Start(ChoirLine("18:00 Choir", "Misc.", "1", "Weekly", "id=choir\xAD") + kMay10Lunch);
     LastInputEnter();

@@ -224,6 +224,39 @@ TEST(SkipListTest, TheDateJoinsTheSkippedDatesInDateOrderOnce) {
     EXPECT_EQ(SkipListWith("", CivilDate{1999, 1, 2}), "19990102");
 }
 
+TEST(SkipListTest, AnEventOverSeveralDaysSkipsTheFirstDayOfTheOccurrenceShown) {
+    struct Case {
+        const char* name;
+        test::LineFields fields;
+        std::string items;
+        CivilDate shown;
+        CivilDate skipped;
+    };
+    // A weekly Friday to Sunday from Friday 8 May 2026, once a weekend from 8 May, a plain
+    // weekly event and one every second week over two days.
+    const test::LineFields weekly{2461169, 5, 8, 2026, 1, "Camp", "", "1", "Weekly"};
+    const test::LineFields once{2461169, 5, 8, 2026, 1, "Fair", "", "1", "Once"};
+    const std::vector<Case> cases = {
+        {"its Sunday", weekly, "end=20260510\xAD", {2026, 5, 17}, {2026, 5, 15}},
+        {"its Saturday", weekly, "end=20260510\xAD", {2026, 5, 16}, {2026, 5, 15}},
+        {"its Friday", weekly, "end=20260510\xAD", {2026, 5, 15}, {2026, 5, 15}},
+        {"once, its last day", once, "end=20260510\xAD", {2026, 5, 10}, {2026, 5, 8}},
+        {"one day each", weekly, "", {2026, 5, 15}, {2026, 5, 15}},
+        {"every second week",
+         weekly,
+         "rule=FREQ=WEEKLY;INTERVAL=2\xAD"
+         "end=20260509\xAD",
+         {2026, 5, 23},
+         {2026, 5, 22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventRecord record = test::EventOf(c.fields);
+        record.extras = c.items;
+        EXPECT_EQ(OccurrenceStartOn(record, c.shown), c.skipped);
+    }
+}
+
 TEST(EventRemoveTest, RemovesTheStoredEventAndRenumbers) {
     const std::string file = kMay9 + kMay10 + kMay11;
     EXPECT_EQ(*RemoveEventFromFile(file, Shown(file, 5, 10, 2026)),
