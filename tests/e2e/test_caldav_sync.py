@@ -3,7 +3,9 @@ Radicale (no authentication, a temporary storage folder) on 127.0.0.1 at a free 
 vdirsyncer between each machine's vdir and the server. Data directory A syncs to its vdir,
 vdirsyncer uploads, the second vdir downloads, data directory B syncs from it: B shows A's
 events in the calendar (in tmux) and in `tallimo agenda`; an event added in B's calendar
-reaches A; an event deleted in A's calendar disappears from B."""
+reaches A; an event deleted in A's calendar disappears from B; a repeating event made on the
+server keeps its rule and skipped date through the notice program, the calendar and an
+edit there."""
 
 import base64
 import http.client
@@ -289,6 +291,96 @@ class CalDavSync(unittest.TestCase):
         self.b.sync()
         self.assertEqual(self.b.events().count(b"Dentist at 9"), 1)
         self.assertIn(b"id=phone-dentist-1\xad", self.b.events())
+
+
+    def notice(self, machine, date, awaited):
+        """The notice program of `machine` in tmux on `date` at 09:00: the screen rows once
+        `awaited` is on them; then it is left with Alt+O."""
+        with th.Terminal() as term:
+            term.start([os.path.join(BIN_DIR, "Tal_Sys"), machine.data], env=machine.env(),
+                       faketime=f"{date} 09:00:00")
+            term.wait_for(awaited)
+            rows = term.wait_stable()
+            term.send_keys("M-o")
+            self.assertEqual(term.wait_for_exit(), 0)
+        return rows
+
+    def test_a_repeating_event_from_the_server_keeps_its_rule_and_skipped_date(self):
+        """A weekly event at 10:30, eight times with the second one skipped, created on the
+        server: synced here, the calendar and the notice program show it at its time and not
+        on its skipped date; its title edited in the panel reaches the server with its RRULE
+        and EXDATE as they were, and the other machine gets the same items. The time is the
+        title's start, as the event file keeps it (a DTSTART at a time of day is refused
+        until time zones come in)."""
+        item = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
+                "BEGIN:VEVENT\r\nUID:phone-yoga-1\r\nDTSTAMP:20261220T080000Z\r\n"
+                "DTSTART;VALUE=DATE:20270105\r\nSUMMARY:10:30 Yoga\r\n"
+                "RRULE:FREQ=WEEKLY;COUNT=8\r\nEXDATE;VALUE=DATE:20270112\r\n"
+                "LOCATION:Town hall\r\n"
+                "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Yoga\r\nTRIGGER:-P1D\r\n"
+                "END:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        status, _ = self.server.request("PUT", self.collection + "phone-yoga-1.ics", item,
+                                        {"Content-Type": "text/calendar"})
+        self.assertIn(status, (201, 204))
+        # Something else due on the skipped date's eve, so that the notice program has a
+        # window to show there.
+        with open(os.path.join(self.a.data, "Tal_Evnt.dat"), "wb") as f:
+            f.write(th.event_line(1, 12, 2027, 1, "Dentist", "None\u00a12\u00a1Once\u00a1"))
+        self.a.sync()
+        self.assertIn(b'"10:30 Yoga","None\xad2\xadWeekly\xadrule=FREQ=WEEKLY;COUNT=8\xad'
+                      b'skip=20270112\xadid=phone-yoga-1\xad"', self.a.events())
+
+        # The calendar: on its days, not on the skipped one.
+        screens = self.calendar(self.a, "2027-01-05", [
+            (("Right",) * 7, "for: Tuesday, January 12, 2027"),
+            (("Right",) * 7, "for: Tuesday, January 19, 2027"),
+        ])
+        panels = ["".join(rows[19:23]) for rows in screens]
+        self.assertIn("10:30 Yoga", panels[0])
+        self.assertNotIn("Yoga", panels[1])
+        self.assertIn("Dentist", panels[1])
+        self.assertIn("10:30 Yoga", panels[2])
+
+        # The notice program: at its time today, the skipped date passed over.
+        rows = self.notice(self.a, "2027-01-05", "This event happens TODAY at 10:30!")
+        self.assertIn("10:30 Yoga", "".join(rows[3:6]))
+        self.assertIn("Event: 1 of 1", rows[10])
+        rows = self.notice(self.a, "2027-01-11", "Event: 1 of 1")
+        self.assertIn("Dentist", "".join(rows[3:6]))
+        self.assertNotIn("Yoga", "\n".join(rows))
+        rows = self.notice(self.a, "2027-01-18",
+                           "This event will occur in 1 day on Tuesday, January 19, 2027 at")
+        self.assertIn("\u250210:30 ", rows[8])  # the sentence's end, on the next row
+
+        # A title edit in the panel, synced through: the rule and the skipped date stay.
+        self.calendar(self.a, "2027-01-05", [
+            (("Enter",), "<F10=Save>"),
+            (" club", "10:30 Yoga club"),
+            (("F10",), editor_left),
+        ])
+        self.a.sync()
+        items = self.server.items(self.collection)
+        self.assertIn("phone-yoga-1.ics", items)
+        self.assertEqual(len(items), 2)  # and the dentist's, from here
+        status, text = self.server.request("GET", self.collection + "phone-yoga-1.ics")
+        self.assertEqual(status, 200)
+        unfolded = text.replace("\r\n ", "")
+        for line in ("UID:phone-yoga-1", "SUMMARY:10:30 Yoga club", "RRULE:FREQ=WEEKLY;COUNT=8",
+                     "EXDATE;VALUE=DATE:20270112", "LOCATION:Town hall",
+                     "DTSTART;VALUE=DATE:20270105", "TRIGGER:-P1D"):
+            self.assertIn(line + "\r\n", unfolded)
+        self.assertEqual(unfolded.count("RRULE"), 1)
+        self.assertEqual(unfolded.count("EXDATE"), 1)
+        # The other machine gets the event with the same items.
+        self.b.sync()
+        self.assertIn(b'"10:30 Yoga club","None\xad2\xadWeekly\xad'
+                      b'rule=FREQ=WEEKLY;COUNT=8\xadskip=20270112\xadid=phone-yoga-1\xad"',
+                      self.b.events())
+        # And a second sync on each side finds nothing to do.
+        for machine in (self.a, self.b):
+            out = machine.tallimo("sync", "--vdir", machine.vdir, machine.data)
+            self.assertIn("here 0 added, 0 changed, 0 deleted; "
+                          "in the vdir 0 added, 0 changed, 0 deleted", out)
 
 
 if __name__ == "__main__":
