@@ -161,18 +161,30 @@ Result<EventRecord> MovedEvent(const EventRecord& event, std::int32_t days) {
     record.month = static_cast<std::int16_t>(moved.month);
     record.day = static_cast<std::int16_t>(moved.day);
     record.startDayNumber = JulianDayNumber(moved.year, moved.month, moved.day);
-    for (const std::string_view key : {"skip", "end", "rule"}) {
-        const std::optional<std::string> value = DetailItemValue(record.extras, key);
-        if (!value) {
-            continue;
+    // Each piece as it stands but the dates moved, so that no other byte changes (a line
+    // with two items of a key, which the format does not allow, keeps both).
+    const std::vector<DetailItem> pieces = DetailItems(event.extras);
+    std::string extras;
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        const DetailItem& piece = pieces[index];
+        std::string written = piece.key.empty()
+                                  ? std::string(piece.value)
+                                  : std::string(piece.key) + "=" + std::string(piece.value);
+        if (piece.key == "skip" || piece.key == "end" || piece.key == "rule") {
+            const std::string value = DecodeDetailValue(piece.value);
+            const std::string shifted = piece.key == "skip"  ? MovedDateList(value, days)
+                                        : piece.key == "end" ? MovedItemDate(value, days)
+                                                             : MovedRule(value, days);
+            if (shifted != value) {
+                written = std::string(piece.key) + "=" + EncodeDetailValue(shifted);
+            }
         }
-        const std::string shifted = key == "skip"  ? MovedDateList(*value, days)
-                                    : key == "end" ? MovedItemDate(*value, days)
-                                                   : MovedRule(*value, days);
-        if (shifted != *value) {
-            SetDetailItem(record.extras, key, shifted);
+        extras += written;
+        if (index + 1 < pieces.size() || event.extras.ends_with(kDetailSeparator)) {
+            extras += kDetailSeparator;
         }
     }
+    record.extras = std::move(extras);
     return record;
 }
 

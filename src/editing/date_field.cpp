@@ -145,7 +145,10 @@ std::string DateText(const CivilDate& date, DateFormat format) {
     if (format == DateFormat::Short) {
         month = month.substr(0, 3) + ".";
     }
-    return month + " " + std::to_string(date.day) + ", " + std::to_string(date.year);
+    // Four digits, as the field reads a year back: 56 is written 0056.
+    std::string year = std::to_string(date.year);
+    year.insert(0, year.size() < 4 ? 4 - year.size() : 0, '0');
+    return month + " " + std::to_string(date.day) + ", " + year;
 }
 
 Result<CivilDate> ParseTypedDate(std::string_view text, DateFormat format) {

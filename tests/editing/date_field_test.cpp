@@ -63,6 +63,7 @@ TEST(ParseTypedDateTest, ReadsTheOptionFormatAndIsoAndSaysWhyItRefuses) {
         // A weekday that is not the date's.
         {"Monday, March 5, 2027", kLong, {}, "March 5, 2027 is a Friday"},
         {"Mon, Mar. 5, 2027", kShort, {}, "Mar. 5, 2027 is a Friday"},
+        {"Monday, February 29, 0056", kLong, {}, "February 29, 0056 is a Tuesday"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"" +
