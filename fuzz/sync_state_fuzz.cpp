@@ -13,16 +13,9 @@ using fuzz_support::Check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tallimo::core;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // Every state read, of any form, is one a sync may write back (the pairs of a vdir it
+    // did not visit go back as they were read).
     const std::vector<SyncState> states = ParseSyncState(bytes).states;
-    // A pair read from the older format has no id until the next sync gives it one; the
-    // writer is only handed pairs that have one.
-    for (const SyncState& state : states) {
-        for (const SyncPair& pair : state.pairs) {
-            if (pair.id.empty()) {
-                return 0;
-            }
-        }
-    }
     const std::string written = FormatSyncState(states);
     const std::vector<SyncState> again = ParseSyncState(written).states;
     Check(again.size() == states.size());

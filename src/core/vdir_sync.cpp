@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/event_file.h"
 #include "common/number_text.h"
@@ -20,8 +22,11 @@
 namespace tallimo::core {
 namespace {
 
-constexpr const char* kOldStateHeader = "tallimo sync state 1";
-constexpr const char* kStateHeader = "tallimo sync state 2";
+// The forms of the state file: the first paired by date, title and kind; the second by id;
+// the third keeps each item's stamp as well, and a pair of the first form as it was read.
+constexpr std::string_view kStateHeaders[] = {"tallimo sync state 1", "tallimo sync state 2",
+                                              "tallimo sync state 3"};
+constexpr int kStateForm = 3;
 
 std::string Hex(std::string_view bytes) {
     static const char* digits = "0123456789abcdef";
@@ -100,13 +105,6 @@ std::string Quoted(const EventRecord& record) {
     return "\"" + Cp437ToUtf8(record.title) + "\"";
 }
 
-// An id or UID as a state file or an item name may hold it: printable, no tab.
-bool IsPlainText(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) >= 0x20 && c != '\x7f';
-    });
-}
-
 // An event of the event file as the sync sees it.
 struct Local {
     std::size_t line = 0;  // index among the file's records
@@ -121,9 +119,13 @@ struct Local {
     bool claimed = false;
 };
 
-// A file of the vdir as the sync sees it.
+// A file of the vdir as the sync sees it. One not read (unchanged since the last sync, as
+// its stamp says) is taken for what its pair says until the plan needs what it holds: its
+// UID and digest are the pair's, and it read as an event the file can hold.
 struct Remote {
     const VdirItem* item = nullptr;
+    bool loaded = false;
+    std::string loadedBytes;  // of an item read only when needed
     std::uint64_t digest = 0;
     std::optional<CalendarEntry> entry;
     std::string uid;       // also of an item that cannot be taken over
@@ -141,6 +143,7 @@ struct Outcome {
     std::optional<std::string> href;
     std::string uid;
     std::uint64_t remoteDigest = 0;
+    FileStamp itemStamp{};  // of the item as read, when it needs no reading next time
     std::optional<std::uint64_t> keptLocalDigest;  // a change here not yet taken over
     int dayOrder = 1;
 };
@@ -199,6 +202,11 @@ class Planner {
             local.dayOrder = ++perDay[{record.year, record.month, record.day}];
             local.digest = LocalDigest(record);
             local.refusal = ExportRefusalOf(record);
+            if (local.id.empty()) {
+                withoutId_.emplace(local.digest, i);
+            } else {
+                localById_.emplace(local.id, i);
+            }
             Outcome outcome;
             outcome.line = record;
             outcome.id = local.id;
@@ -208,56 +216,111 @@ class Planner {
     }
 
     void ReadRemotes() {
+        std::unordered_map<std::string_view, const SyncPair*> pairOfHref;
+        for (const SyncPair& pair : input_.pairs) {
+            pairOfHref.emplace(pair.href, &pair);
+        }
+        remotes_.reserve(input_.vdir.size());
         for (const VdirItem& item : input_.vdir) {
             usedHrefs_.insert(item.href);
             Remote remote;
             remote.item = &item;
-            remote.digest = ContentDigest(item.bytes);
-            auto contents = ReadCalendarText(item.bytes);
-            if (!contents) {
-                remote.problem = contents.Error();
-            } else if (!contents->refused.empty() && contents->entries.empty() &&
-                       contents->refused.size() == 1) {
-                const RefusedEntry& refused = contents->refused.front();
-                remote.uid = refused.uid;
-                remote.leftOut = refused.leftOut;
-                remote.problem = "\"" + refused.summary + "\" " + refused.reason;
-            } else if (contents->entries.size() != 1 || !contents->refused.empty()) {
-                remote.problem =
-                    "holds " + std::to_string(contents->entries.size() + contents->refused.size()) +
-                    " events, not one";
+            const auto pair = pairOfHref.find(item.href);
+            if (!item.read && pair != pairOfHref.end() && item.stamp.Known() &&
+                pair->second->itemStamp == item.stamp) {
+                remote.digest = pair->second->remoteDigest;
+                remote.uid = pair->second->uid;
             } else {
-                remote.entry = std::move(contents->entries.front());
-                remote.uid = remote.entry->uid;
-                // The id is the pair's to keep; the item's UID is in `uid`.
-                RemoveDetailItem(remote.entry->record.extras, kIdKey);
+                Load(remote);
             }
+            remoteByHref_.emplace(item.href, remotes_.size());
+            remoteUids_.insert(remote.uid);
             remotes_.push_back(std::move(remote));
         }
+    }
+
+    // What an item holds, read now if it was not.
+    Remote& Load(Remote& remote) {
+        if (remote.loaded) {
+            return remote;
+        }
+        remote.loaded = true;
+        std::string_view bytes = remote.item->bytes;
+        if (!remote.item->read) {
+            auto read = input_.readItem ? input_.readItem(*remote.item)
+                                        : Result<std::string>(Failure{"was not read"});
+            if (!read) {
+                if (plan_.readFailure.empty()) {
+                    plan_.readFailure = read.Error();
+                }
+                remote.problem = "cannot be read";
+                return remote;
+            }
+            remote.loadedBytes = std::move(*read);
+            bytes = remote.loadedBytes;
+        }
+        remote.digest = ContentDigest(bytes);
+        auto contents = ReadCalendarText(bytes);
+        if (!contents) {
+            remote.problem = contents.Error();
+        } else if (!contents->refused.empty() && contents->entries.empty() &&
+                   contents->refused.size() == 1) {
+            const RefusedEntry& refused = contents->refused.front();
+            remote.uid = refused.uid;
+            remote.leftOut = refused.leftOut;
+            remote.problem = "\"" + refused.summary + "\" " + refused.reason;
+        } else if (contents->entries.size() != 1 || !contents->refused.empty()) {
+            remote.problem = "holds " +
+                             std::to_string(contents->entries.size() + contents->refused.size()) +
+                             " events, not one";
+        } else {
+            remote.entry = std::move(contents->entries.front());
+            remote.uid = remote.entry->uid;
+            // The id is the pair's to keep; the item's UID is in `uid`.
+            RemoveDetailItem(remote.entry->record.extras, kIdKey);
+        }
+        return remote;
+    }
+
+    static std::string_view BytesOf(const Remote& remote) {
+        return remote.item->read ? std::string_view(remote.item->bytes)
+                                 : std::string_view(remote.loadedBytes);
+    }
+
+    // The item's stamp, to be kept with its pair: only of an item that reads as an event the
+    // file can hold, so that one that does not is read again, and said again, every time.
+    static FileStamp TrustedStamp(const Remote& remote) {
+        return !remote.loaded || (remote.entry && !remote.leftOut) ? remote.item->stamp
+                                                                   : FileStamp{};
     }
 
     // A pair of the first state file's form: its line by date, title, kind and place among
     // look-alikes, as that form paired them; a line without an id takes the item's UID.
     void FindIdOfOldPair(SyncPair& pair) {
-        for (Local& local : locals_) {
-            if (local.key == pair.oldKey && local.occurrence == pair.oldOccurrence) {
-                if (local.id.empty() && !UsedId(pair.uid)) {
-                    GiveId(local, pair.uid);
-                }
-                pair.id = local.id;
-                return;
+        if (byOldKey_.empty()) {
+            for (std::size_t i = 0; i < locals_.size(); ++i) {
+                byOldKey_.emplace(std::pair(locals_[i].key, locals_[i].occurrence), i);
             }
+        }
+        if (const auto found = byOldKey_.find(std::pair(pair.oldKey, pair.oldOccurrence));
+            found != byOldKey_.end()) {
+            Local& local = locals_[found->second];
+            if (local.id.empty() && !UsedId(pair.uid)) {
+                GiveId(local, pair.uid);
+            }
+            pair.id = local.id;
+            return;
         }
         // The line is gone: the pair stands for a deletion here, under a name no line has.
         pair.id = "\x01" + pair.href;
     }
 
-    bool UsedId(const std::string& id) const {
-        return std::any_of(locals_.begin(), locals_.end(),
-                           [&](const Local& local) { return local.id == id; });
-    }
+    bool UsedId(const std::string& id) const { return localById_.count(id) != 0; }
 
     void GiveId(Local& local, const std::string& id) {
+        if (local.line < lines_.size()) {
+            localById_.emplace(id, local.line);
+        }
         local.id = id;
         local.idGiven = true;
         outcomes_[local.line].id = id;
@@ -266,29 +329,30 @@ class Planner {
     }
 
     Local* FindLocal(const std::string& id) {
-        for (Local& local : locals_) {
-            if (!local.claimed && !local.id.empty() && local.id == id) {
-                return &local;
-            }
+        const auto found = id.empty() ? localById_.end() : localById_.find(id);
+        if (found == localById_.end()) {
+            return nullptr;
         }
-        return nullptr;
+        Local& local = locals_[found->second];
+        return !local.claimed && local.id == id ? &local : nullptr;
     }
 
     Remote* FindRemote(const std::string& href) {
-        for (Remote& remote : remotes_) {
-            if (!remote.claimed && remote.item->href == href) {
-                return &remote;
-            }
+        const auto found = remoteByHref_.find(href);
+        if (found == remoteByHref_.end()) {
+            return nullptr;
         }
-        return nullptr;
+        Remote& remote = remotes_[found->second];
+        return remote.claimed ? nullptr : &remote;
     }
 
     void Pair(const Local& local, const std::string& href, const std::string& uid,
-              std::uint64_t remoteDigest) {
+              std::uint64_t remoteDigest, FileStamp itemStamp) {
         Outcome& outcome = outcomes_[local.line];
         outcome.href = href;
         outcome.uid = uid;
         outcome.remoteDigest = remoteDigest;
+        outcome.itemStamp = itemStamp;
     }
 
     void Remove(const Local& local) { outcomes_[local.line].removed = true; }
@@ -306,7 +370,7 @@ class Planner {
             SetScheduleItems(line.extras, record.extras);
             outcome.line = std::move(line);
             outcome.changed = true;
-            Pair(local, remote.item->href, remote.uid, remote.digest);
+            Pair(local, remote.item->href, remote.uid, remote.digest, TrustedStamp(remote));
         } else {
             Remove(local);
             Add(remote, local.id, outcomes_[local.line].line.extras);
@@ -326,7 +390,9 @@ class Planner {
         outcome.href = remote.item->href;
         outcome.uid = remote.uid;
         outcome.remoteDigest = remote.digest;
+        outcome.itemStamp = TrustedStamp(remote);
         outcome.dayOrder = remote.entry->dayOrder;
+        addedIds_.insert(id);
         added_.push_back(std::move(outcome));
     }
 
@@ -338,17 +404,15 @@ class Planner {
         return NewEventId();
     }
 
-    bool AddedId(const std::string& id) const {
-        return std::any_of(added_.begin(), added_.end(),
-                           [&](const Outcome& outcome) { return outcome.id == id; });
-    }
+    bool AddedId(const std::string& id) const { return addedIds_.count(id) != 0; }
 
     void Write(const Local& local, const std::string& href, const std::string& uid,
                std::string_view previous) {
         CalendarEntry entry{outcomes_[local.line].line, uid, local.dayOrder};
         entry.record.extras = ScheduleItemsText(entry.record.extras);
         VdirItem item{href, ItemText(entry, input_.stamp, previous)};
-        Pair(local, href, uid, ContentDigest(item.bytes));
+        // Its stamp comes when it is written.
+        Pair(local, href, uid, ContentDigest(item.bytes), FileStamp{});
         plan_.writes.push_back(std::move(item));
     }
 
@@ -383,8 +447,10 @@ class Planner {
     // A line that lost its id (written by a program that knew no items) but reads as it
     // did at the last sync is still the pair's event.
     Local* FindUnchangedWithoutId(const SyncPair& pair) {
-        for (Local& local : locals_) {
-            if (!local.claimed && local.id.empty() && local.digest == pair.localDigest) {
+        const auto [first, last] = withoutId_.equal_range(pair.localDigest);
+        for (auto it = first; it != last; ++it) {
+            Local& local = locals_[it->second];
+            if (!local.claimed && local.id.empty()) {
                 GiveId(local, pair.id);
                 return &local;
             }
@@ -417,6 +483,7 @@ class Planner {
                 Upload(*local, "was changed here and deleted in the vdir: kept on both sides");
             }
         } else if (remote != nullptr) {
+            // (An item not read is unchanged and an event the file can hold.)
             if (remote->leftOut) {
                 // Its line left when the vdir cancelled it: the item is the server's to keep.
                 plan_.messages.push_back("not taken over: " + LeftOutAdvice(*remote));
@@ -439,9 +506,10 @@ class Planner {
     void FollowBoth(const SyncPair& pair, Local& local, Remote& remote, bool localChanged,
                     bool remoteChanged) {
         if (!localChanged && !remoteChanged && !remote.leftOut) {
-            Pair(local, pair.href, pair.uid, pair.remoteDigest);
+            Pair(local, pair.href, pair.uid, pair.remoteDigest, TrustedStamp(remote));
             return;
         }
+        Load(remote);
         if (remote.leftOut) {
             if (!localChanged) {
                 Remove(local);
@@ -467,7 +535,7 @@ class Planner {
                             "not synced: " + Quoted(local.record) + ": " + *local.refusal);
                 return;
             }
-            Write(local, pair.href, pair.uid, remote.item->bytes);
+            Write(local, pair.href, pair.uid, BytesOf(remote));
             ++plan_.changedThere;
             return;
         }
@@ -477,7 +545,7 @@ class Planner {
                 Replace(local, remote);
                 ++plan_.changedHere;
             } else {
-                Pair(local, pair.href, pair.uid, remote.digest);
+                Pair(local, pair.href, pair.uid, remote.digest, TrustedStamp(remote));
             }
             return;
         }
@@ -503,13 +571,14 @@ class Planner {
     // A change that cannot be taken over yet: the pair stays as it was, so the next sync
     // sees the change again and says so again.
     void KeepWaiting(const Local& local, const SyncPair& pair, std::string message) {
-        Pair(local, pair.href, pair.uid, pair.remoteDigest);
+        Pair(local, pair.href, pair.uid, pair.remoteDigest, FileStamp{});
         outcomes_[local.line].keptLocalDigest = pair.localDigest;
         plan_.messages.push_back(std::move(message));
     }
 
     void TakeNewRemote(Remote& remote) {
         remote.claimed = true;
+        Load(remote);
         // The same identity on both sides: one event, whatever its details.
         if (Local* local = remote.uid.empty() ? nullptr : FindLocal(remote.uid)) {
             local->claimed = true;
@@ -528,10 +597,15 @@ class Planner {
             return;
         }
         // An event already there that was never synced: paired by what it shows.
-        const EventKey key = KeyOf(remote.entry->record);
-        for (Local& candidate : locals_) {
-            if (candidate.claimed || candidate.refusal || !(candidate.key == key) ||
-                HasItem(candidate.id)) {
+        if (byKey_.empty()) {
+            for (std::size_t i = 0; i < locals_.size(); ++i) {
+                byKey_.emplace(locals_[i].key, i);
+            }
+        }
+        const auto [first, last] = byKey_.equal_range(KeyOf(remote.entry->record));
+        for (auto it = first; it != last; ++it) {
+            Local& candidate = locals_[it->second];
+            if (candidate.claimed || candidate.refusal || HasItem(candidate.id)) {
                 continue;
             }
             candidate.claimed = true;
@@ -548,21 +622,18 @@ class Planner {
     }
 
     // Whether a vdir item has the UID: such a line waits for its own item.
-    bool HasItem(const std::string& id) const {
-        return !id.empty() && std::any_of(remotes_.begin(), remotes_.end(),
-                                          [&](const Remote& r) { return r.uid == id; });
-    }
+    bool HasItem(const std::string& id) const { return !id.empty() && remoteUids_.count(id) != 0; }
 
     void PairNew(Local& local, const Remote& remote) {
         if (local.digest == LocalDigest(remote.entry->record)) {
-            Pair(local, remote.item->href, remote.uid, remote.digest);
+            Pair(local, remote.item->href, remote.uid, remote.digest, TrustedStamp(remote));
             return;
         }
         if (local.refusal) {
             plan_.messages.push_back("not synced: " + Quoted(local.record) + ": " + *local.refusal);
             return;
         }
-        Write(local, remote.item->href, remote.uid, remote.item->bytes);
+        Write(local, remote.item->href, remote.uid, BytesOf(remote));
         ++plan_.changedThere;
         plan_.messages.push_back(Quoted(local.record) +
                                  " was on both sides with different details: this side's "
@@ -637,6 +708,7 @@ class Planner {
                                            outcome.uid,
                                            outcome.keptLocalDigest.value_or(found->second),
                                            outcome.remoteDigest,
+                                           outcome.itemStamp,
                                            {},
                                            0});
         };
@@ -660,68 +732,114 @@ class Planner {
     std::vector<std::size_t> copies_;
     std::vector<Outcome> added_;
     std::set<std::string> usedHrefs_;
+    // Indexes of the above, so that a sync of many events costs no more than its reading.
+    std::unordered_map<std::string, std::size_t> localById_;          // into locals_
+    std::unordered_multimap<std::uint64_t, std::size_t> withoutId_;   // by digest
+    std::multimap<EventKey, std::size_t> byKey_;                      // built when first needed
+    std::map<std::pair<EventKey, int>, std::size_t> byOldKey_;        // likewise
+    std::unordered_map<std::string_view, std::size_t> remoteByHref_;  // into remotes_
+    std::unordered_set<std::string> remoteUids_;
+    std::unordered_set<std::string> addedIds_;
     SyncPlan plan_;
 };
 
-// A pair line of either form, or why it does not read.
-Result<SyncPair> ParsePairLine(const std::vector<std::string_view>& fields, bool oldForm) {
+std::optional<std::uint64_t> ParseCount(std::string_view text) {
+    if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0')) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+// A pair of the first form: it names its line by date, title, kind and place among
+// look-alikes, and has no id.
+Result<SyncPair> ParseOldPair(const std::vector<std::string_view>& fields) {
+    if (fields.size() != 11) {
+        return Failure{"a pair has " + std::to_string(fields.size()) + " fields, not 11"};
+    }
     SyncPair pair;
-    if (oldForm) {
-        if (fields.size() != 11) {
-            return Failure{"a pair has " + std::to_string(fields.size()) + " fields, not 11"};
-        }
-        const auto href = Unhex(fields[1]);
-        const auto uid = Unhex(fields[2]);
-        const auto title = Unhex(fields[7]);
-        const auto year = ParseWholeNumber(fields[3]);
-        const auto month = ParseWholeNumber(fields[4]);
-        const auto day = ParseWholeNumber(fields[5]);
-        const auto kind = ParseWholeNumber(fields[6]);
-        const auto occurrence = ParseWholeNumber(fields[8]);
-        const auto local = ParseDigest(fields[9]);
-        const auto remote = ParseDigest(fields[10]);
-        if (!href || !uid || !title || !local || !remote) {
-            return Failure{"a pair has a field that does not read"};
-        }
-        if (!year || !month || !day || !kind || !occurrence || *month < 1 || *month > 12 ||
-            *day < 1 || *day > 31 || *kind < 0 || *kind > 3 || *occurrence < 1 || *year < 0 ||
-            *year > 9999) {
-            return Failure{"a pair has a date, kind or count out of range"};
-        }
-        pair.href = *href;
-        pair.uid = *uid;
-        pair.oldKey = EventKey{static_cast<int>(*year), static_cast<int>(*month),
-                               static_cast<int>(*day), *title, static_cast<NotifyKind>(*kind)};
-        pair.oldOccurrence = static_cast<int>(*occurrence);
-        pair.localDigest = *local;
-        pair.remoteDigest = *remote;
-    } else {
-        if (fields.size() != 6) {
-            return Failure{"a pair has " + std::to_string(fields.size()) + " fields, not 6"};
-        }
-        const auto id = Unhex(fields[1]);
-        const auto href = Unhex(fields[2]);
-        const auto uid = Unhex(fields[3]);
-        const auto local = ParseDigest(fields[4]);
-        const auto remote = ParseDigest(fields[5]);
-        if (!id || !href || !uid || !local || !remote) {
-            return Failure{"a pair has a field that does not read"};
-        }
-        if (!IsPlainText(*id)) {
-            return Failure{"a pair has no id"};
-        }
-        pair.id = *id;
-        pair.href = *href;
-        pair.uid = *uid;
-        pair.localDigest = *local;
-        pair.remoteDigest = *remote;
+    const auto href = Unhex(fields[1]);
+    const auto uid = Unhex(fields[2]);
+    const auto title = Unhex(fields[7]);
+    const auto year = ParseWholeNumber(fields[3]);
+    const auto month = ParseWholeNumber(fields[4]);
+    const auto day = ParseWholeNumber(fields[5]);
+    const auto kind = ParseWholeNumber(fields[6]);
+    const auto occurrence = ParseWholeNumber(fields[8]);
+    const auto local = ParseDigest(fields[9]);
+    const auto remote = ParseDigest(fields[10]);
+    if (!href || !uid || !title || !local || !remote) {
+        return Failure{"a pair has a field that does not read"};
     }
-    if (!IsItemName(pair.href) || pair.href.find('/') != std::string::npos ||
-        !IsPlainText(pair.href)) {
+    if (!year || !month || !day || !kind || !occurrence || *month < 1 || *month > 12 || *day < 1 ||
+        *day > 31 || *kind < 0 || *kind > 3 || *occurrence < 1 || *year < 0 || *year > 9999) {
+        return Failure{"a pair has a date, kind or count out of range"};
+    }
+    pair.href = *href;
+    pair.uid = *uid;
+    pair.oldKey = EventKey{static_cast<int>(*year), static_cast<int>(*month),
+                           static_cast<int>(*day), *title, static_cast<NotifyKind>(*kind)};
+    pair.oldOccurrence = static_cast<int>(*occurrence);
+    pair.localDigest = *local;
+    pair.remoteDigest = *remote;
+    return pair;
+}
+
+// A pair of the second form, or of the third with the item's stamp after the digests.
+Result<SyncPair> ParsePair(const std::vector<std::string_view>& fields, int form) {
+    const std::size_t count = form == 2 ? 6 : 9;
+    if (fields.size() != count) {
+        return Failure{"a pair has " + std::to_string(fields.size()) + " fields, not " +
+                       std::to_string(count)};
+    }
+    SyncPair pair;
+    const auto id = Unhex(fields[1]);
+    const auto href = Unhex(fields[2]);
+    const auto uid = Unhex(fields[3]);
+    const auto local = ParseDigest(fields[4]);
+    const auto remote = ParseDigest(fields[5]);
+    if (!id || !href || !uid || !local || !remote) {
+        return Failure{"a pair has a field that does not read"};
+    }
+    if (id->empty()) {
+        return Failure{"a pair has no id"};
+    }
+    if (form > 2) {
+        // The modification time may lie before 1970.
+        const bool before = fields[7].starts_with('-') && fields[7] != "-0";
+        const auto size = ParseCount(fields[6]);
+        const auto modified = ParseCount(fields[7].substr(before ? 1 : 0));
+        const auto inode = ParseCount(fields[8]);
+        if (!size || !modified || !inode || *modified > static_cast<std::uint64_t>(INT64_MAX)) {
+            return Failure{"a pair has a stamp that does not read"};
+        }
+        const auto magnitude = static_cast<std::int64_t>(*modified);
+        pair.itemStamp = FileStamp{*size, before ? -magnitude : magnitude, *inode};
+    }
+    pair.id = *id;
+    pair.href = *href;
+    pair.uid = *uid;
+    pair.localDigest = *local;
+    pair.remoteDigest = *remote;
+    return pair;
+}
+
+Result<SyncPair> ParsePairLine(const std::vector<std::string_view>& fields, int form) {
+    const bool old = form == 1 || fields[0] == "oldpair";
+    auto pair = old ? ParseOldPair(fields) : ParsePair(fields, form);
+    if (!pair) {
+        return pair;
+    }
+    // Any name the listing gave, but never one that leads out of the vdir.
+    if (!IsItemName(pair->href) ||
+        pair->href.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
         return Failure{"a pair names no item"};
-    }
-    if (!IsPlainText(pair.uid)) {
-        return Failure{"a pair has no UID"};
     }
     return pair;
 }
@@ -745,10 +863,13 @@ std::string ItemNameOfUid(const std::string& uid) {
     return "uid-" + DigestText(ContentDigest(uid)) + ".ics";
 }
 
-Result<std::string> ReadVdirItem(const std::string& path) {
+Result<std::string> ReadVdirItem(const std::string& path, FileStamp* stamp) {
     auto file = ReadableFile::Open(path);
     if (!file) {
         return file.GetFailure();
+    }
+    if (stamp != nullptr) {
+        *stamp = file->Stamp();
     }
     // One byte past the bound is enough for the reading to refuse the item as too large.
     std::string bytes(std::min<std::uint64_t>(file->Size(), kItemByteLimit) + 1, '\0');
@@ -773,7 +894,7 @@ Result<std::string> ReadVdirItem(const std::string& path) {
     return bytes;
 }
 
-Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir) {
+Result<std::vector<VdirItem>> ListVdir(const std::string& vdir) {
     std::error_code error;
     if (!std::filesystem::is_directory(vdir, error)) {
         return Failure{"the vdir " + MessageText(vdir) + " is not a folder"};
@@ -781,16 +902,16 @@ Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir) {
     std::vector<VdirItem> items;
     for (std::filesystem::directory_iterator it(vdir, error), end; !error && it != end;
          it.increment(error)) {
-        const std::string name = it->path().filename().string();
+        std::string name = it->path().filename().string();
         if (!IsItemName(name) || !it->is_regular_file(error)) {
             continue;
         }
-        auto bytes = ReadVdirItem(it->path().string());
-        if (!bytes) {
+        auto stamp = StampOfFile(it->path().string());
+        if (!stamp) {
             // An item that cannot be read must not pass for one that was deleted.
-            return bytes.GetFailure();
+            return stamp.GetFailure();
         }
-        items.push_back(VdirItem{name, std::move(*bytes)});
+        items.push_back(VdirItem{std::move(name), {}, *stamp, false});
     }
     if (error) {
         return Failure{"cannot list " + MessageText(vdir) + ": " + error.message(), error.value()};
@@ -800,13 +921,43 @@ Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir) {
     return items;
 }
 
+Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir) {
+    auto items = ListVdir(vdir);
+    if (!items) {
+        return items;
+    }
+    const std::filesystem::path folder(vdir);
+    for (VdirItem& item : *items) {
+        auto bytes = ReadVdirItem((folder / item.href).string(), &item.stamp);
+        if (!bytes) {
+            return bytes.GetFailure();
+        }
+        item.bytes = std::move(*bytes);
+        item.read = true;
+    }
+    return items;
+}
+
 std::string FormatSyncState(const std::vector<SyncState>& states) {
-    std::string text = std::string(kStateHeader) + "\n";
+    std::string text = std::string(kStateHeaders[kStateForm - 1]) + "\n";
     for (const SyncState& state : states) {
         text += "vdir\t" + Hex(state.vdir) + "\n";
         for (const SyncPair& pair : state.pairs) {
+            if (pair.id.empty()) {
+                const EventKey& key = pair.oldKey;
+                text += "oldpair\t" + Hex(pair.href) + "\t" + Hex(pair.uid) + "\t" +
+                        std::to_string(key.year) + "\t" + std::to_string(key.month) + "\t" +
+                        std::to_string(key.day) + "\t" +
+                        std::to_string(static_cast<int>(key.kind)) + "\t" + Hex(key.title) + "\t" +
+                        std::to_string(pair.oldOccurrence) + "\t" + DigestText(pair.localDigest) +
+                        "\t" + DigestText(pair.remoteDigest) + "\n";
+                continue;
+            }
             text += "pair\t" + Hex(pair.id) + "\t" + Hex(pair.href) + "\t" + Hex(pair.uid) + "\t" +
-                    DigestText(pair.localDigest) + "\t" + DigestText(pair.remoteDigest) + "\n";
+                    DigestText(pair.localDigest) + "\t" + DigestText(pair.remoteDigest) + "\t" +
+                    std::to_string(pair.itemStamp.size) + "\t" +
+                    std::to_string(pair.itemStamp.modifiedNs) + "\t" +
+                    std::to_string(pair.itemStamp.inode) + "\n";
         }
     }
     return text;
@@ -821,7 +972,7 @@ ParsedSyncState ParseSyncState(std::string_view bytes) {
     };
     std::size_t start = 0;
     int lineNumber = 0;
-    bool oldForm = false;
+    int form = 0;
     std::set<std::string> ids, hrefs;
     std::set<std::pair<EventKey, int>> oldKeys;
     while (start < bytes.size()) {
@@ -833,10 +984,14 @@ ParsedSyncState ParseSyncState(std::string_view bytes) {
         start = end + 1;
         ++lineNumber;
         if (lineNumber == 1) {
-            if (line != kStateHeader && line != kOldStateHeader) {
+            for (int i = 0; i < kStateForm; ++i) {
+                if (line == kStateHeaders[i]) {
+                    form = i + 1;
+                }
+            }
+            if (form == 0) {
                 return refuse(1, "not a sync state file");
             }
-            oldForm = line == kOldStateHeader;
             continue;
         }
         if (line.empty()) {
@@ -854,17 +1009,18 @@ ParsedSyncState ParseSyncState(std::string_view bytes) {
             oldKeys.clear();
             continue;
         }
-        if (fields[0] != "pair" || parsed.states.empty()) {
+        if ((fields[0] != "pair" && (fields[0] != "oldpair" || form < 3)) ||
+            parsed.states.empty()) {
             return refuse(lineNumber, "not a vdir or pair line");
         }
-        auto pair = ParsePairLine(fields, oldForm);
+        auto pair = ParsePairLine(fields, form);
         if (!pair) {
             return refuse(lineNumber, pair.Error());
         }
         // One event or one item paired twice would look like a deletion.
         if (!hrefs.insert(pair->href).second ||
-            (oldForm ? !oldKeys.insert({pair->oldKey, pair->oldOccurrence}).second
-                     : !ids.insert(pair->id).second)) {
+            (pair->id.empty() ? !oldKeys.insert({pair->oldKey, pair->oldOccurrence}).second
+                              : !ids.insert(pair->id).second)) {
             return refuse(lineNumber, "an event or item is paired twice");
         }
         parsed.states.back().pairs.push_back(std::move(*pair));
@@ -882,7 +1038,7 @@ SyncPlan PlanSync(const SyncInput& input) {
 Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::string& vdir,
                                 std::time_t stamp) {
     std::error_code error;
-    auto items = ReadVdir(vdir);
+    auto items = ListVdir(vdir);
     if (!items) {
         return items.GetFailure();
     }
@@ -923,8 +1079,38 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
         states.push_back(SyncState{vdirPath, {}});
         state = states.end() - 1;
     }
+    // What a sync cut short left of its temporaries (only its own: a name it writes, and a
+    // writer no longer running).
+    const std::string stateName = std::filesystem::path(statePath).filename().string();
+    RemoveStaleTemporaries(DirectoryOfPath(statePath), [&stateName](std::string_view name) {
+        return name == stateName || name == kSyncStateFileName;
+    });
+    RemoveStaleTemporaries(vdirPath,
+                           [](std::string_view name) { return IsItemName(std::string(name)); });
 
-    SyncInput input{bytes, std::move(*items), state->pairs, stamp};
+    // An item is read only when its file is not the one its pair was made with.
+    const std::filesystem::path folder(vdirPath);
+    {
+        std::unordered_map<std::string_view, FileStamp> stamps;
+        for (const SyncPair& pair : state->pairs) {
+            stamps.emplace(pair.href, pair.itemStamp);
+        }
+        for (VdirItem& item : *items) {
+            const auto known = stamps.find(item.href);
+            if (known != stamps.end() && known->second.Known() && known->second == item.stamp) {
+                continue;
+            }
+            auto read = ReadVdirItem((folder / item.href).string(), &item.stamp);
+            if (!read) {
+                return read.GetFailure();
+            }
+            item.bytes = std::move(*read);
+            item.read = true;
+        }
+    }
+    SyncInput input{bytes, std::move(*items), state->pairs, stamp, [&folder](const VdirItem& item) {
+                        return ReadVdirItem((folder / item.href).string());
+                    }};
     // A side that is empty now but had events at the last sync is far more often a wrong
     // or unmounted folder than a deletion of everything.
     if (!state->pairs.empty() && input.vdir.empty()) {
@@ -947,6 +1133,9 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
     SyncReport report;
     report.plan = PlanSync(input);
     SyncPlan& plan = report.plan;
+    if (!plan.readFailure.empty()) {
+        return Failure{plan.readFailure};
+    }
     if (!stateRefusal.empty()) {
         plan.messages.insert(plan.messages.begin(),
                              MessageText(statePath) + " does not hold together (" + stateRefusal +
@@ -967,14 +1156,15 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
         }
         report.eventFileWritten = true;
     }
-    const std::filesystem::path folder(vdirPath);
+    std::unordered_map<std::string_view, FileStamp> written;
     for (const VdirItem& item : plan.writes) {
-        const Status written =
-            ReplaceFileAtomically((folder / item.href).string(), item.bytes,
-                                  (folder / ("." + item.href + ".tmp")).string());
-        if (!written) {
-            return written.GetFailure();
+        FileStamp itemStamp;
+        const Status wrote =
+            ReplaceFileAtomically((folder / item.href).string(), item.bytes, itemStamp);
+        if (!wrote) {
+            return wrote.GetFailure();
         }
+        written[item.href] = itemStamp;
     }
     for (const std::string& href : plan.deletes) {
         if (const Status removed = RemoveFile((folder / href).string()); !removed) {
@@ -982,6 +1172,11 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
         }
     }
     state->pairs = plan.pairs;
+    for (SyncPair& pair : state->pairs) {
+        if (const auto found = written.find(pair.href); found != written.end()) {
+            pair.itemStamp = found->second;
+        }
+    }
     const std::string newState = FormatSyncState(states);
     if (newState != stateText) {
         const Status saved = ReplaceFileAtomically(statePath, newState);

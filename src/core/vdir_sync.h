@@ -16,11 +16,13 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/event_store.h"
 #include "core/icalendar.h"
+#include "platform/files.h"
 #include "platform/result.h"
 
 namespace tallimo::core {
@@ -31,9 +33,12 @@ inline constexpr const char* kSyncStateFileName = "Tal_Sync.dat";
 struct SyncPair {
     std::string id;    // the event's id= in the event file
     std::string href;  // the item's file name in the vdir
-    std::string uid;   // the item's UID
+    std::string uid;   // the item's UID (empty for an item that has none)
     std::uint64_t localDigest = 0;
     std::uint64_t remoteDigest = 0;
+    // The item's file as it was when its digest was taken; unknown for an item the next
+    // sync must read again. An item whose stamp is unchanged is not read.
+    FileStamp itemStamp{};
     // A state file of the first form named the event by date, title, kind and its place
     // among look-alikes; such a pair has no id until the sync finds its line.
     EventKey oldKey{};
@@ -41,7 +46,9 @@ struct SyncPair {
     friend bool operator==(const SyncPair&, const SyncPair&) = default;
 };
 
-// The state file: the pairs of each vdir (by its absolute path).
+// The state file: the pairs of each vdir (by its absolute path). Written in the third form;
+// the first two are read too, and a pair without an id (of the first form, for a vdir this
+// sync did not visit) is written back as it was read.
 struct SyncState {
     std::string vdir;
     std::vector<SyncPair> pairs;
@@ -59,6 +66,8 @@ ParsedSyncState ParseSyncState(std::string_view bytes);
 struct VdirItem {
     std::string href;
     std::string bytes;
+    FileStamp stamp{};  // of the file the bytes were read from, or listed
+    bool read = true;   // false: listed only, `bytes` empty
 };
 
 // A vdir item's file name: `*.ics`, not hidden.
@@ -68,17 +77,22 @@ bool IsItemName(const std::string& name);
 // a file outside the vdir.
 std::string ItemNameOfUid(const std::string& uid);
 // A vdir item's bytes, at most kItemByteLimit and one more (a 50 GB sparse file is not
-// read whole: its reading is refused as too large).
-Result<std::string> ReadVdirItem(const std::string& path);
+// read whole: its reading is refused as too large), and the stamp of the file read.
+Result<std::string> ReadVdirItem(const std::string& path, FileStamp* stamp = nullptr);
+// Every item of a vdir by name, with its stamp, none of them read.
+Result<std::vector<VdirItem>> ListVdir(const std::string& vdir);
 // Every item of a vdir, by name; an item that cannot be read fails the whole read, so it
 // never passes for one that was deleted.
 Result<std::vector<VdirItem>> ReadVdir(const std::string& vdir);
 
 struct SyncInput {
     std::string eventFileBytes;
+    // Items not read are those whose stamp is their pair's: `readItem` reads one of them
+    // when the plan needs what it holds (without it, every item must come read).
     std::vector<VdirItem> vdir;
     std::vector<SyncPair> pairs;
     std::time_t stamp = 0;  // DTSTAMP of the items written
+    std::function<Result<std::string>(const VdirItem&)> readItem{};
 };
 
 struct SyncPlan {
@@ -88,6 +102,8 @@ struct SyncPlan {
     std::vector<std::string> deletes;  // hrefs
     std::vector<SyncPair> pairs;
     std::vector<std::string> messages;  // conflicts and what could not be synced, UTF-8
+    // An item the plan needed could not be read: the plan must not be carried out.
+    std::string readFailure;
     int addedHere = 0, changedHere = 0, deletedHere = 0;
     int addedThere = 0, changedThere = 0, deletedThere = 0;
 };

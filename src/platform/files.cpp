@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,13 +80,23 @@ int WriteAll(int fd, std::string_view bytes, const std::string& path) {
     return 0;
 }
 
-// Opens a new temporary beside `path` with a name no other file has.
+FileStamp StampOf(const struct stat& facts) {
+    return FileStamp{
+        static_cast<std::uint64_t>(facts.st_size),
+        static_cast<std::int64_t>(facts.st_mtim.tv_sec) * 1000000000 + facts.st_mtim.tv_nsec,
+        static_cast<std::uint64_t>(facts.st_ino)};
+}
+
+constexpr std::string_view kTemporaryMark = ".new.";
+
+// Opens a new temporary beside `path` with a name no other file has (RemoveStaleTemporaries
+// reads the process id back from it).
 int CreateUniqueTemporary(const std::string& path, std::string& temporaryPath) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = DirectoryOfPath(path) + "/." + BaseName(path) + ".new." +
-                        std::to_string(::getpid()) + "." + std::to_string(stamp) + "." +
-                        std::to_string(attempt);
+        temporaryPath = DirectoryOfPath(path) + "/." + BaseName(path) +
+                        std::string(kTemporaryMark) + std::to_string(::getpid()) + "." +
+                        std::to_string(stamp) + "." + std::to_string(attempt);
         if (const int fault = InjectedFault(FileStep::Open, temporaryPath); fault != 0) {
             errno = fault;
             return -1;
@@ -118,7 +129,7 @@ Status SyncDirectoryOf(const std::string& path, const std::string& what) {
 }
 
 Status WriteAndRename(const std::string& path, std::string_view bytes, int fd,
-                      const std::string& temporaryPath) {
+                      const std::string& temporaryPath, FileStamp* written = nullptr) {
     UniqueDescriptor file(fd);
     auto fail = [&](const std::string& what, int errorNumber) -> Status {
         ::unlink(temporaryPath.c_str());
@@ -138,6 +149,13 @@ Status WriteAndRename(const std::string& path, std::string_view bytes, int fd,
     }
     if (::fsync(file.Get()) != 0) {
         return fail("cannot flush the new", errno);
+    }
+    if (written != nullptr) {
+        struct stat facts {};
+        if (::fstat(file.Get(), &facts) != 0) {
+            return fail("cannot read the new", errno);
+        }
+        *written = StampOf(facts);
     }
     if (const int fault = InjectedFault(FileStep::Close, temporaryPath); fault != 0) {
         return fail("cannot close the new", fault);
@@ -262,7 +280,16 @@ Result<ReadableFile> ReadableFile::Open(const std::string& path) {
     }
     const bool regular = S_ISREG(facts.st_mode);
     const std::uint64_t size = regular ? static_cast<std::uint64_t>(facts.st_size) : 0;
-    return ReadableFile(std::move(file), path, size, regular);
+    return ReadableFile(std::move(file), path, size, regular,
+                        regular ? StampOf(facts) : FileStamp{});
+}
+
+Result<FileStamp> StampOfFile(const std::string& path) {
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0) {
+        return SystemFailure("cannot read", path, errno);
+    }
+    return StampOf(facts);
 }
 
 Result<std::size_t> ReadableFile::ReadAt(std::uint64_t offset, char* buffer,
@@ -348,6 +375,67 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                              errno);
     }
     return WriteAndRename(path, bytes, fd, temporaryPath);
+}
+
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes, FileStamp& written) {
+    std::string temporaryPath;
+    const int fd = CreateUniqueTemporary(path, temporaryPath);
+    if (fd < 0) {
+        return SystemFailure("cannot create a temporary file to replace", path, errno);
+    }
+    return WriteAndRename(path, bytes, fd, temporaryPath, &written);
+}
+
+int RemoveStaleTemporaries(const std::string& directory,
+                           const std::function<bool(std::string_view name)>& owned) {
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) {
+        return 0;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        // .NAME.new.PID.STAMP.ATTEMPT, as CreateUniqueTemporary names them.
+        std::string_view name = entry->d_name;
+        const std::size_t mark = name.rfind(kTemporaryMark);
+        if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2 ||
+            !owned(name.substr(1, mark - 1))) {
+            continue;
+        }
+        std::string_view numbers = name.substr(mark + kTemporaryMark.size());
+        int parts = 0;
+        long long pid = 0;
+        bool digits = !numbers.empty();
+        for (std::size_t i = 0; i < numbers.size() && digits; ++i) {
+            if (numbers[i] == '.') {
+                digits = i > 0 && numbers[i - 1] != '.';
+                ++parts;
+            } else if (numbers[i] < '0' || numbers[i] > '9') {
+                digits = false;
+            } else if (parts == 0 && pid < (1LL << 40)) {
+                pid = pid * 10 + (numbers[i] - '0');
+            }
+        }
+        if (!digits || parts != 2 || numbers.back() == '.' || pid <= 0 || pid > (1LL << 30)) {
+            continue;
+        }
+        // A writer still running (this process is not one: it writes only after this) keeps
+        // its temporary.
+        if (pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) {
+            continue;
+        }
+        stale.emplace_back(name);
+    }
+    ::closedir(listing);
+    int removed = 0;
+    for (const std::string& name : stale) {
+        const std::string path = directory + "/" + name;
+        struct stat facts {};
+        if (::lstat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
+            ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 Status ReplaceFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files) {

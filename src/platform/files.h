@@ -32,6 +32,19 @@ Result<std::string> ReadWholeFile(const std::string& path);
 Status ReadFileInPieces(const std::string& path, std::size_t pieceSize,
                         const std::function<void(std::string_view)>& onPiece);
 
+// What tells that a file changed without reading it, as vdirsyncer tells that an item
+// changed (its modification time to the nanosecond and its inode), with its size besides.
+// All zero when not known.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::uint64_t inode = 0;
+    bool Known() const { return inode != 0; }
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The stamp of the file at `path` (a link followed); failures as ReadWholeFile's.
+Result<FileStamp> StampOfFile(const std::string& path);
+
 // A file open for reading at any offset, so that several threads can read pieces of it at
 // once. A file that is not a regular one (a pipe) has no size and is read in order, from
 // its start and from one thread only.
@@ -43,19 +56,24 @@ class ReadableFile {
     // The size when opened; 0 for a file that is not a regular one.
     std::uint64_t Size() const { return size_; }
     bool Regular() const { return regular_; }
+    // The stamp when opened: the bytes read are of this file, whatever is renamed over it.
+    const FileStamp& Stamp() const { return stamp_; }
     // Up to `size` bytes from `offset` into `buffer`: how many were read, 0 at the end.
     Result<std::size_t> ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const;
 
   private:
-    ReadableFile(UniqueDescriptor descriptor, std::string path, std::uint64_t size, bool regular)
+    ReadableFile(UniqueDescriptor descriptor, std::string path, std::uint64_t size, bool regular,
+                 FileStamp stamp)
         : descriptor_(std::move(descriptor)),
           path_(std::move(path)),
           size_(size),
-          regular_(regular) {}
+          regular_(regular),
+          stamp_(stamp) {}
     UniqueDescriptor descriptor_;
     std::string path_;
     std::uint64_t size_ = 0;
     bool regular_ = false;
+    FileStamp stamp_;
 };
 
 // Replaces `path` by a file holding exactly `bytes`: written to a temporary in the same
@@ -68,6 +86,16 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 // a leftover of that name (a file, or a FIFO that would block) is removed first.
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                              const std::string& temporaryPath);
+// The same with a temporary of a name of its own; `written` is the new file's stamp, taken
+// before it is renamed into place (so that it is never the stamp of a file renamed over it
+// right after).
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes, FileStamp& written);
+
+// Removes the temporaries of the replacements above (`.NAME.new.` with the writer's process
+// id and two numbers) that a process cut short left in `directory`: only those whose NAME
+// `owned` accepts and whose writer is no longer running. How many were removed.
+int RemoveStaleTemporaries(const std::string& directory,
+                           const std::function<bool(std::string_view name)>& owned);
 
 // Replaces several files of one directory, each as ReplaceFileAtomically does, with one
 // flush of the file system for all of them rather than two for each: every new file is

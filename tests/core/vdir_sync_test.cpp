@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -239,6 +242,84 @@ TEST_F(VdirSyncTest, AChangeHereKeepsWhatAnotherProgramStoredInTheItem) {
     EXPECT_THAT(item, HasSubstr("TRIGGER:-P2D\r\n"));
     EXPECT_EQ(VdirFiles().size(), 1u);
     ExpectSettled(a_);
+}
+
+// A sync reads an item only when its file is not the one it synced: its size, modification
+// time and inode (what vdirsyncer itself goes by) are those kept in the state file.
+TEST_F(VdirSyncTest, AnItemIsReadOnlyWhenItsFileIsNoLongerTheOneSynced) {
+    const std::string path = Vdir() + "/phone.ics";
+    const std::string item =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:phone-7\r\n"
+        "DTSTART;VALUE=DATE:20240314\r\nSUMMARY:Dentist\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::ofstream(path, std::ios::binary) << item;
+    EXPECT_EQ(Sync(a_).plan.addedHere, 1);
+    const auto synced = std::filesystem::last_write_time(path);
+
+    // Rewritten in place to the same size, its time put back: the same file as far as any
+    // sync can tell without reading it, so it is not read.
+    std::string changed = item;
+    changed.replace(changed.find("Dentist"), 7, "Dantist");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << changed;
+    std::filesystem::last_write_time(path, synced);
+    EXPECT_EQ(Sync(a_).plan.changedHere, 0);
+    EXPECT_EQ(Titles(a_.Read("Tal_Evnt.dat")), std::vector<std::string>{"Dentist/0"});
+
+    // A nanosecond later: read, and taken over.
+    std::filesystem::last_write_time(path, synced + std::chrono::nanoseconds(1));
+    EXPECT_EQ(Sync(a_).plan.changedHere, 1);
+    EXPECT_EQ(Titles(a_.Read("Tal_Evnt.dat")), std::vector<std::string>{"Dantist/0"});
+    ExpectSettled(a_);
+
+    // Changed here: the item, not read since, is read to be changed in place.
+    std::vector<EventRecord> records = RecordsOf(a_);
+    records[0].noticeDaysText = "2";
+    a_.Write("Tal_Evnt.dat", FileOf(records));
+    EXPECT_EQ(Sync(a_).plan.changedThere, 1);
+    EXPECT_THAT(VdirFiles()["phone.ics"], HasSubstr("SUMMARY:Dantist\r\n"));
+    EXPECT_THAT(VdirFiles()["phone.ics"], HasSubstr("TRIGGER:-P1D\r\n"));
+    ExpectSettled(a_);
+}
+
+// A sync cut short leaves its temporaries (the state file's in the data directory, the
+// items' in the vdir); the next removes them, and nothing else: not those of a writer still
+// running, nor files of other names.
+TEST_F(VdirSyncTest, TheTemporariesOfASyncCutShortAreRemovedAndNoOtherFiles) {
+    a_.Write("Tal_Evnt.dat", FileOf({kStart[0]}));
+    Sync(a_);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string gone = std::to_string(child);
+    const std::string running = std::to_string(::getppid());
+    const std::vector<std::string> removed = {
+        a_.Path() + "/.Tal_Sync.dat.new." + gone + ".8917265.0",
+        Vdir() + "/.tallimo-1.ics.new." + gone + ".8917265.3",
+    };
+    const std::vector<std::string> kept = {
+        a_.Path() + "/.Tal_Sync.dat.new." + running + ".8917265.0",
+        a_.Path() + "/.Tal_Opt.dat.new." + gone + ".8917265.0",
+        Vdir() + "/.tallimo-1.ics.new." + running + ".8917265.0",
+        Vdir() + "/.tallimo-1.ics.tmp",
+        Vdir() + "/.tallimo-1.ics.new." + gone + ".8917265",
+        Vdir() + "/.tallimo-1.ics.new." + gone + ".8917265.0x",
+        Vdir() + "/.notes.txt.new." + gone + ".8917265.0",
+        Vdir() + "/tallimo-1.ics.new." + gone + ".8917265.0",
+    };
+    for (const auto& list : {removed, kept}) {
+        for (const std::string& path : list) {
+            std::ofstream(path, std::ios::binary) << "BEGIN:VCALENDAR\r\n";
+        }
+    }
+    Sync(a_);
+    for (const std::string& path : removed) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    }
+    for (const std::string& path : kept) {
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    }
 }
 
 // The content lines of an item, unfolded, without its DTSTAMP (each write sets one).
@@ -536,7 +617,7 @@ TEST_F(VdirSyncTest, AStateFileOfTheFirstFormPairsTheSameEvents) {
     EXPECT_EQ(EventId(records[0]), DerivedUid(kStart[1], 1));
     EXPECT_EQ(EventId(records[1]), DerivedUid(kStart[1], 2));
     EXPECT_EQ(test::WithoutEventIds(a_.Read("Tal_Evnt.dat")), FileOf(events));
-    EXPECT_THAT(a_.Read("Tal_Sync.dat"), HasSubstr("tallimo sync state 2\n"));
+    EXPECT_THAT(a_.Read("Tal_Sync.dat"), HasSubstr("tallimo sync state 3\n"));
     ExpectSettled(a_);
 
     // The first of the twins deleted here: its own item goes, the other's stays.
@@ -623,12 +704,18 @@ TEST_F(VdirSyncTest, TheStateHoldsForAnotherSpellingOfTheFolder) {
 }
 
 TEST(SyncState, ReadsBackWhatItWritesAndRefusesAFileThatDoesNotHoldTogether) {
-    const SyncPair pair{
-        "0123@tallimo", "0123@tallimo.ics", "u 1", 0x0123456789abcdefULL, 42, {}, 0};
-    const SyncPair other{"phone-7", "phone.ics", "phone-7", 1, 2, {}, 0};
+    const SyncPair pair{"0123@tallimo",
+                        "0123@tallimo.ics",
+                        "u 1",
+                        0x0123456789abcdefULL,
+                        42,
+                        FileStamp{812, 1704110400123456789, 131075},
+                        {},
+                        0};
+    const SyncPair other{"phone-7", "phone.ics", "phone-7", 1, 2, {}, {}, 0};
     const std::vector<SyncState> states = {{"/home/u/cal one", {pair, other}}, {"/other", {}}};
     const std::string text = FormatSyncState(states);
-    ASSERT_EQ(text.substr(0, text.find('\n')), "tallimo sync state 2");
+    ASSERT_EQ(text.substr(0, text.find('\n')), "tallimo sync state 3");
     const ParsedSyncState back = ParseSyncState(text);
     EXPECT_EQ(back.refusal, "");
     ASSERT_EQ(back.states.size(), 2u);
@@ -636,7 +723,8 @@ TEST(SyncState, ReadsBackWhatItWritesAndRefusesAFileThatDoesNotHoldTogether) {
     EXPECT_EQ(back.states[0].pairs, (std::vector<SyncPair>{pair, other}));
     EXPECT_EQ(back.states[1].vdir, "/other");
 
-    // The lines as written: pair, id, href, UID in hex, then the two digests.
+    // The lines as written: pair, id, href, UID in hex, the two digests, then the item's
+    // size, modification time and inode.
     const std::size_t firstPair = text.find("\npair\t") + 1;
     const std::string line = text.substr(firstPair, text.find('\n', firstPair) - firstPair);
     std::vector<std::string> fields;
@@ -645,7 +733,10 @@ TEST(SyncState, ReadsBackWhatItWritesAndRefusesAFileThatDoesNotHoldTogether) {
         fields.push_back(line.substr(at, tab == std::string::npos ? tab : tab - at));
         at = tab == std::string::npos ? tab : tab + 1;
     }
-    ASSERT_EQ(fields.size(), 6u);
+    ASSERT_EQ(fields,
+              (std::vector<std::string>{
+                  "pair", "303132334074616c6c696d6f", "303132334074616c6c696d6f2e696373", "752031",
+                  "0123456789abcdef", "000000000000002a", "812", "1704110400123456789", "131075"}));
     auto withLine = [&](const std::string& replaced) {
         return text.substr(0, firstPair) + replaced + text.substr(firstPair + line.size());
     };
@@ -672,9 +763,12 @@ TEST(SyncState, ReadsBackWhatItWritesAndRefusesAFileThatDoesNotHoldTogether) {
         {"href and UID swapped", swapped(2, 3), "line 3: a pair names no item"},
         {"id and href swapped", swapped(1, 2), "line 3: a pair names no item"},
         {"the two digests swapped", swapped(4, 5), ""},
-        {"a field missing",
-         withLine(joined({fields[0], fields[1], fields[2], fields[3], fields[4]})),
-         "line 3: a pair has 5 fields, not 6"},
+        {"a digest and the size swapped", swapped(5, 6),
+         "line 3: a pair has a field that does not read"},
+        {"an inode that is not a number", withLine(line + "x"),
+         "line 3: a pair has a stamp that does not read"},
+        {"a field missing", withLine(line.substr(0, line.rfind('\t'))),
+         "line 3: a pair has 8 fields, not 9"},
         {"a line of another kind", withLine("pear" + line.substr(4)),
          "line 3: not a vdir or pair line"},
         {"an item paired twice", withLine(line + "\n" + line),
@@ -682,8 +776,11 @@ TEST(SyncState, ReadsBackWhatItWritesAndRefusesAFileThatDoesNotHoldTogether) {
          "paired twice"},
         {"a path out of the vdir", FormatSyncState({{"/v", {escaping}}}),
          "line 3: a pair names no item"},
-        {"a pair before any vdir", "tallimo sync state 2\n" + line + "\n",
+        {"a pair before any vdir", "tallimo sync state 3\n" + line + "\n",
          "line 2: not a vdir or pair line"},
+        {"a pair of the third form in the second",
+         "tallimo sync state 2" + text.substr(text.find('\n')),
+         "line 3: a pair has 9 fields, not 6"},
         {"another file", "something else\n", "line 1: not a sync state file"},
         {"an empty file", "", "line 1: the file is empty"},
     };
@@ -725,6 +822,48 @@ TEST(SyncState, TheFirstFormStillReads) {
     swapped.replace(swapped.find("\t2024\t1\t"), 8, "\t1\t2024\t");
     EXPECT_EQ(ParseSyncState(head + swapped).refusal,
               "line 3: a pair has a date, kind or count out of range");
+
+    // A sync of another vdir writes this one's pairs back as they were read, and they
+    // read the same again.
+    std::vector<SyncState> states = parsed.states;
+    states.push_back(SyncState{"/w", {SyncPair{"x@tallimo", "x.ics", "x", 3, 4, {}, {}, 0}}});
+    const std::string written = FormatSyncState(states);
+    EXPECT_THAT(written, HasSubstr("\noldpair\t612e696373\t75\t2024\t1\t31\t2\t52656e74\t1\t"
+                                   "0000000000000001\t0000000000000002\n"));
+    const ParsedSyncState again = ParseSyncState(written);
+    EXPECT_EQ(again.refusal, "");
+    ASSERT_EQ(again.states.size(), 2u);
+    EXPECT_EQ(again.states[0].pairs, parsed.states[0].pairs);
+    EXPECT_EQ(again.states[1].pairs, states[1].pairs);
+}
+
+// The second form (pairs by id, without the items' stamps) still reads: its items are read
+// once more, and then carry their stamps.
+TEST(SyncState, TheSecondFormStillReads) {
+    const ParsedSyncState parsed = ParseSyncState(
+        "tallimo sync state 2\nvdir\t2f76\npair\t6964\t612e696373\t75\t0000000000000001\t"
+        "0000000000000002\n");
+    ASSERT_EQ(parsed.refusal, "");
+    ASSERT_EQ(parsed.states.size(), 1u);
+    EXPECT_EQ(parsed.states[0].pairs,
+              (std::vector<SyncPair>{SyncPair{"id", "a.ics", "u", 1, 2, {}, {}, 0}}));
+}
+
+// Whatever a sync pairs, its state reads back as written: ids and UIDs of any bytes (an
+// id= may hold any byte written %XX, a UID a tab), an item without a UID, a file name with
+// a control character, a modification time before 1970.
+TEST(SyncState, EveryPairASyncCanWriteReadsBack) {
+    const std::vector<SyncPair> pairs = {
+        {"a\tb\x01\xad", "a.ics", "u\tv", 1, 2, FileStamp{1, -1500000000, 7}, {}, 0},
+        {"no-uid@tallimo", "no-uid.ics", "", 3, 4, FileStamp{0, 0, 9}, {}, 0},
+        {"ctl", "x\x7f\x02 y.ics", "\xff", 5, 6, {}, {}, 0},
+    };
+    const std::vector<SyncState> states = {{"/v\tw\n", pairs}};
+    const ParsedSyncState back = ParseSyncState(FormatSyncState(states));
+    EXPECT_EQ(back.refusal, "");
+    ASSERT_EQ(back.states.size(), 1u);
+    EXPECT_EQ(back.states[0].vdir, "/v\tw\n");
+    EXPECT_EQ(back.states[0].pairs, pairs);
 }
 
 TEST(NewEvents, SameDateTitleAndKindIsAlreadyThereCountingTwins) {
