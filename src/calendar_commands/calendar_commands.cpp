@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "common/event_file.h"
@@ -216,25 +219,84 @@ int RunExport(const std::string& dataDirectory, const CalendarPlace& place, std:
     if (!prefix) {
         return Fail(err, prefix.Error());
     }
-    auto events = ReadEvents(*prefix, err);
-    if (!events) {
-        return Fail(err, events.Error());
+    // The file is read twice, a line at a time, and never held: first to see whether its
+    // events come in date order (as every save leaves them), so that telling look-alikes
+    // apart needs only the day at hand; then to write each event as it is read.
+    bool ordered = true;
+    std::tuple<int, int, int> last{};
+    auto scanned =
+        core::ReadEventFile(*prefix, {.onEvent = [&](std::size_t, const EventLineView& line) {
+            const std::tuple<int, int, int> day{line.year, line.month, line.day};
+            ordered = ordered && !(day < last);
+            last = std::max(last, day);
+        }});
+    if (!scanned) {
+        return Fail(err, scanned.Error());
     }
-    const core::EntriesOfRecords entries = core::EntriesOf(events->records);
-    ListRefused(entries.refused, "exported", err);
-    if (!place.isVdir && place.path == "-") {
-        core::WriteCalendarText(entries.entries, now, [&out](std::string_view piece) {
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        });
-        out.flush();
-        err << "exported " << Events(entries.entries.size()) << "\n";
-        return 0;
-    }
+
+    // Every event goes through `write` in file order; the first failure stops the writing.
+    core::EntryMaker maker(ordered);
+    std::size_t exported = 0, refused = 0;
+    Status failure;
+    auto forEachEntry = [&](const std::function<Status(const core::CalendarEntry&)>& write) {
+        return core::ReadEventFile(*prefix,
+                                   {.onEvent = [&](std::size_t, const EventLineView& line) {
+                                       if (!failure) {
+                                           return;
+                                       }
+                                       auto made = maker.Of(line.ToRecord());
+                                       if (auto* refusal = std::get_if<core::RefusedEntry>(&made)) {
+                                           ListRefused({*refusal}, "exported", err);
+                                           ++refused;
+                                           return;
+                                       }
+                                       failure = write(std::get<core::CalendarEntry>(made));
+                                       ++exported;
+                                   }});
+    };
+    auto finished = [&](const Result<core::EventFile>& read) {
+        if (read) {
+            for (const SkippedLine& skipped : read->skippedLines) {
+                err << MessageText(read->path) << ":" << skipped.lineNumber
+                    << ": skipped: " << MessageText(skipped.reason) << "\n";
+            }
+        }
+        return read ? Status(failure) : Status(read.GetFailure());
+    };
+
     if (!place.isVdir) {
-        const Status written =
-            ReplaceFileAtomically(place.path, core::CalendarText(entries.entries, now));
-        if (!written) {
-            return Fail(err, written.Error());
+        std::optional<FileReplacement> file;
+        if (place.path != "-") {
+            auto begun = FileReplacement::Begin(place.path);
+            if (!begun) {
+                return Fail(err, begun.Error());
+            }
+            file.emplace(std::move(*begun));
+        }
+        core::CalendarWriter writer(now, [&](std::string_view piece) {
+            if (file) {
+                if (failure) {
+                    failure = file->Write(piece);
+                }
+            } else {
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            }
+        });
+        const Status read = finished(forEachEntry([&](const core::CalendarEntry& entry) {
+            writer.Add(entry);
+            return failure;
+        }));
+        if (!read) {
+            return Fail(err, read.Error());
+        }
+        writer.Finish();
+        if (!file) {
+            out.flush();
+            err << "exported " << Events(exported) << "\n";
+            return 0;
+        }
+        if (const Status committed = failure ? file->Commit() : failure; !committed) {
+            return Fail(err, committed.Error());
         }
     } else {
         std::error_code error;
@@ -243,28 +305,35 @@ int RunExport(const std::string& dataDirectory, const CalendarPlace& place, std:
             return Fail(
                 err, "cannot create the vdir " + MessageText(place.path) + ": " + error.message());
         }
+        RemoveStaleTemporaries(
+            place.path, [](std::string_view name) { return core::IsItemName(std::string(name)); });
         const std::filesystem::path folder(place.path);
         // In batches, each flushed once: two flushes an item made 50,000 items take minutes.
         constexpr std::size_t kBatch = 1000;
         std::vector<std::pair<std::string, std::string>> batch;
-        for (std::size_t i = 0; i < entries.entries.size(); ++i) {
-            const core::CalendarEntry& entry = entries.entries[i];
+        auto flush = [&batch]() {
+            const Status written = ReplaceFilesAtomically(batch);
+            batch.clear();
+            return written;
+        };
+        const Status read = finished(forEachEntry([&](const core::CalendarEntry& entry) {
             // A UID from another calendar may hold any character: never a path.
             const std::string path = (folder / core::ItemNameOfUid(entry.uid)).string();
             if (!ItemHolds(path, entry)) {  // else it would differ in DTSTAMP only and travel
                 batch.emplace_back(path, core::ItemText(entry, now));
             }
-            if (batch.size() == kBatch || (i + 1 == entries.entries.size() && !batch.empty())) {
-                if (const Status written = ReplaceFilesAtomically(batch); !written) {
-                    return Fail(err, written.Error());
-                }
-                batch.clear();
-            }
+            return batch.size() == kBatch ? flush() : Status();
+        }));
+        if (!read) {
+            return Fail(err, read.Error());
+        }
+        if (const Status written = flush(); !written) {
+            return Fail(err, written.Error());
         }
     }
-    out << "exported " << Events(entries.entries.size()) << " to " << MessageText(place.path);
-    if (!entries.refused.empty()) {
-        out << " (" << entries.refused.size() << " not exported)";
+    out << "exported " << Events(exported) << " to " << MessageText(place.path);
+    if (refused != 0) {
+        out << " (" << refused << " not exported)";
     }
     out << "\n";
     return 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <tuple>
 #include <variant>
@@ -1447,6 +1448,22 @@ std::string TextOf(icalcomponent* calendar) {
     return TakeString(icalcomponent_as_ical_string_r(calendar));
 }
 
+// libical does not check every allocation it makes: out of memory, it reads through a null
+// pointer and crashes. A writer that streams (its own memory growing slowly beside
+// libical's, which comes and goes with each event) makes sure now and then that there is
+// room for the next events, where a failure ends with the program's one line.
+void MakeSureOfRoom() {
+    static unsigned calls = 0;
+    if (calls++ % 64 != 0) {
+        return;
+    }
+    void* volatile room = std::malloc(std::size_t{1} << 16);
+    if (room == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::free(room);
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const RefusedEntry& refused) {
@@ -1474,29 +1491,41 @@ std::string DerivedUid(const EventRecord& record, int occurrence) {
     return text;
 }
 
+std::variant<CalendarEntry, RefusedEntry> EntryMaker::Of(const EventRecord& record) {
+    if (auto reason = ExportRefusalOf(record)) {
+        return RefusedEntry{"", Printable(Cp437ToUtf8(record.title)), *reason};
+    }
+    const std::tuple<int, int, int> day{record.year, record.month, record.day};
+    if (dateOrdered_ && day != day_) {
+        seen_.clear();
+        perDay_.clear();
+        day_ = day;
+    }
+    CalendarEntry entry;
+    entry.record = record;
+    entry.record.number = 0;
+    // An event keeps its identity: its id, which is the UID it came with.
+    const int occurrence = ++seen_[KeyOf(record)];
+    entry.uid = EventId(record);
+    if (entry.uid.empty()) {
+        entry.uid = DerivedUid(record, occurrence);
+    }
+    entry.record.extras = ScheduleItemsText(record.extras);
+    SetDetailItem(entry.record.extras, kIdKey, entry.uid);
+    entry.dayOrder = ++perDay_[day];
+    return entry;
+}
+
 EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records) {
     EntriesOfRecords result;
-    std::map<EventKey, int> seen;
-    std::map<std::tuple<int, int, int>, int> perDay;
+    EntryMaker maker(false);
     for (const EventRecord& record : records) {
-        if (auto reason = ExportRefusalOf(record)) {
-            result.refused.push_back(
-                RefusedEntry{"", Printable(Cp437ToUtf8(record.title)), *reason});
-            continue;
+        auto made = maker.Of(record);
+        if (auto* refused = std::get_if<RefusedEntry>(&made)) {
+            result.refused.push_back(std::move(*refused));
+        } else {
+            result.entries.push_back(std::move(std::get<CalendarEntry>(made)));
         }
-        CalendarEntry entry;
-        entry.record = record;
-        entry.record.number = 0;
-        // An event keeps its identity: its id, which is the UID it came with.
-        const int occurrence = ++seen[KeyOf(record)];
-        entry.uid = EventId(record);
-        if (entry.uid.empty()) {
-            entry.uid = DerivedUid(record, occurrence);
-        }
-        entry.record.extras = ScheduleItemsText(record.extras);
-        SetDetailItem(entry.record.extras, kIdKey, entry.uid);
-        entry.dayOrder = ++perDay[{record.year, record.month, record.day}];
-        result.entries.push_back(std::move(entry));
     }
     return result;
 }
@@ -1512,30 +1541,33 @@ Result<CalendarContents> ReadCalendarText(std::string_view text) {
 
 std::string CalendarText(const std::vector<CalendarEntry>& entries, std::time_t stamp) {
     std::string text;
-    WriteCalendarText(entries, stamp, [&text](std::string_view piece) { text += piece; });
+    CalendarWriter writer(stamp, [&text](std::string_view piece) { text += piece; });
+    for (const CalendarEntry& entry : entries) {
+        writer.Add(entry);
+    }
+    writer.Finish();
     return text;
 }
 
-void WriteCalendarText(const std::vector<CalendarEntry>& entries, std::time_t stamp,
-                       const std::function<void(std::string_view)>& sink) {
+CalendarWriter::CalendarWriter(std::time_t stamp, std::function<void(std::string_view)> sink)
+    : stamp_(stamp), sink_(std::move(sink)) {
     // The calendar's own lines as libical writes them, around VEVENTs written one by one.
     const std::string empty = TextOf(NewCalendar().get());
     const std::size_t end = empty.rfind("END:VCALENDAR");
-    const std::string_view head = std::string_view(empty).substr(0, end);
-    const std::string_view tail = std::string_view(empty).substr(end);
-    sink(head);
-    // A few hundred VEVENTs at a time: libical's writing of each one alone costs more in
-    // its buffers than the writing itself.
-    constexpr std::size_t kBatch = 4096;
-    for (std::size_t first = 0; first < entries.size(); first += kBatch) {
-        const ComponentPointer batch = NewCalendar();
-        for (std::size_t i = first; i < std::min(entries.size(), first + kBatch); ++i) {
-            icalcomponent_add_component(batch.get(), NewEvent(entries[i], stamp));
-        }
-        const std::string text = TextOf(batch.get());
-        sink(std::string_view(text).substr(head.size(), text.size() - head.size() - tail.size()));
-    }
-    sink(tail);
+    tail_ = empty.substr(end);
+    sink_(std::string_view(empty).substr(0, end));
+}
+
+void CalendarWriter::Add(const CalendarEntry& entry) {
+    // One event's tree at a time: a batch of thousands, freed while the next is made, left
+    // the allocator so scattered that export took twice as long.
+    MakeSureOfRoom();
+    const ComponentPointer event(NewEvent(entry, stamp_));
+    sink_(TextOf(event.get()));
+}
+
+void CalendarWriter::Finish() {
+    sink_(tail_);
 }
 
 namespace {

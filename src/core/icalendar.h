@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <variant>
 #include <vector>
 
 #include "common/dates.h"
@@ -84,6 +87,23 @@ struct EntriesOfRecords {
 // listed with the reason.
 EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records);
 
+// The same, one record at a time, for a writer that keeps no records. What tells
+// look-alikes apart (their places among the events of their day and their kind) is counted
+// for every day at once, or, when the records come in date order (as every save writes
+// them), for the day at hand only.
+class EntryMaker {
+  public:
+    explicit EntryMaker(bool dateOrdered) : dateOrdered_(dateOrdered) {}
+    // The entry, or the reason the record cannot be one.
+    std::variant<CalendarEntry, RefusedEntry> Of(const EventRecord& record);
+
+  private:
+    bool dateOrdered_;
+    std::tuple<int, int, int> day_{};
+    std::map<EventKey, int> seen_;
+    std::map<std::tuple<int, int, int>, int> perDay_;
+};
+
 // Bounds on what is read: past them a component or an item is refused with the reason, so
 // that libical (whose line reader and error handling grow with the square of a line or a
 // component) is never handed more than it reads in a fraction of a second.
@@ -134,10 +154,21 @@ Result<CalendarContents> ReadCalendarText(std::string_view text);
 
 // One VCALENDAR with a VEVENT for each entry; `stamp` is the DTSTAMP (UTC).
 std::string CalendarText(const std::vector<CalendarEntry>& entries, std::time_t stamp);
-// The same text in pieces, each handed to `sink` as soon as it is made (one VEVENT at a
-// time), for a writer that need not hold the whole calendar.
-void WriteCalendarText(const std::vector<CalendarEntry>& entries, std::time_t stamp,
-                       const std::function<void(std::string_view)>& sink);
+
+// The same text in pieces, each handed to `sink` as soon as it is made: the calendar's
+// head when made, a VEVENT for each Add (libical holds one event at a time, never the
+// calendar), the tail at Finish.
+class CalendarWriter {
+  public:
+    CalendarWriter(std::time_t stamp, std::function<void(std::string_view)> sink);
+    void Add(const CalendarEntry& entry);
+    void Finish();
+
+  private:
+    std::time_t stamp_;
+    std::function<void(std::string_view)> sink_;
+    std::string tail_;
+};
 
 // One VCALENDAR with the entry's VEVENT, for a file of its own. With `previous` (the item's
 // text as it stood) the VEVENT is that one with only what the event file holds and changed

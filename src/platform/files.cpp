@@ -386,6 +386,94 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes, Fi
     return WriteAndRename(path, bytes, fd, temporaryPath, &written);
 }
 
+FileReplacement::FileReplacement(std::string path, std::string temporaryPath, UniqueDescriptor file)
+    : path_(std::move(path)), temporaryPath_(std::move(temporaryPath)), file_(std::move(file)) {}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : path_(std::move(other.path_)),
+      temporaryPath_(std::exchange(other.temporaryPath_, std::string())),
+      file_(std::move(other.file_)),
+      buffer_(std::move(other.buffer_)),
+      failure_(std::move(other.failure_)),
+      committed_(other.committed_) {}
+
+FileReplacement::~FileReplacement() {
+    if (!committed_ && !temporaryPath_.empty()) {
+        file_.Reset();
+        ::unlink(temporaryPath_.c_str());
+    }
+}
+
+Result<FileReplacement> FileReplacement::Begin(const std::string& path) {
+    std::string temporaryPath;
+    const int fd = CreateUniqueTemporary(path, temporaryPath);
+    if (fd < 0) {
+        return SystemFailure("cannot create a temporary file to replace", path, errno);
+    }
+    FileReplacement replacement(path, temporaryPath, UniqueDescriptor(fd));
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(replacement.file_.Get(), old.st_mode & 07777) != 0) {
+        return replacement.Fail("cannot set the permissions of the new", errno).GetFailure();
+    }
+    return replacement;
+}
+
+Status FileReplacement::Fail(const std::string& what, int errorNumber) {
+    if (failure_) {
+        failure_ = SystemFailure(what, path_, errorNumber);
+    }
+    return failure_;
+}
+
+Status FileReplacement::Flush() {
+    if (!failure_ || buffer_.empty()) {
+        return failure_;
+    }
+    if (const int error = WriteAll(file_.Get(), buffer_, temporaryPath_); error != 0) {
+        return Fail("cannot write the new", error);
+    }
+    buffer_.clear();
+    return failure_;
+}
+
+Status FileReplacement::Write(std::string_view bytes) {
+    // Pieces of a few hundred bytes, written a system call each, would cost more than
+    // making them.
+    constexpr std::size_t kBuffer = 1 << 16;
+    if (!failure_) {
+        return failure_;
+    }
+    buffer_.append(bytes);
+    return buffer_.size() >= kBuffer ? Flush() : failure_;
+}
+
+Status FileReplacement::Commit() {
+    if (!Flush()) {
+        return failure_;
+    }
+    if (const int fault = InjectedFault(FileStep::Fsync, temporaryPath_); fault != 0) {
+        return Fail("cannot flush the new", fault);
+    }
+    if (::fsync(file_.Get()) != 0) {
+        return Fail("cannot flush the new", errno);
+    }
+    if (const int fault = InjectedFault(FileStep::Close, temporaryPath_); fault != 0) {
+        return Fail("cannot close the new", fault);
+    }
+    if (const int error = file_.Close(); error != 0) {
+        return Fail("cannot close the new", error);
+    }
+    if (const int fault = InjectedFault(FileStep::Rename, path_); fault != 0) {
+        return Fail("cannot put in place", fault);
+    }
+    if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+        return Fail("cannot put in place", errno);
+    }
+    committed_ = true;
+    return SyncDirectoryOf(path_, "replaced, but cannot flush the directory of");
+}
+
 int RemoveStaleTemporaries(const std::string& directory,
                            const std::function<bool(std::string_view name)>& owned) {
     DIR* listing = ::opendir(directory.c_str());

@@ -91,6 +91,32 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes,
 // right after).
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes, FileStamp& written);
 
+// A replacement as ReplaceFileAtomically makes it, of bytes written in pieces as they are
+// made, for a writer that need not hold them all: Begin creates the temporary, Write adds
+// to it, Commit flushes it and renames it into place. Until Commit succeeds the old file
+// stays; one given up (destroyed before Commit, or after a failure) removes its temporary.
+class FileReplacement {
+  public:
+    static Result<FileReplacement> Begin(const std::string& path);
+    FileReplacement(FileReplacement&& other) noexcept;
+    FileReplacement& operator=(FileReplacement&&) = delete;
+    ~FileReplacement();
+    // A failure is kept: the later calls and Commit give it again.
+    Status Write(std::string_view bytes);
+    Status Commit();
+
+  private:
+    FileReplacement(std::string path, std::string temporaryPath, UniqueDescriptor file);
+    Status Flush();
+    Status Fail(const std::string& what, int errorNumber);
+    std::string path_;
+    std::string temporaryPath_;
+    UniqueDescriptor file_;
+    std::string buffer_;
+    Status failure_;
+    bool committed_ = false;
+};
+
 // Removes the temporaries of the replacements above (`.NAME.new.` with the writer's process
 // id and two numbers) that a process cut short left in `directory`: only those whose NAME
 // `owned` accepts and whose writer is no longer running. How many were removed.

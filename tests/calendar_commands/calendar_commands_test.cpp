@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "common/event_file.h"
@@ -294,6 +295,34 @@ TEST_F(CalendarCommandsTest, ExportListsTheEventsItCannotWrite) {
     EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("Short year")));
     EXPECT_THAT(err.str(), HasSubstr("not exported: \"Short year\": the year 95"));
     EXPECT_THAT(err.str(), HasSubstr("Tal_Evnt.dat:3: skipped"));
+}
+
+// Export reads the file as it writes, keeping no records: twins without ids (told apart by
+// their places among look-alikes) get the UIDs and day orders of the same file in date
+// order, however their lines are spread.
+TEST_F(CalendarCommandsTest, ExportTellsTwinsApartInAFileOutOfDateOrder) {
+    const std::string rent =
+        "2460341,1,31,2024,1,\"Rent\",\"Work" SEP "3" SEP "Monthly" SEP "\"\r\n";
+    const std::string anna =
+        "2444370,5,10,1980,1,\"Anna's birthday\",\"Birthday" SEP "7" SEP "Yearly" SEP "\"\r\n";
+    auto exported = [&](const std::string& file) {
+        TempDirectory data;
+        data.Write("Tal_Evnt.dat", file);
+        std::ostringstream out, err;
+        EXPECT_EQ(RunExport(data.Path(), {"-", false}, kNow, out, err), 0) << err.str();
+        std::multiset<std::string> lines;
+        std::istringstream text(out.str());
+        for (std::string line; std::getline(text, line);) {
+            if (line.starts_with("UID:") || line.starts_with("X-TALLIMO-DAY-ORDER")) {
+                lines.insert(line);
+            }
+        }
+        return lines;
+    };
+    const std::multiset<std::string> ordered = exported(anna + rent + rent);
+    EXPECT_EQ(std::set<std::string>(ordered.begin(), ordered.end()).size(), 4u);
+    EXPECT_EQ(ordered.count("X-TALLIMO-DAY-ORDER:2\r"), 1u);
+    EXPECT_EQ(exported(rent + anna + rent), ordered);
 }
 
 }  // namespace

@@ -213,12 +213,36 @@ TEST(FileFaultSeam, EveryStepOfAReplacementFailsCleanly) {
                             {FileStep::DirectoryFsync, 1}};
     const std::string old = "old events\r\n";
     const std::string replacement(200 * 1024, 'n');  // more than one write
-    for (const bool named : {false, true}) {
+    // Each way of replacing a file: with a temporary of a name of its own, of a fixed name,
+    // of its own name giving the new file's stamp, and written in pieces.
+    enum class Way { Own, Named, Stamped, Pieces };
+    auto replace = [&](Way way, const std::string& path, const TempDirectory& directory) {
+        FileStamp stamp;
+        switch (way) {
+            case Way::Own:
+                return ReplaceFileAtomically(path, replacement);
+            case Way::Named:
+                return ReplaceFileAtomically(path, replacement, directory.File("Tal_Evnt.Tmp"));
+            case Way::Stamped:
+                return ReplaceFileAtomically(path, replacement, stamp);
+            case Way::Pieces:
+                break;
+        }
+        auto file = FileReplacement::Begin(path);
+        if (!file) {
+            return Status(file.GetFailure());
+        }
+        for (std::size_t at = 0; at < replacement.size(); at += 1000) {
+            (void)file->Write(std::string_view(replacement).substr(at, 1000));
+        }
+        return file->Commit();
+    };
+    for (const Way way : {Way::Own, Way::Named, Way::Stamped, Way::Pieces}) {
         for (const Fault& fault : faults) {
             for (const int error : {ENOSPC, EIO, EROFS, EACCES}) {
                 SCOPED_TRACE(std::string(FileStepName(fault.step)) + " #" +
                              std::to_string(fault.occurrence) + " " + std::strerror(error) +
-                             (named ? ", named temporary" : ""));
+                             ", way " + std::to_string(static_cast<int>(way)));
                 TempDirectory directory;
                 directory.Write("Tal_Evnt.dat", old);
                 int calls = 0;
@@ -226,9 +250,7 @@ TEST(FileFaultSeam, EveryStepOfAReplacementFailsCleanly) {
                     return step == fault.step && ++calls == fault.occurrence ? error : 0;
                 });
                 const std::string path = directory.File("Tal_Evnt.dat");
-                const Status failed =
-                    named ? ReplaceFileAtomically(path, replacement, directory.File("Tal_Evnt.Tmp"))
-                          : ReplaceFileAtomically(path, replacement);
+                const Status failed = replace(way, path, directory);
                 SetFileFaultHook(nullptr);
                 ASSERT_FALSE(failed.Ok());
                 EXPECT_EQ(failed.ErrorNumber(), error);
@@ -239,15 +261,37 @@ TEST(FileFaultSeam, EveryStepOfAReplacementFailsCleanly) {
                 EXPECT_EQ(directory.Read("Tal_Evnt.dat"),
                           fault.step == FileStep::DirectoryFsync ? replacement : old);
 
-                const Status retried =
-                    named ? ReplaceFileAtomically(path, replacement, directory.File("Tal_Evnt.Tmp"))
-                          : ReplaceFileAtomically(path, replacement);
+                const Status retried = replace(way, path, directory);
                 EXPECT_TRUE(retried.Ok()) << retried.Error();
                 EXPECT_EQ(directory.Read("Tal_Evnt.dat"), replacement);
                 EXPECT_EQ(directory.Listing(), "Tal_Evnt.dat ");
             }
         }
     }
+}
+
+// A replacement written in pieces and given up leaves the old file and nothing else; the
+// stamp of a replacement is the new file's, as a later look at it finds it.
+TEST(FileReplacement, GivenUpLeavesTheOldFileAndTheStampIsTheNewFiles) {
+    TempDirectory directory;
+    directory.Write("Tal_Evnt.dat", "old\r\n");
+    const std::string path = directory.File("Tal_Evnt.dat");
+    {
+        auto file = FileReplacement::Begin(path);
+        ASSERT_TRUE(file) << file.Error();
+        ASSERT_TRUE(file->Write(std::string(100000, 'x')));
+        EXPECT_THAT(directory.Listing(), ::testing::HasSubstr(".Tal_Evnt.dat.new."));
+    }
+    EXPECT_EQ(directory.Listing(), "Tal_Evnt.dat ");
+    EXPECT_EQ(directory.Read("Tal_Evnt.dat"), "old\r\n");
+
+    FileStamp written;
+    ASSERT_TRUE(ReplaceFileAtomically(path, "new\r\n", written));
+    const auto now = StampOfFile(path);
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(written.Known());
+    EXPECT_EQ(written, *now);
+    EXPECT_EQ(written.size, 5u);
 }
 
 TEST(FileFaultSeam, ARemovalThatFailsKeepsTheFile) {
