@@ -99,6 +99,8 @@ Result<std::vector<core::CalendarEntry>> ReadVdirEntries(const std::string& vdir
         contents.notes.todos += read->notes.todos;
         contents.notes.journalEntries += read->notes.journalEntries;
         contents.notes.freeBusy += read->notes.freeBusy;
+        contents.repeatedUids.insert(contents.repeatedUids.end(), read->repeatedUids.begin(),
+                                     read->repeatedUids.end());
         for (core::CalendarEntry& entry : read->entries) {
             found.push_back(VdirEntry{std::move(entry), item.href});
         }
@@ -174,9 +176,29 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
 }
 
 // The report line's notes: what was taken in a way worth saying, and what was left out.
-std::string NotesText(const core::ReadNotes& notes) {
+std::string NotesText(const core::ReadNotes& notes, const std::vector<std::string>& repeated) {
     std::string text;
     const auto add = [&text](const std::string& note) { text += "; " + note; };
+    if (!repeated.empty()) {
+        // By name, as the user may want to know which: the first few.
+        constexpr std::size_t kNamed = 3;
+        std::vector<std::string> distinct;
+        for (const std::string& uid : repeated) {
+            if (std::find(distinct.begin(), distinct.end(), uid) == distinct.end()) {
+                distinct.push_back(uid);
+            }
+        }
+        std::string names = distinct.size() == 1 ? "UID " : "UIDs ";
+        for (std::size_t i = 0; i < std::min(distinct.size(), kNamed); ++i) {
+            names += (i == 0 ? "" : ", ") + MessageText(distinct[i], 80);
+        }
+        if (distinct.size() > kNamed) {
+            names += " and " + std::to_string(distinct.size() - kNamed) + " more";
+        }
+        add(repeated.size() == 1 ? "1 event repeating an earlier one (" + names + ") left out"
+                                 : std::to_string(repeated.size()) +
+                                       " events repeating earlier ones (" + names + ") left out");
+    }
     if (notes.severalAlarms > 0) {
         add(Plural(notes.severalAlarms, "event", "events") +
             " with several alarms: the earliest taken");
@@ -396,7 +418,7 @@ int RunImport(const std::string& dataDirectory, const CalendarPlace& place,
     out << (options.dryRun ? "would import " : "imported ") << Events(fresh.added.size())
         << " from " << MessageText(place.path == "-" ? "standard input" : place.path) << " ("
         << fresh.alreadyThere << " already there, " << contents.refused.size() << " not imported"
-        << NotesText(contents.notes) << ")\n";
+        << NotesText(contents.notes, contents.repeatedUids) << ")\n";
     return contents.refused.empty() && !contents.notes.cutShort ? 0 : kSomeRefusedStatus;
 }
 

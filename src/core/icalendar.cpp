@@ -888,7 +888,9 @@ struct CalendarReader::State {
     // Events taken, with a note of each UID that comes with a RECURRENCE-ID.
     std::set<std::string> changedSeries;
     std::vector<std::string> refusedUids;  // as written, beside contents.refused
-    std::set<std::string> seenUids;
+    // Each UID read, with the index in contents.entries of the event taken under it.
+    static constexpr std::size_t kNotTaken = SIZE_MAX;
+    std::map<std::string, std::size_t> seenUids;
 
     void Line(std::string_view physical) {
         if (!physical.empty() && physical.back() == '\r') {
@@ -998,15 +1000,30 @@ struct CalendarReader::State {
         const std::string eventUid = uidText == nullptr ? "" : uidText;
         const bool changes =
             icalcomponent_get_first_property(event.get(), ICAL_RECURRENCEID_PROPERTY) != nullptr;
+        std::size_t* taken = nullptr;  // where the event taken under its UID is
+        bool repeated = false;
         if (changes) {
             changedSeries.insert(eventUid);
-        } else if (!eventUid.empty() && !seenUids.insert(eventUid).second) {
-            // The same UID twice (a calendar written out twice into one file) is one event.
-            ++contents.repeatedUids;
-            return;
+        } else if (!eventUid.empty()) {
+            const auto [seen, first] = seenUids.emplace(eventUid, kNotTaken);
+            taken = &seen->second;
+            repeated = !first;
         }
         ReadNotes notes;
         auto entry = EntryOf(event.get(), notes);
+        if (repeated) {
+            // The same UID twice, as in a calendar written out twice into one file, is one
+            // event; another event under it cannot come in beside it.
+            const auto* again = std::get_if<CalendarEntry>(&entry);
+            if (*taken == kNotTaken || (again != nullptr && *again == contents.entries[*taken])) {
+                contents.repeatedUids.push_back(Printable(eventUid));
+            } else {
+                contents.refused.push_back(
+                    RefusedOf(event.get(), "has the UID of an earlier event that says otherwise"));
+                refusedUids.push_back(eventUid);
+            }
+            return;
+        }
         if (auto* refusal = std::get_if<Refusal>(&entry)) {
             contents.refused.push_back(RefusedOf(event.get(), refusal->reason, refusal->leftOut));
             refusedUids.push_back(eventUid);
@@ -1014,6 +1031,9 @@ struct CalendarReader::State {
         }
         contents.notes.severalAlarms += notes.severalAlarms;
         contents.notes.replacedCharacters += notes.replacedCharacters;
+        if (taken != nullptr) {
+            *taken = contents.entries.size();
+        }
         contents.entries.push_back(std::move(std::get<CalendarEntry>(entry)));
     }
 

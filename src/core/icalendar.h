@@ -128,7 +128,10 @@ struct CalendarContents {
     std::vector<CalendarEntry> entries;  // each with its UID as its record's id= item
     std::vector<RefusedEntry> refused;
     ReadNotes notes;
-    std::size_t repeatedUids = 0;  // VEVENTs left out because an earlier one had their UID
+    // The UIDs (printable) of VEVENTs left out as repeats of an earlier one: the same UID
+    // and the same details, as a calendar written out twice into one file has them. One
+    // that says otherwise under an earlier UID is refused.
+    std::vector<std::string> repeatedUids;
 };
 
 // Reads iCalendar text handed over in pieces of any size, one component at a time, so that

@@ -229,6 +229,21 @@ TEST_F(CalendarCommandsTest, ImportStatusesDryRunAndStandardInput) {
          "imported 1 event from standard input (0 already there, 0 not imported; 2 to-dos, 1 "
          "journal entry, 1 free/busy block left out)\n",
          "", true},
+        {"a calendar written out twice", start + event + end + start + event + end, false, 0,
+         "imported 1 event from standard input (0 already there, 0 not imported; 1 event "
+         "repeating an earlier one (UID a) left out)\n",
+         "", true},
+        {"another event under a UID taken",
+         start + event + timed +
+             "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;VALUE=DATE:20240110\r\n"
+             "SUMMARY:Tea\r\nEND:VEVENT\r\n" +
+             timed + timed + timed + timed + end,
+         false, 3,
+         "imported 1 event from standard input (0 already there, 2 not imported; 4 events "
+         "repeating earlier ones (UID b) left out)\n",
+         "not imported: \"Call\" (b): starts at a time of day (10:00)\n"
+         "not imported: \"Tea\" (a): has the UID of an earlier event that says otherwise\n",
+         true},
         {"alarms and characters",
          start +
              "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;VALUE=DATE:20240109\r\nSUMMARY:Tea \xE2\x80\x93 "

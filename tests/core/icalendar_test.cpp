@@ -708,7 +708,7 @@ TEST(ICalendarIdentity, TheUidIsTheIdBothWays) {
         "BEGIN:VEVENT\nUID:d@phone\nDTSTART:20240112T100000\nSUMMARY:Call\nEND:VEVENT"));
     ASSERT_TRUE(contents) << contents.Error();
     ASSERT_EQ(contents->entries.size(), 3u);
-    EXPECT_EQ(contents->repeatedUids, 1u);
+    EXPECT_EQ(contents->repeatedUids, std::vector<std::string>{"a@phone"});
     EXPECT_EQ(contents->entries[0].uid, "a@phone");
     EXPECT_EQ(contents->entries[0].record.extras, "id=a@phone\xAD");
     // The items a cancelled event and skipped dates become come before the id.
