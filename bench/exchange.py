@@ -3,12 +3,14 @@
 command as a user runs it, beside khal and calcurse doing the same job where they can.
 
     bench/exchange.py --build BUILD_DIR [--events 200000] [--vdir-events 50000] [--runs 3]
+                      [--tallimo OLDER_TALLIMO] [--no-peers] [--peer-runs 1]
 
 Each figure is the median of the runs; memory is the largest peak of the runs (the
 process's ru_maxrss). Files are generated with bench/make_events (the usual mix of all-day
 events) into a temporary directory that is removed at the end. khal and calcurse run only
 when installed (Debian's khal and calcurse), on the file tallimo exported, and are given a
-smaller count where they would take minutes (their rows say so)."""
+smaller count where they would take minutes (their rows say so). The sync with nothing to do
+is timed after one such sync untimed, so that each run finds what the one before left."""
 import argparse
 import os
 import shutil
@@ -52,6 +54,9 @@ def main():
                         help="events for khal's import, which writes one file per event")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--tallimo", help="another tallimo to time (an older build)")
+    parser.add_argument("--no-peers", action="store_true", help="tallimo's rows only")
+    parser.add_argument("--peer-runs", type=int, default=1,
+                        help="runs of khal and calcurse (khal's import takes minutes)")
     args = parser.parse_args()
     tallimo = args.tallimo or os.path.join(args.build, "src", "programs", "tallimo")
     make_events = os.path.join(args.build, "bench", "make_events")
@@ -83,12 +88,13 @@ def main():
                 lambda: [tallimo, "export", "--vdir", vdir, small], rows)
         synced = os.path.join(work, "synced")
         os.mkdir(synced)
-        subprocess.run([tallimo, "sync", "--vdir", synced, small], check=True,
-                       stdout=subprocess.DEVNULL)
+        for _ in range(2):
+            subprocess.run([tallimo, "sync", "--vdir", synced, small], check=True,
+                           stdout=subprocess.DEVNULL)
         measure("tallimo sync, nothing to do", args.vdir_events, args.runs, lambda: None,
                 lambda: [tallimo, "sync", "--vdir", synced, small], rows)
 
-        if shutil.which("khal") or shutil.which("calcurse"):
+        if not args.no_peers and (shutil.which("khal") or shutil.which("calcurse")):
             peer = os.path.join(work, "peer")
             os.mkdir(peer)
             subprocess.run([make_events, str(args.peer_events), peer], check=True)
@@ -102,9 +108,10 @@ def main():
                     shutil.rmtree(data, ignore_errors=True)
                     os.mkdir(data)
 
-                measure("calcurse -i FILE (import)", args.peer_events, args.runs, clean_calcurse,
+                measure("calcurse -i FILE (import)", args.peer_events, args.peer_runs,
+                        clean_calcurse,
                         lambda: ["calcurse", "-D", data, "-q", "-i", peer_calendar], rows)
-                measure("calcurse -xical (export)", args.peer_events, args.runs, lambda: None,
+                measure("calcurse -xical (export)", args.peer_events, args.peer_runs, lambda: None,
                         lambda: ["calcurse", "-D", data, "-xical"], rows)
             fresh_peer = os.path.join(work, "fresh_peer")
 
@@ -133,7 +140,7 @@ def main():
 
             if shutil.which("khal"):
                 measure("khal import --batch FILE (one file per event)", args.peer_events,
-                        args.runs, clean_khal,
+                        args.peer_runs, clean_khal,
                         lambda: ["khal", "-c", config, "import", "--batch", "-a", "cal",
                                  peer_calendar], rows)
             measure("tallimo export --vdir (the same events)", args.peer_events, args.runs,

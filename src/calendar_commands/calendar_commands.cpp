@@ -395,7 +395,12 @@ int RunImport(const std::string& dataDirectory, const CalendarPlace& place,
         err << "tallimo: " << (place.path == "-" ? "standard input" : MessageText(place.path))
             << " is cut short: it ends inside its calendar; the events before the cut were read\n";
     }
-    core::NewEvents fresh = core::NewEventsOf(events->records, contents.entries);
+    // What it holds: the events taken, each once (moved on from the reading to the save), and
+    // the event file's records, which tell which are there already; the save then makes the
+    // new file's bytes from the file as it reads it then.
+    core::NewEvents fresh = core::NewEventsOf(events->records, std::move(contents.entries));
+    std::vector<EventRecord>().swap(events->records);
+    const std::size_t added = fresh.added.size();
     // In date order, so that each lands where a save in the calendar would place it.
     std::stable_sort(fresh.added.begin(), fresh.added.end(),
                      [](const EventRecord& a, const EventRecord& b) {
@@ -403,9 +408,11 @@ int RunImport(const std::string& dataDirectory, const CalendarPlace& place,
                      });
     if (!fresh.added.empty() && !options.dryRun) {
         std::vector<core::EventChange> changes;
-        for (const EventRecord& record : fresh.added) {
-            changes.push_back(core::EventChange{std::nullopt, record});
+        changes.reserve(added);
+        for (EventRecord& record : fresh.added) {
+            changes.push_back(core::EventChange{std::nullopt, std::move(record)});
         }
+        std::vector<EventRecord>().swap(fresh.added);
         auto saved = core::SaveEvents(*prefix, events->source, changes);
         if (!saved) {
             return Fail(err, saved.Error());
@@ -415,8 +422,8 @@ int RunImport(const std::string& dataDirectory, const CalendarPlace& place,
                                  " changed while importing; nothing was imported, try again");
         }
     }
-    out << (options.dryRun ? "would import " : "imported ") << Events(fresh.added.size())
-        << " from " << MessageText(place.path == "-" ? "standard input" : place.path) << " ("
+    out << (options.dryRun ? "would import " : "imported ") << Events(added) << " from "
+        << MessageText(place.path == "-" ? "standard input" : place.path) << " ("
         << fresh.alreadyThere << " already there, " << contents.refused.size() << " not imported"
         << NotesText(contents.notes, contents.repeatedUids) << ")\n";
     return contents.refused.empty() && !contents.notes.cutShort ? 0 : kSomeRefusedStatus;

@@ -2,11 +2,15 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace tallimo::core {
 
-NewEvents NewEventsOf(const std::vector<EventRecord>& existing,
-                      const std::vector<CalendarEntry>& incoming) {
+namespace {
+
+template <typename Incoming>
+NewEvents NewEventsOfEntries(const std::vector<EventRecord>& existing, Incoming&& incoming) {
     std::map<EventKey, int> present;
     std::map<std::string, EventKey> byId;
     for (const EventRecord& record : existing) {
@@ -16,7 +20,7 @@ NewEvents NewEventsOf(const std::vector<EventRecord>& existing,
         }
     }
     NewEvents result;
-    for (const CalendarEntry& entry : incoming) {
+    for (auto& entry : incoming) {
         // An event that has been here is there, however it was changed since.
         const std::string id = EventId(entry.record);
         if (const auto found = id.empty() ? byId.end() : byId.find(id); found != byId.end()) {
@@ -30,10 +34,26 @@ NewEvents NewEventsOf(const std::vector<EventRecord>& existing,
         if (count > 0) {
             --count;
             ++result.alreadyThere;
-        } else {
+        } else if constexpr (std::is_const_v<std::remove_reference_t<decltype(entry)>>) {
             result.added.push_back(entry.record);
+        } else {
+            result.added.push_back(std::move(entry.record));
         }
     }
+    return result;
+}
+
+}  // namespace
+
+NewEvents NewEventsOf(const std::vector<EventRecord>& existing,
+                      const std::vector<CalendarEntry>& incoming) {
+    return NewEventsOfEntries(existing, incoming);
+}
+
+NewEvents NewEventsOf(const std::vector<EventRecord>& existing,
+                      std::vector<CalendarEntry>&& incoming) {
+    NewEvents result = NewEventsOfEntries(existing, incoming);
+    std::vector<CalendarEntry>().swap(incoming);
     return result;
 }
 

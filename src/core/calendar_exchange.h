@@ -17,5 +17,9 @@ struct NewEvents {
 // `existing`, n copies in the calendar against m in the file adding n - m.
 NewEvents NewEventsOf(const std::vector<EventRecord>& existing,
                       const std::vector<CalendarEntry>& incoming);
+// The same, moving the new events' records out of `incoming`, which is left empty: an
+// import holds each event once.
+NewEvents NewEventsOf(const std::vector<EventRecord>& existing,
+                      std::vector<CalendarEntry>&& incoming);
 
 }  // namespace tallimo::core
