@@ -778,7 +778,8 @@ Result<SyncPair> ParseOldPair(const std::vector<std::string_view>& fields) {
         return Failure{"a pair has a field that does not read"};
     }
     if (!year || !month || !day || !kind || !occurrence || *month < 1 || *month > 12 || *day < 1 ||
-        *day > 31 || *kind < 0 || *kind > 3 || *occurrence < 1 || *year < 0 || *year > 9999) {
+        *day > 31 || *kind < 0 || *kind > 3 || *occurrence < 1 || *occurrence > 1000000 ||
+        *year < 0 || *year > 9999) {
         return Failure{"a pair has a date, kind or count out of range"};
     }
     pair.href = *href;
