@@ -155,10 +155,11 @@ TEST(ExpansionEquivalence, ReadingTheEventFileGivesTheReferenceTables) {
 
 // The first month view is drawn from one month's placing before the whole window is placed:
 // each of its days must show the same events in the same slots, and no other day any; and
-// the tables it goes on to from the same read are the whole window's.
+// the tables it goes on to from the same read are the whole window's. Few enough events that
+// most days keep a free slot, so that a day placed twice would show.
 TEST(ExpansionEquivalence, PlacingOneMonthGivesThatMonthOfTheWholeWindow) {
     const std::vector<EventRecord> records =
-        test::AwkwardRandomEvents(1000, {.seed = 7, .crowdPercent = 10, .scatterNumbers = true});
+        test::AwkwardRandomEvents(60, {.seed = 7, .crowdPercent = 10, .scatterNumbers = true});
     const std::string bytes = FormatEventFile(records);
     ASSERT_LE(bytes.size(), 128u * 1024) << "a file the start places one month of first";
     const testing::TempDirectory data;
@@ -220,6 +221,7 @@ TEST(ExpansionEquivalence, PlacingOneMonthGivesThatMonthOfTheWholeWindow) {
         EXPECT_EQ(shownFilled > 0, inWindow) << shownFilled << " slots filled";
         int filled = 0;
         expectSlots(tables, nullptr, filled);
+        EXPECT_LT(filled, (kHighestYearOffset - kLowestYearOffset + 1) * 365 * kSlotsPerDay / 2);
         EXPECT_EQ(tables.source, whole.source);
     }
 }
