@@ -44,16 +44,18 @@ namespace {
 // The rows of a full day from the whole of it as the file has it.
 DayEvents RowsOfWholeDay(const calendar::OccurrenceTables& tables,
                          const std::vector<EventRecord>& whole, int month, int day, int year) {
-    std::vector<std::size_t> order(whole.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
+    // Each title's time read once: a full day of a large file has thousands of events.
+    std::vector<std::pair<int, std::size_t>> order;
+    order.reserve(whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        order.emplace_back(TimeKey(whole[i].title), i);
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return TimeKey(whole[a].title) < TimeKey(whole[b].title);
-    });
+    const auto shown = std::min<std::size_t>(order.size(), kPanelSlots);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown),
+                      order.end());
     DayEvents events;
-    for (std::size_t row = 0; row < order.size() && row < kPanelSlots; ++row) {
-        const EventRecord& record = whole[order[row]];
+    for (std::size_t row = 0; row < shown; ++row) {
+        const EventRecord& record = whole[order[row].second];
         events.lists.titles[row] = record.title;
         events.lists.details[row] =
             BuildDetailField(record.eventType, record.noticeDaysText, record.notifyWord) +

@@ -9,6 +9,8 @@
 //   so the first 0 ends the day; the day's events stand in slots 1..4 in the order of the
 //   event file's lines (its start-day order). HasEvents(month, day, year) is "slot 1 not
 //   empty", the test for the event-day colour. A year outside the window reads as empty.
+//   A day of more than four events keeps the first four of the file; WholeDayOf has them
+//   all.
 // - Entry e's texts: eventTitles[e] is the title; eventDetails[e] is the detail field as
 //   read followed by the event's number in digits and one more detail separator (byte
 //   173), e.g. "Birthday\xAD" "7\xAD" "Yearly\xAD" "12\xAD" for event 12.
