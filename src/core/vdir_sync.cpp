@@ -1157,15 +1157,23 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
         }
         report.eventFileWritten = true;
     }
+    // In batches, each flushed once (two flushes an item made a first sync of 50,000 events
+    // take 40 s); each item is still replaced on its own, so a rerun finishes a batch cut short.
     std::unordered_map<std::string_view, FileStamp> written;
-    for (const VdirItem& item : plan.writes) {
-        FileStamp itemStamp;
-        const Status wrote =
-            ReplaceFileAtomically((folder / item.href).string(), item.bytes, itemStamp);
-        if (!wrote) {
+    constexpr std::size_t kBatch = 1000;
+    for (std::size_t first = 0; first < plan.writes.size(); first += kBatch) {
+        std::vector<std::pair<std::string, std::string>> batch;
+        const std::size_t last = std::min(plan.writes.size(), first + kBatch);
+        for (std::size_t i = first; i < last; ++i) {
+            batch.emplace_back((folder / plan.writes[i].href).string(), plan.writes[i].bytes);
+        }
+        std::vector<FileStamp> stamps;
+        if (const Status wrote = ReplaceFilesAtomically(batch, &stamps); !wrote) {
             return wrote.GetFailure();
         }
-        written[item.href] = itemStamp;
+        for (std::size_t i = first; i < last; ++i) {
+            written[plan.writes[i].href] = stamps[i - first];
+        }
     }
     for (const std::string& href : plan.deletes) {
         if (const Status removed = RemoveFile((folder / href).string()); !removed) {

@@ -526,7 +526,11 @@ int RemoveStaleTemporaries(const std::string& directory,
     return removed;
 }
 
-Status ReplaceFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files) {
+Status ReplaceFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files,
+                              std::vector<FileStamp>* written) {
+    if (written != nullptr) {
+        written->clear();
+    }
     if (files.empty()) {
         return Status();
     }
@@ -553,6 +557,13 @@ Status ReplaceFilesAtomically(const std::vector<std::pair<std::string, std::stri
         }
         if (const int error = WriteAll(file.Get(), bytes, temporaryPath); error != 0) {
             return fail("cannot write the new", path, error);
+        }
+        if (written != nullptr) {
+            struct stat facts {};
+            if (::fstat(file.Get(), &facts) != 0) {
+                return fail("cannot read the new", path, errno);
+            }
+            written->push_back(StampOf(facts));
         }
         if (const int fault = InjectedFault(FileStep::Close, temporaryPath); fault != 0) {
             return fail("cannot close the new", path, fault);

@@ -128,7 +128,9 @@ int RemoveStaleTemporaries(const std::string& directory,
 // written to a temporary of its own, all are flushed, then each is renamed into place and
 // the directory flushed. A failure before the renames leaves every old file; one during
 // them leaves the files renamed so far replaced and the others as they were.
-Status ReplaceFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files);
+// With `written`, each new file's stamp, in the order of `files`, taken before the renames.
+Status ReplaceFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files,
+                              std::vector<FileStamp>* written = nullptr);
 // Removes the file `path`; a missing file is no failure. The directory is then fsynced, so
 // the removal is on disk before the caller goes on.
 Status RemoveFile(const std::string& path);
