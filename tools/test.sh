@@ -18,7 +18,7 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-
           libbenchmark-dev libcli11-dev nlohmann-json3-dev tmux faketime python3 libical-dev
           libxxhash-dev clang-format dpkg-dev radicale vdirsyncer remind ncurses-term
           clang libclang-rt-14-dev strace util-linux libsystemd-dev dbus-daemon python3-dbus
-          python3-gi)
+          python3-gi python3-icalendar khal)
 tools/install-packages.sh "${packages[@]}"
 
 stage_started=$SECONDS

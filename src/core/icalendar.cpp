@@ -3,6 +3,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -14,10 +15,12 @@
 #include <tuple>
 #include <variant>
 
+#include "common/due_texts.h"
 #include "common/event_file.h"
 #include "common/number_text.h"
 #include "core/event_schedule.h"
 #include "core/repeat_rule.h"
+#include "core/zone_times.h"
 #include "platform/cp437.h"
 
 namespace tallimo::core {
@@ -440,7 +443,7 @@ struct AlarmReading {
 // from the day it goes off (-PT15H on an all-day event: the day before), and of several
 // the earliest is taken. `lengthDays` places RELATED=END.
 std::variant<AlarmReading, Refusal> AlarmDaysOf(icalcomponent* event, std::int32_t startDay,
-                                                int lengthDays) {
+                                                int lengthDays, int secondsIntoDay) {
     AlarmReading reading;
     std::optional<std::string> afterText;
     for (icalcomponent* alarm : Components(event, ICAL_VALARM_COMPONENT)) {
@@ -472,7 +475,8 @@ std::variant<AlarmReading, Refusal> AlarmDaysOf(icalcomponent* event, std::int32
             if (related != nullptr && icalparameter_get_related(related) == ICAL_RELATED_END) {
                 seconds += static_cast<std::int64_t>(lengthDays) * 86400;
             }
-            daysBefore = -FloorDivide(seconds, 86400);
+            // Of a timed event, from its time of day: -PT15M at 10:30 is the same day.
+            daysBefore = -FloorDivide(seconds + secondsIntoDay, 86400);
             text = icaldurationtype_as_ical_string(value.duration);
         }
         if (daysBefore < 0) {
@@ -640,7 +644,10 @@ NotifyKind NearestKind(Frequency frequency) {
     return NotifyKind::Weekly;
 }
 
-std::variant<ScheduleItems, Refusal> ScheduleItemsOf(icalcomponent* event, bool ruleRefused) {
+std::variant<ScheduleItems, Refusal> ScheduleItemsOf(
+    icalcomponent* event, bool ruleRefused,
+    const std::function<std::variant<CivilDate, Refusal>(icalproperty*, const icaltimetype&)>&
+        userDate) {
     ScheduleItems items;
     if (ruleRefused) {
         icalproperty* property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
@@ -655,11 +662,12 @@ std::variant<ScheduleItems, Refusal> ScheduleItemsOf(icalcomponent* event, bool 
     }
     std::string skipped;
     for (icalproperty* p : Properties(event, ICAL_EXDATE_PROPERTY)) {
-        const icaltimetype date = icalproperty_get_exdate(p);
-        if (!date.is_date) {
-            return Refusal{"leaves out a time of day (EXDATE)"};
+        // A date and time leaves out the occurrence that day at the user's clock.
+        auto date = userDate(p, icalproperty_get_exdate(p));
+        if (auto* refusal = std::get_if<Refusal>(&date)) {
+            return Refusal{"leaves out a date that " + refusal->reason + " (EXDATE)"};
         }
-        skipped += (skipped.empty() ? "" : ",") + DateItemText({date.year, date.month, date.day});
+        skipped += (skipped.empty() ? "" : ",") + DateItemText(std::get<CivilDate>(date));
     }
     if (!skipped.empty()) {
         items.extras += "skip=" + skipped + kDetailSeparator;
@@ -671,6 +679,262 @@ std::variant<ScheduleItems, Refusal> ScheduleItemsOf(icalcomponent* event, bool 
     return items;
 }
 
+// ---- times of day ----
+// A timed event is shown at the user's clock: the line's date and its title's leading time
+// ("10:30 " or "19:00-21:30 ") are those of the user's zone, and its own zone and start stay
+// in its items (tz=, at=), so that it goes back as it came unless its time was changed.
+
+constexpr std::string_view kZoneKey = "tz";
+constexpr std::string_view kOwnStartKey = "at";
+
+// A DATE-TIME value as written: in the zone its TZID names, in UTC ("UTC"), or floating
+// (no zone: the user's own clock).
+struct ValueTime {
+    std::string tzid;  // empty when floating
+    icaltimezone* zone = nullptr;
+    WallTime wall;
+};
+
+std::string TzidOf(icalproperty* property) {
+    icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    const char* tzid = parameter == nullptr ? nullptr : icalparameter_get_tzid(parameter);
+    return tzid == nullptr ? "" : tzid;
+}
+
+std::variant<ValueTime, Refusal> ValueTimeOf(icalproperty* property, const icaltimetype& value,
+                                             const ZoneTable& zones) {
+    ValueTime time;
+    time.wall =
+        WallTime{value.year, value.month, value.day, value.hour, value.minute, value.second};
+    if (value.hour > 23 || value.minute > 59 || value.second > 59 || value.hour < 0 ||
+        value.minute < 0 || value.second < 0) {
+        return Refusal{"is at a time of day that does not exist"};
+    }
+    if (icaltime_is_utc(value)) {
+        time.tzid = "UTC";
+        time.zone = icaltimezone_get_utc_timezone();
+        return time;
+    }
+    time.tzid = TzidOf(property);
+    if (time.tzid.empty()) {
+        return time;
+    }
+    time.zone = zones.Find(time.tzid);
+    if (time.zone == nullptr) {
+        return Refusal{"is in a time zone neither the calendar nor this system knows (" +
+                       Printable(time.tzid) + ")"};
+    }
+    return time;
+}
+
+std::optional<std::int64_t> InstantOf(const ValueTime& time) {
+    if (time.zone == nullptr) {
+        return UserInstant(time.wall);
+    }
+    return InstantIn(time.wall, time.zone);
+}
+
+std::optional<WallTime> UserTimeOf(const ValueTime& time) {
+    if (time.zone == nullptr) {
+        return time.wall;
+    }
+    return UserWallTime(InstantIn(time.wall, time.zone));
+}
+
+// The date a value falls on at the user's clock: a DATE as it is.
+std::variant<CivilDate, Refusal> UserDateOf(icalproperty* property, const icaltimetype& value,
+                                            const ZoneTable& zones) {
+    if (!DateExists(value.year, value.month, value.day) || value.year < kFirstSerialYear ||
+        value.year > kLastSerialYear) {
+        return Refusal{"is no date of " + std::to_string(kFirstSerialYear) + " to " +
+                       std::to_string(kLastSerialYear)};
+    }
+    if (value.is_date) {
+        return CivilDate{value.year, value.month, value.day};
+    }
+    auto time = ValueTimeOf(property, value, zones);
+    if (auto* refusal = std::get_if<Refusal>(&time)) {
+        return *refusal;
+    }
+    const auto user = UserTimeOf(std::get<ValueTime>(time));
+    if (!user || user->year < kFirstSerialYear || user->year > kLastSerialYear) {
+        return Refusal{"is no date of " + std::to_string(kFirstSerialYear) + " to " +
+                       std::to_string(kLastSerialYear) + " here"};
+    }
+    return CivilDate{user->year, user->month, user->day};
+}
+
+// The system's zone of that name places the wall time where the calendar's zone does, so
+// the name alone can stand for it on the way out.
+bool KeepsZone(const std::string& tzid, const WallTime& wall, icaltimezone* zone) {
+    icaltimezone* system = SystemZone(tzid);
+    return system != nullptr &&
+           (system == zone || InstantIn(wall, system) == InstantIn(wall, zone));
+}
+
+// The start as the line holds it.
+struct LineStart {
+    CivilDate date;                    // at the user's clock
+    std::optional<TitleTime> time;     // nothing for an all-day event
+    int secondsIntoDay = 0;            // of the start, for alarms by the hour
+    std::optional<CivilDate> lastDay;  // of a timed event that ends more than a day later
+    bool shifted = false;              // its date at the user's clock is not its own date
+    std::string extras;                // tz= and at=
+};
+
+std::string ClockPrefix(const TitleTime& time) {
+    return ClockText(time.start) + (time.end ? "-" + ClockText(*time.end) : "") + " ";
+}
+
+std::variant<LineStart, Refusal> LineStartOf(icalcomponent* event, icalproperty* dtstart,
+                                             const ZoneTable& zones) {
+    const icaltimetype start = icalproperty_get_dtstart(dtstart);
+    LineStart line;
+    line.date = CivilDate{start.year, start.month, start.day};
+    if (start.is_date) {
+        return line;
+    }
+    auto own = ValueTimeOf(dtstart, start, zones);
+    if (auto* refusal = std::get_if<Refusal>(&own)) {
+        return Refusal{"starts" + refusal->reason.substr(2)};
+    }
+    const ValueTime& ownStart = std::get<ValueTime>(own);
+    const auto instant = InstantOf(ownStart);
+    const auto user = UserTimeOf(ownStart);
+    if (!instant || !user) {
+        return Refusal{"starts at a time this system cannot place"};
+    }
+    line.date = CivilDate{user->year, user->month, user->day};
+    line.shifted = line.date != CivilDate{start.year, start.month, start.day};
+    line.secondsIntoDay = user->hour * 3600 + user->minute * 60 + user->second;
+    TitleTime time{user->hour * 60 + user->minute, std::nullopt};
+
+    std::optional<std::int64_t> endInstant;
+    if (icalproperty* end = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+        const icaltimetype value = icalproperty_get_dtend(end);
+        if (value.is_date) {
+            return Refusal{"starts at a time of day but ends on a date"};
+        }
+        auto ownEnd = ValueTimeOf(end, value, zones);
+        if (auto* refusal = std::get_if<Refusal>(&ownEnd)) {
+            return Refusal{"ends" + refusal->reason.substr(2)};
+        }
+        endInstant = InstantOf(std::get<ValueTime>(ownEnd));
+    } else if (icalproperty* duration =
+                   icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+        endInstant = *instant + icaldurationtype_as_int(icalproperty_get_duration(duration));
+    }
+    if (endInstant && *endInstant < *instant) {
+        return Refusal{"ends before it starts"};
+    }
+    if (endInstant && *endInstant > *instant) {
+        const auto userEnd = UserWallTime(*endInstant);
+        if (!userEnd) {
+            return Refusal{"ends at a time this system cannot place"};
+        }
+        time.end = userEnd->hour * 60 + userEnd->minute;
+        if (*endInstant - *instant > 86400) {
+            // Over several days: the last is the one it ends on, unless it ends at midnight.
+            std::int32_t last = JulianDayNumber(userEnd->year, userEnd->month, userEnd->day);
+            if (*time.end == 0 && userEnd->second == 0) {
+                --last;
+            }
+            line.lastDay = DateFromJulianDayNumber(last);
+        }
+    }
+    line.time = time;
+    // The zone kept is one the system knows as the calendar does, so that every export can
+    // write it again; any other is kept as the same instant in UTC (the item itself keeps
+    // its own zone, which a change here writes in).
+    std::string keptZone = ownStart.tzid;
+    WallTime keptStart = ownStart.wall;
+    if (!keptZone.empty() && !KeepsZone(keptZone, ownStart.wall, ownStart.zone)) {
+        keptZone = "UTC";
+        keptStart = WallTimeIn(*instant, icaltimezone_get_utc_timezone());
+    }
+    if (!keptZone.empty()) {
+        line.extras += std::string(kZoneKey) + "=" + EncodeDetailValue(keptZone) + kDetailSeparator;
+    }
+    if (!keptZone.empty() || keptStart.second != 0) {
+        line.extras += std::string(kOwnStartKey) + "=" + WallTimeText(keptStart) + kDetailSeparator;
+    }
+    return line;
+}
+
+// ---- moved occurrences ----
+// An occurrence moved on its own (a VEVENT with the series' UID and a RECURRENCE-ID) is a
+// line of its own with of= (the series' UID) and rid= (its RECURRENCE-ID as written, after
+// its TZID and a colon when it has one); the series' line leaves out that date (skip=).
+
+constexpr std::string_view kSeriesKey = "of";
+constexpr std::string_view kRecurrenceKey = "rid";
+
+std::string RecurrenceText(icalproperty* recurrence, const ZoneTable& zones) {
+    const icaltimetype value = icalproperty_get_recurrenceid(recurrence);
+    const std::string tzid = icaltime_is_utc(value) || value.is_date ? "" : TzidOf(recurrence);
+    if (!tzid.empty()) {
+        // A zone the system does not know as this calendar does cannot be written again:
+        // the same instant in UTC.
+        const WallTime wall{value.year, value.month,  value.day,
+                            value.hour, value.minute, value.second};
+        icaltimezone* zone = zones.Find(tzid);
+        if (zone != nullptr && !KeepsZone(tzid, wall, zone)) {
+            return WallTimeText(
+                       WallTimeIn(InstantIn(wall, zone), icaltimezone_get_utc_timezone())) +
+                   "Z";
+        }
+    }
+    return (tzid.empty() ? "" : tzid + ":") + icaltime_as_ical_string(value);
+}
+
+// Adds dates to a line's skip= item, in date order, each once.
+void AddSkippedDates(std::string& extras, const std::vector<CivilDate>& dates) {
+    std::set<std::string> skipped;
+    const std::string written = DetailItemValue(extras, "skip").value_or("");
+    for (std::size_t start = 0; start < written.size();) {
+        const std::size_t end = std::min(written.find(',', start), written.size());
+        skipped.insert(written.substr(start, end - start));
+        start = end + 1;
+    }
+    for (const CivilDate& date : dates) {
+        skipped.insert(DateItemText(date));
+    }
+    std::string value;
+    for (const std::string& date : skipped) {
+        value += (value.empty() ? "" : ",") + date;
+    }
+    if (!written.empty()) {
+        SetDetailItem(extras, "skip", value);
+        return;
+    }
+    // Where EXDATEs would have put it (after the rule, before every other item), so the line
+    // reads the same whether its dates came as EXDATEs or as occurrences of their own.
+    std::string out;
+    bool placed = false;
+    for (const DetailItem& item : DetailItems(extras)) {
+        if (!placed && item.key != "rule") {
+            out += "skip=" + value + kDetailSeparator;
+            placed = true;
+        }
+        out += std::string(item.key) + (item.key.empty() ? "" : "=") + std::string(item.value) +
+               kDetailSeparator;
+    }
+    if (!placed) {
+        out += "skip=" + value + kDetailSeparator;
+    }
+    extras = std::move(out);
+}
+
+// A rule that names weekdays, days or months means them in the event's own zone; where its
+// start falls on another date at the user's clock, the rule would name other days here.
+bool RuleNamesDays(const icalrecurrencetype& rule) {
+    return !ListIsEmpty(rule.by_day, ICAL_BY_DAY_SIZE) ||
+           !ListIsEmpty(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) ||
+           !ListIsEmpty(rule.by_month, ICAL_BY_MONTH_SIZE) ||
+           !ListIsEmpty(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) ||
+           !ListIsEmpty(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+}
+
 // When the event occurs, kept in one place: the notify kind, the length in days and the
 // schedule items for what the four kinds cannot hold; or why the event file cannot hold it
 // (times of day, rules this system does not follow).
@@ -679,16 +943,21 @@ struct Timing {
     int lengthDays = 1;
     std::string extras;
 };
-std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype& start,
-                                       std::int32_t startDay) {
+std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const LineStart& line,
+                                       std::int32_t startDay, const ZoneTable& zones,
+                                       bool occurrence) {
     Timing timing;
-    if (!start.is_date) {
-        char time[16];
-        std::snprintf(time, sizeof time, "%02d:%02d", start.hour, start.minute);
-        return Refusal{std::string("starts at a time of day (") + time + ")"};
-    }
+    const CivilDate& start = line.date;
     std::optional<std::int32_t> lastDay;  // of an event over several days
-    if (icalproperty* end = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+    if (line.lastDay) {
+        lastDay = JulianDayNumber(line.lastDay->year, line.lastDay->month, line.lastDay->day);
+        timing.lengthDays = *lastDay - startDay + 1;
+    }
+    icalproperty* end = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY);
+    if (line.time) {
+        end = nullptr;  // read with the start
+    }
+    if (end != nullptr) {
         const icaltimetype value = icalproperty_get_dtend(end);
         if (!value.is_date) {
             return Refusal{"ends at a time of day"};
@@ -702,7 +971,8 @@ std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype&
                            " to the day before " + DateText(value.year, value.month, value.day)};
         }
     }
-    if (icalproperty* duration = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+    if (icalproperty* duration = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY);
+        duration != nullptr && !line.time) {
         const icaldurationtype value = icalproperty_get_duration(duration);
         if (icaldurationtype_as_int(value) != 86400 && icaldurationtype_as_int(value) != 0) {
             return Refusal{std::string("lasts ") + icaldurationtype_as_ical_string(value)};
@@ -715,9 +985,17 @@ std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype&
         return Refusal{"leaves out some of its dates (EXRULE)", true};
     }
     bool ruleRefused = false;
-    const auto rules = Properties(event, ICAL_RRULE_PROPERTY);
+    // One occurrence moved on its own is an event of one date; its series' rule is the
+    // master's.
+    const auto rules =
+        occurrence ? std::vector<icalproperty*>{} : Properties(event, ICAL_RRULE_PROPERTY);
     if (rules.size() > 1) {
         return Refusal{"repeats by several rules"};
+    }
+    if (rules.size() == 1 && line.shifted && RuleNamesDays(icalproperty_get_rrule(rules[0]))) {
+        icalrecurrencetype rule = icalproperty_get_rrule(rules[0]);
+        return Refusal{"repeats on days of its own time zone, which fall on other days here (" +
+                       TakeString(icalrecurrencetype_as_string_r(&rule)) + ")"};
     }
     if (rules.size() == 1) {
         auto ruleKind = KindOfRule(icalproperty_get_rrule(rules[0]), start.month, start.day,
@@ -727,7 +1005,12 @@ std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype&
             timing.kind = std::get<NotifyKind>(ruleKind);
         }
     }
-    auto schedule = ScheduleItemsOf(event, ruleRefused);
+    auto schedule = occurrence
+                        ? std::variant<ScheduleItems, Refusal>(ScheduleItems{})
+                        : ScheduleItemsOf(event, ruleRefused,
+                                          [&zones](icalproperty* p, const icaltimetype& value) {
+                                              return UserDateOf(p, value, zones);
+                                          });
     if (auto* refusal = std::get_if<Refusal>(&schedule)) {
         return *refusal;
     }
@@ -744,7 +1027,8 @@ std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const icaltimetype&
 }
 
 // One VEVENT as an entry; `notes` gains what was taken in a way the report mentions.
-std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& notes) {
+std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& notes,
+                                             const ZoneTable& zones) {
     if (auto error = ParseError(event)) {
         return Refusal{"has " + *error};
     }
@@ -752,7 +1036,17 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& no
     if (starts.size() != 1) {
         return Refusal{starts.empty() ? "has no start date" : "has several start dates"};
     }
-    const icaltimetype start = icalproperty_get_dtstart(starts[0]);
+    auto lineStart = LineStartOf(event, starts[0], zones);
+    if (auto* refusal = std::get_if<Refusal>(&lineStart)) {
+        return *refusal;
+    }
+    const LineStart& line = std::get<LineStart>(lineStart);
+    const CivilDate& start = line.date;
+    icalproperty* recurrence = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+    if (recurrence != nullptr &&
+        icalproperty_get_first_parameter(recurrence, ICAL_RANGE_PARAMETER) != nullptr) {
+        return Refusal{"changes one date and all later ones (RANGE)"};
+    }
     if (!DateExists(start.year, start.month, start.day)) {
         return Refusal{"starts on " + DateText(start.year, start.month, start.day) +
                        ", no such date"};
@@ -762,7 +1056,7 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& no
                        std::to_string(kFirstSerialYear) + " to " + std::to_string(kLastSerialYear)};
     }
     const std::int32_t startDay = JulianDayNumber(start.year, start.month, start.day);
-    auto timing = TimingOf(event, start, startDay);
+    auto timing = TimingOf(event, line, startDay, zones, recurrence != nullptr);
     if (auto* refusal = std::get_if<Refusal>(&timing)) {
         return *refusal;
     }
@@ -774,14 +1068,17 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& no
     if (summaries.size() > 1) {
         return Refusal{"has several titles"};
     }
+    // The time goes at the title's start, where every program reads it.
+    const std::string clock = line.time ? ClockPrefix(*line.time) : "";
     auto title = FieldText(Padded(summary == nullptr ? "" : summary, event, kTitleBlanksProperty),
-                           "title", kTitleLimit, false, replaced);
+                           "title", kTitleLimit - clock.size(), false, replaced);
     if (auto* refusal = std::get_if<Refusal>(&title)) {
         return *refusal;
     }
     if (std::get<std::string>(title).find_first_not_of(' ') == std::string::npos) {
         return Refusal{"has no title"};
     }
+    std::get<std::string>(title).insert(0, clock);
 
     // Of several categories the first is the type.
     std::optional<std::string> category;
@@ -799,7 +1096,8 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& no
         return *refusal;
     }
 
-    auto alarm = AlarmDaysOf(event, startDay, std::get<Timing>(timing).lengthDays);
+    auto alarm =
+        AlarmDaysOf(event, startDay, std::get<Timing>(timing).lengthDays, line.secondsIntoDay);
     if (auto* refusal = std::get_if<Refusal>(&alarm)) {
         return *refusal;
     }
@@ -838,6 +1136,7 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& no
         entry.dayOrder = value && *value >= 1 && *value <= 100000 ? static_cast<int>(*value) : 1;
     }
     record.extras += std::get<Timing>(timing).extras;
+    record.extras += line.extras;
     const char* uid = icalcomponent_get_uid(event);
     entry.uid = uid == nullptr ? "" : uid;
     // A value cannot carry control characters, and blanks at its end do not come back: the id
@@ -849,6 +1148,14 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& no
     });
     while (!entry.uid.empty() && (entry.uid.back() == ' ' || entry.uid.back() == '\t')) {
         entry.uid.pop_back();
+    }
+    if (recurrence != nullptr && !entry.uid.empty()) {
+        // A moved occurrence is a line of its own, tied to its series and to the date it
+        // replaces, with an id of its own that the same occurrence always gets.
+        const std::string rid = RecurrenceText(recurrence, zones);
+        SetDetailItem(record.extras, kSeriesKey, entry.uid);
+        SetDetailItem(record.extras, kRecurrenceKey, rid);
+        entry.uid += "#" + rid;
     }
     if (!entry.uid.empty()) {
         SetDetailItem(record.extras, kIdKey, entry.uid);
@@ -885,8 +1192,10 @@ struct CalendarReader::State {
     std::string summary;
     bool continuesUid = false;
     bool continuesSummary = false;
-    // Events taken, with a note of each UID that comes with a RECURRENCE-ID.
-    std::set<std::string> changedSeries;
+    ZoneTable zones;  // the calendar's VTIMEZONEs, before the system's
+    // The dates each series leaves out for an occurrence moved or cancelled on its own.
+    std::map<std::string, std::vector<CivilDate>> movedDates;
+    std::set<std::pair<std::string, std::string>> seenOccurrences;  // UID, RECURRENCE-ID
     std::vector<std::string> refusedUids;  // as written, beside contents.refused
     // Each UID read, with the index in contents.entries of the event taken under it.
     static constexpr std::size_t kNotTaken = SIZE_MAX;
@@ -975,6 +1284,11 @@ struct CalendarReader::State {
             ++contents.notes.journalEntries;
         } else if (name == "VFREEBUSY") {
             ++contents.notes.freeBusy;
+        } else if (name == "VTIMEZONE" && !overBound) {
+            ComponentPointer zone(icalparser_parse_string(text.c_str()));
+            if (zone && icalcomponent_isa(zone.get()) == ICAL_VTIMEZONE_COMPONENT) {
+                zones.Define(zone.get());
+            }
         } else if (name == "VEVENT") {
             if (overBound) {
                 Refuse(*overBound);
@@ -998,19 +1312,34 @@ struct CalendarReader::State {
         }
         const char* uidText = icalcomponent_get_uid(event.get());
         const std::string eventUid = uidText == nullptr ? "" : uidText;
-        const bool changes =
-            icalcomponent_get_first_property(event.get(), ICAL_RECURRENCEID_PROPERTY) != nullptr;
+        icalproperty* recurrence =
+            icalcomponent_get_first_property(event.get(), ICAL_RECURRENCEID_PROPERTY);
         std::size_t* taken = nullptr;  // where the event taken under its UID is
         bool repeated = false;
-        if (changes) {
-            changedSeries.insert(eventUid);
+        if (recurrence != nullptr) {
+            if (!seenOccurrences.emplace(eventUid, RecurrenceText(recurrence, zones)).second) {
+                contents.repeatedUids.push_back(Printable(eventUid));
+                return;
+            }
+            auto date = UserDateOf(recurrence, icalproperty_get_recurrenceid(recurrence), zones);
+            if (auto* refusal = std::get_if<Refusal>(&date)) {
+                contents.refused.push_back(
+                    RefusedOf(event.get(), "moves a date that " + refusal->reason));
+                refusedUids.push_back(eventUid);
+                return;
+            }
+            movedDates[eventUid].push_back(std::get<CivilDate>(date));
+            if (icalcomponent_get_first_property(event.get(), ICAL_STATUS_PROPERTY) != nullptr &&
+                icalcomponent_get_status(event.get()) == ICAL_STATUS_CANCELLED) {
+                return;  // the series leaves the date out, and that is all
+            }
         } else if (!eventUid.empty()) {
             const auto [seen, first] = seenUids.emplace(eventUid, kNotTaken);
             taken = &seen->second;
             repeated = !first;
         }
         ReadNotes notes;
-        auto entry = EntryOf(event.get(), notes);
+        auto entry = EntryOf(event.get(), notes, zones);
         if (repeated) {
             // The same UID twice, as in a calendar written out twice into one file, is one
             // event; another event under it cannot come in beside it.
@@ -1035,6 +1364,35 @@ struct CalendarReader::State {
             *taken = contents.entries.size();
         }
         contents.entries.push_back(std::move(std::get<CalendarEntry>(entry)));
+    }
+
+    // Each series leaves out the dates of its occurrences moved or cancelled on their own;
+    // an occurrence of a series that was refused is refused with it.
+    void TieMovedOccurrences() {
+        std::set<std::string> taken;
+        for (const CalendarEntry& entry : contents.entries) {
+            if (!DetailItemValue(entry.record.extras, kSeriesKey)) {
+                taken.insert(entry.uid);
+            }
+        }
+        const std::set<std::string> refusedSeries(refusedUids.begin(), refusedUids.end());
+        std::vector<CalendarEntry> kept;
+        for (CalendarEntry& entry : contents.entries) {
+            const auto series = DetailItemValue(entry.record.extras, kSeriesKey);
+            if (series && taken.count(*series) == 0 && refusedSeries.count(*series) != 0) {
+                contents.refused.push_back(
+                    RefusedEntry{Printable(*series), Printable(Cp437ToUtf8(entry.record.title)),
+                                 "is a moved date of a repeating event that was not taken"});
+                continue;
+            }
+            if (!series) {
+                if (const auto moved = movedDates.find(entry.uid); moved != movedDates.end()) {
+                    AddSkippedDates(entry.record.extras, moved->second);
+                }
+            }
+            kept.push_back(std::move(entry));
+        }
+        contents.entries = std::move(kept);
     }
 
     void Feed(std::string_view bytes) {
@@ -1073,32 +1431,8 @@ struct CalendarReader::State {
                 Refuse("is cut short");
             }
         }
-        // A UID whose single dates were changed one by one comes as several VEVENTs with
-        // RECURRENCE-ID: the event file has no way to say that, so the whole series is
-        // refused, once.
-        if (!changedSeries.empty()) {
-            std::set<std::string> reported;
-            std::vector<RefusedEntry> refused;
-            for (std::size_t i = 0; i < contents.refused.size(); ++i) {
-                if (changedSeries.count(refusedUids[i]) == 0) {
-                    refused.push_back(std::move(contents.refused[i]));
-                } else if (reported.insert(refusedUids[i]).second) {
-                    refused.push_back(contents.refused[i]);
-                    refused.back().reason = "has dates changed one by one";
-                }
-            }
-            std::vector<CalendarEntry> kept;
-            for (CalendarEntry& entry : contents.entries) {
-                if (changedSeries.count(entry.uid) == 0) {
-                    kept.push_back(std::move(entry));
-                } else if (reported.insert(entry.uid).second) {
-                    refused.push_back(RefusedEntry{Printable(entry.uid),
-                                                   Printable(Cp437ToUtf8(entry.record.title)),
-                                                   "has dates changed one by one"});
-                }
-            }
-            contents.entries = std::move(kept);
-            contents.refused = std::move(refused);
+        if (!movedDates.empty()) {
+            TieMovedOccurrences();
         }
         return std::move(contents);
     }
@@ -1174,9 +1508,163 @@ icaltimetype DateValue(std::int32_t serial) {
     return value;
 }
 
+// --- A timed line as a VEVENT: its start in its own zone (tz=), as it came (at=) while the
+// title still shows that time, else the title's time at the user's clock converted.
+
+struct TimedStart {
+    TitleTime clock;
+    std::string summary;  // the title after its time
+    std::string tzid;     // empty: floating
+    icaltimezone* zone = nullptr;
+    WallTime own;               // the start in its own zone
+    WallTime ownEnd;            // when the title gives an end
+    std::int32_t dayShift = 0;  // days from the line's date to its own
+};
+
+// A title that starts with its time as this mapping writes it ("09:30 " or "19:00-21:30 ")
+// and goes on with more; any other spelling stays in an all-day event's SUMMARY, as it is.
+std::optional<TitleTime> WrittenClock(std::string_view title) {
+    const auto time = TimeOfTitle(title);
+    if (!time) {
+        return std::nullopt;
+    }
+    const std::string prefix = ClockPrefix(*time);
+    if (!title.starts_with(prefix) ||
+        title.find_first_not_of(' ', prefix.size()) == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return time;
+}
+
+icaltimetype TimeValueOf(const WallTime& wall, icaltimezone* zone) {
+    icaltimetype value = icaltime_null_time();
+    value.year = wall.year;
+    value.month = wall.month;
+    value.day = wall.day;
+    value.hour = wall.hour;
+    value.minute = wall.minute;
+    value.second = wall.second;
+    if (zone == icaltimezone_get_utc_timezone()) {
+        value.zone = zone;
+    }
+    return value;
+}
+
+WallTime AddDays(const WallTime& wall, std::int32_t days) {
+    const CivilDate date =
+        DateFromJulianDayNumber(JulianDayNumber(wall.year, wall.month, wall.day) + days);
+    return WallTime{date.year, date.month, date.day, wall.hour, wall.minute, wall.second};
+}
+
+// The instant the line's clock means, in the zone: the user's clock, or the zone's own
+// wall for a floating time.
+WallTime OwnTimeOf(const WallTime& user, icaltimezone* zone) {
+    if (zone == nullptr) {
+        return user;
+    }
+    const auto instant = UserInstant(user);
+    return instant ? WallTimeIn(*instant, zone) : user;
+}
+
+// `ownZone`: the TZID the item's start is written in, where a change here writes it again.
+std::optional<TimedStart> TimedStartOf(const EventRecord& record, const ZoneTable* zones,
+                                       const std::string& ownZone = {}) {
+    const auto clock = WrittenClock(record.title);
+    if (!clock) {
+        return std::nullopt;
+    }
+    TimedStart start;
+    start.clock = *clock;
+    start.summary = record.title.substr(ClockPrefix(*clock).size());
+    start.tzid = DetailItemValue(record.extras, kZoneKey).value_or("");
+    if (!ownZone.empty() && zones != nullptr && zones->Find(ownZone) != nullptr) {
+        start.tzid = ownZone;
+    }
+    if (!start.tzid.empty()) {
+        start.zone = zones != nullptr ? zones->Find(start.tzid) : SystemZone(start.tzid);
+        if (start.zone == nullptr) {
+            // A zone only its own calendar defined: the same instant, in UTC.
+            start.tzid = "UTC";
+            start.zone = icaltimezone_get_utc_timezone();
+        }
+    }
+    const WallTime user{record.year,       record.month,      record.day,
+                        clock->start / 60, clock->start % 60, 0};
+    start.own = OwnTimeOf(user, start.zone);
+    const bool atInZone = start.tzid == DetailItemValue(record.extras, kZoneKey).value_or("");
+    if (const auto at = ParseWallTime(DetailItemValue(record.extras, kOwnStartKey).value_or(""));
+        at && atInZone) {
+        const auto shown = start.zone == nullptr ? std::optional<WallTime>(*at)
+                                                 : UserWallTime(InstantIn(*at, start.zone));
+        if (shown && shown->year == user.year && shown->month == user.month &&
+            shown->day == user.day && shown->hour == user.hour && shown->minute == user.minute) {
+            start.own = *at;  // the time was not changed here
+        }
+    }
+    start.dayShift = JulianDayNumber(start.own.year, start.own.month, start.own.day) -
+                     JulianDayNumber(record.year, record.month, record.day);
+    if (clock->end) {
+        const CivilDate begin{record.year, record.month, record.day};
+        const EventSchedule schedule = ScheduleOf(record.extras, record.notifyKind, begin);
+        const int days = schedule.days > 1 ? schedule.days - 1 : (*clock->end <= clock->start);
+        WallTime end = AddDays(user, days);
+        end.hour = *clock->end / 60;
+        end.minute = *clock->end % 60;
+        start.ownEnd = OwnTimeOf(end, start.zone);
+        if (start.own != OwnTimeOf(user, start.zone)) {
+            // As it came: the same length from its own start.
+            const auto length = (UserInstant(end).value_or(0) - UserInstant(user).value_or(0));
+            start.ownEnd = start.zone == nullptr
+                               ? end
+                               : WallTimeIn(InstantIn(start.own, start.zone) + length, start.zone);
+        }
+    }
+    return start;
+}
+
+icalproperty* WithZone(icalproperty* property, const TimedStart& start) {
+    if (start.zone != nullptr && start.zone != icaltimezone_get_utc_timezone()) {
+        icalproperty_add_parameter(property, icalparameter_new_tzid(start.tzid.c_str()));
+    }
+    return property;
+}
+
+// DTSTART, and DTEND when the title gives an end.
+void AddTimedStart(icalcomponent* event, const TimedStart& start) {
+    icalcomponent_add_property(
+        event, WithZone(icalproperty_new_dtstart(TimeValueOf(start.own, start.zone)), start));
+    if (start.clock.end) {
+        icalcomponent_add_property(
+            event, WithZone(icalproperty_new_dtend(TimeValueOf(start.ownEnd, start.zone)), start));
+    }
+}
+
+// An occurrence of a timed series on a date of the line's (a skipped date): the same wall
+// time in its own zone.
+icalproperty* TimedExdate(const TimedStart& start, std::int32_t serial) {
+    const CivilDate date = DateFromSerial(serial);
+    WallTime own = AddDays(WallTime{date.year, date.month, date.day, start.own.hour,
+                                    start.own.minute, start.own.second},
+                           start.dayShift);
+    return WithZone(icalproperty_new_exdate(TimeValueOf(own, start.zone)), start);
+}
+
+// RECURRENCE-ID from a rid= item: "TZID:VALUE" or "VALUE".
+icalproperty* RecurrenceProperty(std::string_view rid) {
+    const std::size_t colon = rid.rfind(':');
+    const std::string value(colon == std::string_view::npos ? rid : rid.substr(colon + 1));
+    icalproperty* property = icalproperty_new_recurrenceid(icaltime_from_string(value.c_str()));
+    if (colon != std::string_view::npos) {
+        const std::string tzid(rid.substr(0, colon));
+        icalproperty_add_parameter(property, icalparameter_new_tzid(tzid.c_str()));
+    }
+    return property;
+}
+
 // The rule= item in place of the kind's RRULE, EXDATE for skip=, DTEND for end= and
 // STATUS:CANCELLED.
-void AddScheduleProperties(icalcomponent* event, const EventRecord& record) {
+void AddScheduleProperties(icalcomponent* event, const EventRecord& record, const TimedStart* timed,
+                           const std::set<std::int32_t>* moved) {
     if (!HasScheduleItems(record.extras)) {
         return;
     }
@@ -1188,9 +1676,14 @@ void AddScheduleProperties(icalcomponent* event, const EventRecord& record) {
     const CivilDate start{record.year, record.month, record.day};
     const EventSchedule schedule = ScheduleOf(record.extras, record.notifyKind, start);
     for (const std::int32_t skipped : schedule.skipped) {
-        icalcomponent_add_property(event, icalproperty_new_exdate(DateValue(skipped)));
+        if (moved != nullptr && moved->count(skipped) != 0) {
+            continue;  // the occurrence is there, moved: its own VEVENT says where
+        }
+        icalcomponent_add_property(event, timed != nullptr
+                                              ? TimedExdate(*timed, skipped)
+                                              : icalproperty_new_exdate(DateValue(skipped)));
     }
-    if (schedule.days > 1) {
+    if (schedule.days > 1 && timed == nullptr) {
         icalcomponent_add_property(
             event, icalproperty_new_dtend(DateValue(
                        SerialOfDate(start.year, start.month, start.day) + schedule.days)));
@@ -1200,19 +1693,66 @@ void AddScheduleProperties(icalcomponent* event, const EventRecord& record) {
     }
 }
 
+// The dates, at the user's clock, of each series' occurrences that lines of their own move.
+using MovedDates = std::map<std::string, std::set<std::int32_t>, std::less<>>;
+
+std::optional<std::int32_t> RecurrenceSerial(std::string_view rid) {
+    const std::size_t colon = rid.rfind(':');
+    const std::string value(colon == std::string_view::npos ? rid : rid.substr(colon + 1));
+    const icaltimetype time = icaltime_from_string(value.c_str());
+    CivilDate date{time.year, time.month, time.day};
+    if (!time.is_date) {
+        ValueTime written;
+        written.wall =
+            WallTime{time.year, time.month, time.day, time.hour, time.minute, time.second};
+        written.zone = icaltime_is_utc(time)             ? icaltimezone_get_utc_timezone()
+                       : colon == std::string_view::npos ? nullptr
+                                                         : SystemZone(rid.substr(0, colon));
+        if (const auto user = UserTimeOf(written)) {
+            date = CivilDate{user->year, user->month, user->day};
+        }
+    }
+    return DateSerial(date.year, date.month, date.day);
+}
+
+MovedDates MovedDatesOf(const std::vector<CalendarEntry>& entries) {
+    MovedDates moved;
+    for (const CalendarEntry& entry : entries) {
+        const auto series = DetailItemValue(entry.record.extras, kSeriesKey);
+        const auto rid = DetailItemValue(entry.record.extras, kRecurrenceKey);
+        if (series && rid) {
+            if (const auto serial = RecurrenceSerial(*rid)) {
+                moved[*series].insert(*serial);
+            }
+        }
+    }
+    return moved;
+}
+
 // Adds the event's own properties and its alarm to a VEVENT.
-void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::time_t stamp) {
+void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::time_t stamp,
+                        const MovedDates* moved) {
     const EventRecord& record = entry.record;
     icalcomponent_add_property(event, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
                                           stamp, 0, icaltimezone_get_utc_timezone())));
-    icaltimetype start = icaltime_null_date();
-    start.year = record.year;
-    start.month = record.month;
-    start.day = record.day;
-    icalcomponent_add_property(event, icalproperty_new_dtstart(start));
+    const std::optional<TimedStart> timed = TimedStartOf(record, nullptr);
+    if (timed) {
+        AddTimedStart(event, *timed);
+    } else {
+        icaltimetype start = icaltime_null_date();
+        start.year = record.year;
+        start.month = record.month;
+        start.day = record.day;
+        icalcomponent_add_property(event, icalproperty_new_dtstart(start));
+    }
+    if (const auto rid = DetailItemValue(record.extras, kRecurrenceKey);
+        rid && DetailItemValue(record.extras, kSeriesKey)) {
+        icalcomponent_add_property(event, RecurrenceProperty(*rid));
+    }
     const std::string title = Cp437ToUtf8(record.title);
-    icalcomponent_add_property(event, icalproperty_new_summary(title.c_str()));
-    AddBlanks(event, kTitleBlanksProperty, record.title);
+    const std::string summary = timed ? Cp437ToUtf8(timed->summary) : title;
+    icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
+    AddBlanks(event, kTitleBlanksProperty, timed ? timed->summary : record.title);
     if (record.eventType.find_first_not_of(' ') != std::string::npos &&
         record.eventType != "None") {
         icalcomponent_add_property(
@@ -1243,11 +1783,17 @@ void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::t
         icalcomponent_add_property(event,
                                    NewXProperty(kDayOrderProperty, std::to_string(entry.dayOrder)));
     }
-    AddScheduleProperties(event, record);
+    const std::set<std::int32_t>* movedHere = nullptr;
+    if (moved != nullptr) {
+        if (const auto found = moved->find(entry.uid); found != moved->end()) {
+            movedHere = &found->second;
+        }
+    }
+    AddScheduleProperties(event, record, timed ? &*timed : nullptr, movedHere);
     if (alarmDays) {
         icalcomponent* alarm = icalcomponent_new_valarm();
         icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-        icalcomponent_add_property(alarm, icalproperty_new_description(title.c_str()));
+        icalcomponent_add_property(alarm, icalproperty_new_description(summary.c_str()));
         icaltriggertype trigger;
         trigger.time = icaltime_null_time();
         trigger.duration = icaldurationtype_null_duration();
@@ -1258,13 +1804,31 @@ void AddEventProperties(icalcomponent* event, const CalendarEntry& entry, std::t
     }
 }
 
-icalcomponent* NewEvent(const CalendarEntry& entry, std::time_t stamp) {
+icalcomponent* NewEvent(const CalendarEntry& entry, std::time_t stamp,
+                        const MovedDates* moved = nullptr) {
     icalcomponent* event = icalcomponent_new_vevent();
     // An empty UID is not valid iCalendar; an event read without one gets the derived one.
-    const std::string uid = entry.uid.empty() ? DerivedUid(entry.record, 1) : entry.uid;
+    // A moved occurrence has its series' UID.
+    const auto series = DetailItemValue(entry.record.extras, kSeriesKey);
+    const std::string uid = series && DetailItemValue(entry.record.extras, kRecurrenceKey) ? *series
+                            : entry.uid.empty() ? DerivedUid(entry.record, 1)
+                                                : entry.uid;
     icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
-    AddEventProperties(event, entry, stamp);
+    AddEventProperties(event, entry, stamp, moved);
     return event;
+}
+
+// The VTIMEZONE of a timed line's zone, unless written already.
+void AddZoneDefinition(icalcomponent* calendar, const EventRecord& record,
+                       std::set<std::string>& written) {
+    const auto tzid = DetailItemValue(record.extras, kZoneKey);
+    if (!tzid || written.count(*tzid) != 0 || !WrittenClock(record.title)) {
+        return;
+    }
+    written.insert(*tzid);
+    if (icalcomponent* definition = NewZoneDefinition(*tzid)) {
+        icalcomponent_add_component(calendar, definition);
+    }
 }
 
 ComponentPointer NewCalendar() {
@@ -1307,7 +1871,8 @@ icalproperty* NewDaysTrigger(int days) {
 // rule= as the RRULE (the kind's own rule is UpdateEventProperties'), skip= as the EXDATEs,
 // end= (or a new start) as DTEND, status= as STATUS. The others stay as the item had them.
 void UpdateScheduleProperties(icalcomponent* event, const EventRecord* was,
-                              const EventRecord& record, bool dateChanged) {
+                              const EventRecord& record, bool dateChanged, const TimedStart* timed,
+                              const std::set<std::int32_t>* moved) {
     const auto changed = [&](std::string_view key) {
         return was == nullptr ||
                DetailItemValue(was->extras, key) != DetailItemValue(record.extras, key);
@@ -1330,10 +1895,15 @@ void UpdateScheduleProperties(icalcomponent* event, const EventRecord* was,
     if (skipChanged) {
         RemoveProperties(event, ICAL_EXDATE_PROPERTY);
         for (const std::int32_t skipped : schedule.skipped) {
-            icalcomponent_add_property(event, icalproperty_new_exdate(DateValue(skipped)));
+            if (moved != nullptr && moved->count(skipped) != 0) {
+                continue;  // an occurrence of its own in the item says where it went
+            }
+            icalcomponent_add_property(event, timed != nullptr
+                                                  ? TimedExdate(*timed, skipped)
+                                                  : icalproperty_new_exdate(DateValue(skipped)));
         }
     }
-    if (endChanged) {
+    if (endChanged && timed == nullptr) {  // a timed end goes with the start
         RemoveProperties(event, ICAL_DTEND_PROPERTY);
         RemoveProperties(event, ICAL_DURATION_PROPERTY);
         if (schedule.days > 1) {
@@ -1356,8 +1926,10 @@ void UpdateScheduleProperties(icalcomponent* event, const EventRecord* was,
 // alarm that gives the notice days), so that what other calendars keep there (description,
 // place, attendees, their own alarms, their own properties, the UID) stays as it was.
 // `before` is the item as the event file reads it; without it, each of those is rewritten.
+// `movedHere`: the dates (at the user's clock) the item's own occurrences move.
 void UpdateEventProperties(icalcomponent* event, const CalendarEntry* before,
-                           const CalendarEntry& entry, std::time_t stamp) {
+                           const CalendarEntry& entry, std::time_t stamp, const ZoneTable& zones,
+                           const std::set<std::int32_t>* movedHere) {
     const EventRecord& record = entry.record;
     const EventRecord* was = before == nullptr ? nullptr : &before->record;
     RemoveProperties(event, ICAL_DTSTAMP_PROPERTY);
@@ -1365,23 +1937,54 @@ void UpdateEventProperties(icalcomponent* event, const CalendarEntry* before,
                                           stamp, 0, icaltimezone_get_utc_timezone())));
     const bool dateChanged = was == nullptr || was->year != record.year ||
                              was->month != record.month || was->day != record.day;
-    if (dateChanged) {
+    // The start is written again only when the date or the title's time changed, and then
+    // in the event's own zone: an untouched start keeps its zone and value as they came.
+    std::string ownZone;
+    if (icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY)) {
+        const icaltimetype value = icalproperty_get_dtstart(start);
+        ownZone = icaltime_is_utc(value) ? "UTC" : TzidOf(start);
+    }
+    const std::optional<TimedStart> timed = TimedStartOf(record, &zones, ownZone);
+    const std::optional<TitleTime> wasClock =
+        was == nullptr ? std::nullopt : WrittenClock(was->title);
+    const std::string clockText = timed ? ClockPrefix(timed->clock) : "";
+    const bool timedEndChanged =
+        timed && was != nullptr &&
+        DetailItemValue(was->extras, "end") != DetailItemValue(record.extras, "end");
+    // An item of the whole day whose SUMMARY begins with the time (as a phone may write it)
+    // stays so while its time is not changed here: the title goes on being its SUMMARY.
+    const auto startIsTimed = [event] {
+        icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+        return start != nullptr && !icalproperty_get_dtstart(start).is_date;
+    };
+    const bool wasTimed = startIsTimed();
+    if (dateChanged || (wasClock ? ClockPrefix(*wasClock) : "") != clockText || timedEndChanged) {
         for (const icalproperty_kind kind :
              {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DURATION_PROPERTY}) {
             RemoveProperties(event, kind);
         }
-        icaltimetype start = icaltime_null_date();
-        start.year = record.year;
-        start.month = record.month;
-        start.day = record.day;
-        icalcomponent_add_property(event, icalproperty_new_dtstart(start));
+        if (timed) {
+            AddTimedStart(event, *timed);
+        } else {
+            icaltimetype start = icaltime_null_date();
+            start.year = record.year;
+            start.month = record.month;
+            start.day = record.day;
+            icalcomponent_add_property(event, icalproperty_new_dtstart(start));
+        }
     }
+    const bool isTimed = timed && startIsTimed();
     const std::string title = Cp437ToUtf8(record.title);
-    if (was == nullptr || was->title != record.title) {
+    const std::string summary = isTimed ? timed->summary : record.title;
+    const std::string wasSummary = was == nullptr ? ""
+                                   : wasClock && wasTimed
+                                       ? was->title.substr(ClockPrefix(*wasClock).size())
+                                       : was->title;
+    if (was == nullptr || wasSummary != summary) {
         RemoveProperties(event, ICAL_SUMMARY_PROPERTY);
         RemoveXProperty(event, kTitleBlanksProperty);
-        icalcomponent_add_property(event, icalproperty_new_summary(title.c_str()));
-        AddBlanks(event, kTitleBlanksProperty, record.title);
+        icalcomponent_add_property(event, icalproperty_new_summary(Cp437ToUtf8(summary).c_str()));
+        AddBlanks(event, kTitleBlanksProperty, summary);
     }
     if (was == nullptr || was->eventType != record.eventType) {
         RemoveProperties(event, ICAL_CATEGORIES_PROPERTY);
@@ -1394,7 +1997,8 @@ void UpdateEventProperties(icalcomponent* event, const CalendarEntry* before,
         }
     }
     const NotifyKind kind = NotifyKindOfWord(record.notifyWord);
-    UpdateScheduleProperties(event, was, record, dateChanged);
+    UpdateScheduleProperties(event, was, record, dateChanged, isTimed ? &*timed : nullptr,
+                             movedHere);
     // The kind's own rule where the line holds no rule= item of its own.
     if (!OwnRule(record) && (was == nullptr || NotifyKindOfWord(was->notifyWord) != kind ||
                              DetailItemValue(was->extras, "rule"))) {
@@ -1511,6 +2115,37 @@ std::string DerivedUid(const EventRecord& record, int occurrence) {
     return text;
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 4> kZoneAndOccurrenceKeys{kZoneKey, kOwnStartKey, kSeriesKey,
+                                                                 kRecurrenceKey};
+
+}  // namespace
+
+std::string CarriedItemsText(std::string_view extras) {
+    std::string text = ScheduleItemsText(extras);
+    for (const std::string_view key : kZoneAndOccurrenceKeys) {
+        if (const auto value = DetailItemValue(extras, key)) {
+            text.append(key);
+            text += '=';
+            text += EncodeDetailValue(*value);
+            text += kDetailSeparator;
+        }
+    }
+    return text;
+}
+
+void SetCarriedItems(std::string& extras, std::string_view from) {
+    SetScheduleItems(extras, from);
+    for (const std::string_view key : kZoneAndOccurrenceKeys) {
+        if (const auto value = DetailItemValue(from, key)) {
+            SetDetailItem(extras, key, *value);
+        } else {
+            RemoveDetailItem(extras, key);
+        }
+    }
+}
+
 std::variant<CalendarEntry, RefusedEntry> EntryMaker::Of(const EventRecord& record) {
     if (auto reason = ExportRefusalOf(record)) {
         return RefusedEntry{"", Printable(Cp437ToUtf8(record.title)), *reason};
@@ -1530,7 +2165,7 @@ std::variant<CalendarEntry, RefusedEntry> EntryMaker::Of(const EventRecord& reco
     if (entry.uid.empty()) {
         entry.uid = DerivedUid(record, occurrence);
     }
-    entry.record.extras = ScheduleItemsText(record.extras);
+    entry.record.extras = CarriedItemsText(record.extras);
     SetDetailItem(entry.record.extras, kIdKey, entry.uid);
     entry.dayOrder = ++perDay_[day];
     return entry;
@@ -1582,6 +2217,14 @@ void CalendarWriter::Add(const CalendarEntry& entry) {
     // One event's tree at a time: a batch of thousands, freed while the next is made, left
     // the allocator so scattered that export took twice as long.
     MakeSureOfRoom();
+    // A zone's VTIMEZONE ahead of its first event. Written one by one, a series cannot know
+    // its occurrences moved on their own yet: it leaves their dates out by EXDATE as well,
+    // beside their own VEVENTs, which every reader shows all the same.
+    const ComponentPointer zones(NewCalendar());
+    AddZoneDefinition(zones.get(), entry.record, zonesWritten_);
+    for (icalcomponent* zone : Components(zones.get(), ICAL_VTIMEZONE_COMPONENT)) {
+        sink_(TextOf(zone));
+    }
     const ComponentPointer event(NewEvent(entry, stamp_));
     sink_(TextOf(event.get()));
 }
@@ -1618,17 +2261,116 @@ bool WithinBounds(std::string_view text) {
 
 }  // namespace
 
-std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_view previous) {
+namespace {
+
+bool IsCancelled(icalcomponent* event) {
+    return icalcomponent_get_first_property(event, ICAL_STATUS_PROPERTY) != nullptr &&
+           icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
+}
+
+// A record's fields without its items and number, to tell whether a line changed.
+EventRecord LineFieldsOf(EventRecord record) {
+    record.number = 0;
+    record.extras.clear();
+    return record;
+}
+
+// The occurrences of an item moved on their own, after the lines that stand for them: each
+// VEVENT updated from its line, one whose line is gone cancelled (the series leaves its date
+// out), one new here added.
+void UpdateOccurrences(icalcomponent* root, const std::vector<CalendarEntry>& occurrences,
+                       std::time_t stamp, const ZoneTable& zones) {
+    std::set<std::string> found;
+    for (icalcomponent* event : Components(root, ICAL_VEVENT_COMPONENT)) {
+        icalproperty* recurrence =
+            icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+        if (recurrence == nullptr) {
+            continue;
+        }
+        const std::string text = RecurrenceText(recurrence, zones);
+        const auto line = std::find_if(occurrences.begin(), occurrences.end(), [&](const auto& o) {
+            return DetailItemValue(o.record.extras, kRecurrenceKey) == text;
+        });
+        if (line == occurrences.end()) {
+            if (!IsCancelled(event)) {
+                RemoveProperties(event, ICAL_STATUS_PROPERTY);
+                icalcomponent_add_property(event, icalproperty_new_status(ICAL_STATUS_CANCELLED));
+            }
+            continue;
+        }
+        found.insert(text);
+        ReadNotes notes;
+        auto before = EntryOf(event, notes, zones);
+        const auto* was = std::get_if<CalendarEntry>(&before);
+        if (was == nullptr ||
+            CarriedItemsText(was->record.extras) != CarriedItemsText(line->record.extras) ||
+            !(LineFieldsOf(was->record) == LineFieldsOf(line->record))) {
+            UpdateEventProperties(event, was, *line, stamp, zones, nullptr);
+        }
+    }
+    std::set<std::string> written;
+    for (const CalendarEntry& occurrence : occurrences) {
+        const auto text = DetailItemValue(occurrence.record.extras, kRecurrenceKey);
+        if (text && found.count(*text) == 0) {
+            AddZoneDefinition(root, occurrence.record, written);
+            icalcomponent_add_component(root, NewEvent(occurrence, stamp));
+        }
+    }
+}
+
+// The dates, at the user's clock, that an item's occurrences of their own move.
+std::set<std::int32_t> MovedDatesOfItem(icalcomponent* root, const ZoneTable& zones) {
+    std::set<std::int32_t> moved;
+    for (icalcomponent* event : Components(root, ICAL_VEVENT_COMPONENT)) {
+        icalproperty* recurrence =
+            icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+        if (recurrence == nullptr || IsCancelled(event)) {
+            continue;
+        }
+        auto date = UserDateOf(recurrence, icalproperty_get_recurrenceid(recurrence), zones);
+        if (const auto* civil = std::get_if<CivilDate>(&date)) {
+            if (const auto serial = DateSerial(civil->year, civil->month, civil->day)) {
+                moved.insert(*serial);
+            }
+        }
+    }
+    return moved;
+}
+
+}  // namespace
+
+std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_view previous,
+                     const std::vector<CalendarEntry>* occurrences) {
+    const auto rid = DetailItemValue(entry.record.extras, kRecurrenceKey);
     if (!previous.empty() && WithinBounds(previous)) {
         const std::string terminated(previous.substr(0, previous.find('\0')));
         ComponentPointer root(icalparser_parse_string(terminated.c_str()));
         if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
-            const auto events = Components(root.get(), ICAL_VEVENT_COMPONENT);
+            ZoneTable zones;
+            for (icalcomponent* zone : Components(root.get(), ICAL_VTIMEZONE_COMPONENT)) {
+                zones.Define(zone);
+            }
+            // The VEVENT of the entry: the series, or the occurrence its rid= names.
+            std::vector<icalcomponent*> events;
+            for (icalcomponent* event : Components(root.get(), ICAL_VEVENT_COMPONENT)) {
+                icalproperty* recurrence =
+                    icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+                if (rid ? recurrence != nullptr && RecurrenceText(recurrence, zones) == *rid
+                        : recurrence == nullptr) {
+                    events.push_back(event);
+                }
+            }
             if (events.size() == 1) {
                 icalcomponent* event = events[0];
+                if (!rid && occurrences != nullptr) {
+                    UpdateOccurrences(root.get(), *occurrences, stamp, zones);
+                }
                 ReadNotes notes;
-                auto before = EntryOf(event, notes);
-                UpdateEventProperties(event, std::get_if<CalendarEntry>(&before), entry, stamp);
+                auto before = EntryOf(event, notes, zones);
+                const std::set<std::int32_t> moved =
+                    rid ? std::set<std::int32_t>{} : MovedDatesOfItem(root.get(), zones);
+                UpdateEventProperties(event, std::get_if<CalendarEntry>(&before), entry, stamp,
+                                      zones, &moved);
                 if (icalproperty* sequence =
                         icalcomponent_get_first_property(event, ICAL_SEQUENCE_PROPERTY)) {
                     icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
@@ -1638,7 +2380,19 @@ std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_
         }
     }
     ComponentPointer calendar = NewCalendar();
-    icalcomponent_add_component(calendar.get(), NewEvent(entry, stamp));
+    std::set<std::string> zonesWritten;
+    AddZoneDefinition(calendar.get(), entry.record, zonesWritten);
+    std::vector<CalendarEntry> all{entry};
+    if (occurrences != nullptr && !rid) {
+        for (const CalendarEntry& occurrence : *occurrences) {
+            AddZoneDefinition(calendar.get(), occurrence.record, zonesWritten);
+            all.push_back(occurrence);
+        }
+    }
+    const MovedDates moved = MovedDatesOf(all);
+    for (const CalendarEntry& each : all) {
+        icalcomponent_add_component(calendar.get(), NewEvent(each, stamp, &moved));
+    }
     return TextOf(calendar.get());
 }
 

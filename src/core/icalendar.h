@@ -4,8 +4,11 @@
 // of FREQ=YEARLY, MONTHLY or WEEKLY for the repeating kinds (with BY parts that put a monthly
 // 29th to 31st and a yearly 29 February on a shorter month's last day), and a VALARM whose trigger
 // is the day of the first notice (7 notice days: six days before, TRIGGER:-P6D; 0 days: no alarm).
-// Reading maps those back; a VEVENT that says more than the event file can hold is refused with the
-// reason, never changed to fit.
+// A title that begins with its time ("09:30 " or "19:00-21:30 ") is a timed VEVENT: DTSTART (and
+// DTEND) in the line's own zone (tz=, at=) with its VTIMEZONE, else a floating time; an
+// occurrence moved on its own (of=, rid=) is a VEVENT with its series' UID and RECURRENCE-ID.
+// Reading maps those back, times at the user's clock; a VEVENT that says more than the event
+// file can hold is refused with the reason, never changed to fit.
 
 #include <cstdint>
 #include <ctime>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -74,6 +78,13 @@ std::string DerivedUid(const EventRecord& record, int occurrence);
 // cannot carry. Nothing when it can.
 std::optional<std::string> ExportRefusalOf(const EventRecord& record);
 
+// The items the mapping carries between a line and its VEVENT: the schedule's
+// (core/event_schedule.h), then tz= and at= (a timed event's own zone and start) and of= and
+// rid= (an occurrence moved on its own), each in one order; empty when there are none.
+std::string CarriedItemsText(std::string_view extras);
+// The carried items of `extras` become those of `from`; every other piece stays as it was.
+void SetCarriedItems(std::string& extras, std::string_view from);
+
 // A 64-bit FNV-1a digest, to tell whether a text changed.
 std::uint64_t ContentDigest(std::string_view bytes);
 
@@ -83,8 +94,8 @@ struct EntriesOfRecords {
 };
 // The entries of an event file's records, in file order, with day orders; the UID of each
 // is its id= (the UID it came with, or the one it was given here), else the derived one,
-// and its record holds that as its only item. The records ExportRefusalOf refuses are
-// listed with the reason.
+// and its record holds that as its id= item beside its other items. The records ExportRefusalOf
+// refuses are listed with the reason.
 EntriesOfRecords EntriesOf(const std::vector<EventRecord>& records);
 
 // The same, one record at a time, for a writer that keeps no records. What tells
@@ -171,6 +182,7 @@ class CalendarWriter {
     std::time_t stamp_;
     std::function<void(std::string_view)> sink_;
     std::string tail_;
+    std::set<std::string> zonesWritten_;  // VTIMEZONEs, each ahead of its first event
 };
 
 // One VCALENDAR with the entry's VEVENT, for a file of its own. With `previous` (the item's
@@ -178,7 +190,11 @@ class CalendarWriter {
 // rewritten (date, title, type, the plain kinds' RRULE, the alarm the notice days came
 // from), so that what another program stored in it (a description, a place, attendees,
 // other alarms, X- properties, the UID) stays.
-std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_view previous = {});
+// With `occurrences` (the lines of the series' occurrences moved on their own, of= and rid=),
+// the item's VEVENTs of those occurrences follow them: each updated in place, one whose line
+// is gone cancelled, one new added; without it they stay as they are.
+std::string ItemText(const CalendarEntry& entry, std::time_t stamp, std::string_view previous = {},
+                     const std::vector<CalendarEntry>* occurrences = nullptr);
 
 // UTF-8 as CP437, or the reason it cannot be (invalid UTF-8, a character CP437 lacks).
 Result<std::string> Utf8ToCp437(std::string_view utf8);

@@ -14,7 +14,6 @@
 #include "common/event_file.h"
 #include "common/number_text.h"
 #include "core/event_reader.h"
-#include "core/event_schedule.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/message_text.h"
@@ -91,14 +90,70 @@ std::vector<std::string_view> Fields(std::string_view line) {
     }
 }
 
-// What of a line travels to its item: the line without its number, with its schedule items
-// and without the items the iCalendar mapping does not carry (its id among them, which the
-// UID carries). A line without schedule items digests as it did before they existed.
-std::uint64_t LocalDigest(const EventRecord& record) {
+// What of a line travels to its item: the line without its number, with the items the
+// iCalendar mapping carries and without the others (its id among them, which the UID
+// carries). A line without such items digests as it did before they existed.
+std::string SyncedLine(const EventRecord& record) {
     EventRecord synced = record;
     synced.number = 0;
-    synced.extras = ScheduleItemsText(record.extras);
-    return ContentDigest(FormatEventLine(synced));
+    synced.extras = CarriedItemsText(record.extras);
+    return FormatEventLine(synced);
+}
+
+std::uint64_t LocalDigest(const EventRecord& record) {
+    return ContentDigest(SyncedLine(record));
+}
+
+// The series a line is an occurrence of, moved on its own (of= and rid=).
+std::optional<std::string> SeriesOf(const EventRecord& record) {
+    auto series = DetailItemValue(record.extras, "of");
+    if (!series || !DetailItemValue(record.extras, "rid")) {
+        return std::nullopt;
+    }
+    return series;
+}
+
+// A series and its occurrences moved on their own are one item: they digest as one, the
+// occurrences in the order of their rid=. A series without them digests as a line alone.
+std::uint64_t GroupDigest(const EventRecord& series, std::vector<const EventRecord*> occurrences) {
+    if (occurrences.empty()) {
+        return LocalDigest(series);
+    }
+    std::sort(occurrences.begin(), occurrences.end(), [](const auto* a, const auto* b) {
+        return DetailItemValue(a->extras, "rid") < DetailItemValue(b->extras, "rid");
+    });
+    std::string text = SyncedLine(series);
+    for (const EventRecord* occurrence : occurrences) {
+        text += SyncedLine(*occurrence);
+    }
+    return ContentDigest(text);
+}
+
+// Each line's digest by its id, a series with its occurrences; occurrences have none.
+std::map<std::string, std::uint64_t> DigestsById(const std::vector<EventRecord>& records) {
+    std::set<std::string> ids;
+    for (const EventRecord& record : records) {
+        ids.insert(EventId(record));
+    }
+    std::map<std::string, std::vector<const EventRecord*>> occurrences;
+    for (const EventRecord& record : records) {
+        if (const auto series = SeriesOf(record); series && ids.count(*series) != 0) {
+            occurrences[*series].push_back(&record);
+        }
+    }
+    std::map<std::string, std::uint64_t> digests;
+    for (const EventRecord& record : records) {
+        const auto series = SeriesOf(record);
+        if (series && ids.count(*series) != 0) {
+            continue;
+        }
+        const std::string id = EventId(record);
+        const auto found = occurrences.find(id);
+        digests.emplace(
+            id, GroupDigest(record, found == occurrences.end() ? std::vector<const EventRecord*>{}
+                                                               : found->second));
+    }
+    return digests;
 }
 
 std::string Quoted(const EventRecord& record) {
@@ -117,6 +172,8 @@ struct Local {
     std::uint64_t digest = 0;
     std::optional<std::string> refusal;
     bool claimed = false;
+    std::vector<std::size_t> occurrences;  // lines of its occurrences moved on their own
+    bool isOccurrence = false;             // one of those, which goes with its series' line
 };
 
 // A file of the vdir as the sync sees it. One not read (unchanged since the last sync, as
@@ -128,8 +185,9 @@ struct Remote {
     std::string loadedBytes;  // of an item read only when needed
     std::uint64_t digest = 0;
     std::optional<CalendarEntry> entry;
-    std::string uid;       // also of an item that cannot be taken over
-    std::string problem;   // why entry is empty
+    std::vector<CalendarEntry> occurrences;  // of the series, moved on their own
+    std::string uid;                         // also of an item that cannot be taken over
+    std::string problem;                     // why entry is empty
     bool leftOut = false;  // leaving out dates by a rule: not an event the file can show
     bool claimed = false;
 };
@@ -213,6 +271,39 @@ class Planner {
             outcomes_.push_back(std::move(outcome));
             locals_.push_back(std::move(local));
         }
+        // An occurrence moved on its own goes with its series' line: it is written, taken
+        // over and deleted with it, never as an item of its own.
+        std::map<std::string, std::size_t> byId;
+        for (const Local& local : locals_) {
+            if (!local.id.empty() && !SeriesOf(local.record)) {
+                byId.emplace(local.id, local.line);
+            }
+        }
+        for (Local& local : locals_) {
+            const auto series = SeriesOf(local.record);
+            const auto found = series ? byId.find(*series) : byId.end();
+            if (found != byId.end()) {
+                local.isOccurrence = local.claimed = true;
+                locals_[found->second].occurrences.push_back(local.line);
+            }
+        }
+        for (Local& local : locals_) {
+            if (!local.occurrences.empty()) {
+                std::vector<const EventRecord*> records;
+                for (const std::size_t line : local.occurrences) {
+                    records.push_back(&lines_[line]);
+                }
+                local.digest = GroupDigest(local.record, records);
+            }
+        }
+    }
+
+    static std::uint64_t RemoteContent(const Remote& remote) {
+        std::vector<const EventRecord*> records;
+        for (const CalendarEntry& occurrence : remote.occurrences) {
+            records.push_back(&occurrence.record);
+        }
+        return GroupDigest(remote.entry->record, records);
     }
 
     void ReadRemotes() {
@@ -237,6 +328,22 @@ class Planner {
             remoteUids_.insert(remote.uid);
             remotes_.push_back(std::move(remote));
         }
+    }
+
+    // A series first and then only occurrences of it moved on their own: one event.
+    static bool SeriesWithOccurrences(CalendarContents& contents) {
+        if (contents.entries.size() < 2 || !contents.refused.empty()) {
+            return false;
+        }
+        auto series = std::find_if(contents.entries.begin(), contents.entries.end(),
+                                   [](const CalendarEntry& e) { return !SeriesOf(e.record); });
+        if (series == contents.entries.end()) {
+            return false;
+        }
+        std::iter_swap(contents.entries.begin(), series);
+        const std::string uid = contents.entries.front().uid;
+        return std::all_of(contents.entries.begin() + 1, contents.entries.end(),
+                           [&](const CalendarEntry& e) { return SeriesOf(e.record) == uid; });
     }
 
     // What an item holds, read now if it was not.
@@ -269,6 +376,12 @@ class Planner {
             remote.uid = refused.uid;
             remote.leftOut = refused.leftOut;
             remote.problem = "\"" + refused.summary + "\" " + refused.reason;
+        } else if (SeriesWithOccurrences(*contents)) {
+            remote.entry = std::move(contents->entries.front());
+            remote.uid = remote.entry->uid;
+            RemoveDetailItem(remote.entry->record.extras, kIdKey);
+            remote.occurrences.assign(std::make_move_iterator(contents->entries.begin() + 1),
+                                      std::make_move_iterator(contents->entries.end()));
         } else if (contents->entries.size() != 1 || !contents->refused.empty()) {
             remote.problem = "holds " +
                              std::to_string(contents->entries.size() + contents->refused.size()) +
@@ -355,7 +468,54 @@ class Planner {
         outcome.itemStamp = itemStamp;
     }
 
-    void Remove(const Local& local) { outcomes_[local.line].removed = true; }
+    void Remove(const Local& local) {
+        outcomes_[local.line].removed = true;
+        for (const std::size_t line : local.occurrences) {
+            outcomes_[line].removed = true;
+        }
+    }
+
+    // The series' occurrences moved on their own become the item's: each changed in place,
+    // one the item no longer has taken out, one new added.
+    void ReplaceOccurrences(const Local& local, const Remote& remote) {
+        std::set<std::string> kept;
+        for (const std::size_t line : local.occurrences) {
+            Outcome& outcome = outcomes_[line];
+            const auto rid = DetailItemValue(outcome.line.extras, "rid");
+            const auto theirs = std::find_if(
+                remote.occurrences.begin(), remote.occurrences.end(), [&](const CalendarEntry& e) {
+                    return DetailItemValue(e.record.extras, "rid") == rid;
+                });
+            if (theirs == remote.occurrences.end() ||
+                theirs->record.startDayNumber != outcome.line.startDayNumber) {
+                outcome.removed = true;
+                continue;
+            }
+            kept.insert(*rid);
+            if (LocalDigest(theirs->record) != LocalDigest(outcome.line)) {
+                EventRecord record = theirs->record;
+                record.number = outcome.line.number;
+                record.extras = outcome.line.extras;
+                SetCarriedItems(record.extras, theirs->record.extras);
+                outcome.line = std::move(record);
+                outcome.changed = true;
+            }
+        }
+        for (const CalendarEntry& occurrence : remote.occurrences) {
+            if (kept.count(DetailItemValue(occurrence.record.extras, "rid").value_or("")) == 0) {
+                AddOccurrence(occurrence);
+            }
+        }
+    }
+
+    void AddOccurrence(const CalendarEntry& occurrence) {
+        Outcome outcome;
+        outcome.line = occurrence.record;
+        outcome.id = occurrence.uid;
+        outcome.changed = true;
+        outcome.dayOrder = occurrence.dayOrder;
+        added_.push_back(std::move(outcome));
+    }
 
     // The remote's event replaces the local one: in place on the same start day (the line
     // keeps its id and its other items, and takes the item's schedule items), else taken out
@@ -367,10 +527,11 @@ class Planner {
             EventRecord line = record;
             line.number = local.record.number;
             line.extras = outcome.line.extras;
-            SetScheduleItems(line.extras, record.extras);
+            SetCarriedItems(line.extras, record.extras);
             outcome.line = std::move(line);
             outcome.changed = true;
             Pair(local, remote.item->href, remote.uid, remote.digest, TrustedStamp(remote));
+            ReplaceOccurrences(local, remote);
         } else {
             Remove(local);
             Add(remote, local.id, outcomes_[local.line].line.extras);
@@ -383,7 +544,7 @@ class Planner {
         Outcome outcome;
         outcome.line = remote.entry->record;
         outcome.line.extras = extras;
-        SetScheduleItems(outcome.line.extras, remote.entry->record.extras);
+        SetCarriedItems(outcome.line.extras, remote.entry->record.extras);
         SetDetailItem(outcome.line.extras, kIdKey, id);
         outcome.id = id;
         outcome.changed = true;
@@ -394,6 +555,9 @@ class Planner {
         outcome.dayOrder = remote.entry->dayOrder;
         addedIds_.insert(id);
         added_.push_back(std::move(outcome));
+        for (const CalendarEntry& occurrence : remote.occurrences) {
+            AddOccurrence(occurrence);
+        }
     }
 
     // The id a new line from the vdir takes: the item's UID, unless a line has it already.
@@ -409,11 +573,53 @@ class Planner {
     void Write(const Local& local, const std::string& href, const std::string& uid,
                std::string_view previous) {
         CalendarEntry entry{outcomes_[local.line].line, uid, local.dayOrder};
-        entry.record.extras = ScheduleItemsText(entry.record.extras);
-        VdirItem item{href, ItemText(entry, input_.stamp, previous)};
+        entry.record.extras = CarriedItemsText(entry.record.extras);
+        std::vector<CalendarEntry> occurrences;
+        for (const std::size_t line : local.occurrences) {
+            const Outcome& outcome = outcomes_[line];
+            if (!outcome.removed) {
+                occurrences.push_back(CalendarEntry{outcome.line, outcome.id, 1});
+                occurrences.back().record.extras = CarriedItemsText(outcome.line.extras);
+            }
+        }
+        VdirItem item{href, ItemText(entry, input_.stamp, previous,
+                                     local.isOccurrence ? nullptr : &occurrences)};
+        TakeWrittenStarts(local, item.bytes);
         // Its stamp comes when it is written.
         Pair(local, href, uid, ContentDigest(item.bytes), FileStamp{});
         plan_.writes.push_back(std::move(item));
+    }
+
+    // A time changed here is written in the event's own zone: its lines take the zone and
+    // start the item now has, so that both sides read alike.
+    void TakeWrittenStarts(const Local& local, const std::string& text) {
+        const auto written = ReadCalendarText(text);
+        if (!written) {
+            return;
+        }
+        std::vector<std::size_t> lines{local.line};
+        lines.insert(lines.end(), local.occurrences.begin(), local.occurrences.end());
+        for (const std::size_t line : lines) {
+            Outcome& outcome = outcomes_[line];
+            const auto rid = DetailItemValue(outcome.line.extras, "rid");
+            for (const CalendarEntry& entry : written->entries) {
+                if (DetailItemValue(entry.record.extras, "rid") != rid) {
+                    continue;
+                }
+                for (const std::string_view key : {"tz", "at"}) {
+                    const auto value = DetailItemValue(entry.record.extras, key);
+                    if (value == DetailItemValue(outcome.line.extras, key)) {
+                        continue;
+                    }
+                    if (value) {
+                        SetDetailItem(outcome.line.extras, key, *value);
+                    } else {
+                        RemoveDetailItem(outcome.line.extras, key);
+                    }
+                    outcome.changed = true;
+                }
+            }
+        }
     }
 
     // A local event that no vdir item stands for becomes a new item, named after its id.
@@ -539,7 +745,7 @@ class Planner {
             ++plan_.changedThere;
             return;
         }
-        const std::uint64_t remoteContent = LocalDigest(remote.entry->record);
+        const std::uint64_t remoteContent = RemoteContent(remote);
         if (!localChanged || remoteContent == local.digest) {
             if (remoteContent != local.digest) {
                 Replace(local, remote);
@@ -625,7 +831,7 @@ class Planner {
     bool HasItem(const std::string& id) const { return !id.empty() && remoteUids_.count(id) != 0; }
 
     void PairNew(Local& local, const Remote& remote) {
-        if (local.digest == LocalDigest(remote.entry->record)) {
+        if (local.digest == RemoteContent(remote)) {
             Pair(local, remote.item->href, remote.uid, remote.digest, TrustedStamp(remote));
             return;
         }
@@ -691,10 +897,8 @@ class Planner {
         plan_.eventFileChanged = plan_.eventFileBytes != input_.eventFileBytes;
 
         // Each pair with the line as it now reads, found by its id.
-        std::map<std::string, std::uint64_t> digests;
-        for (const EventRecord& record : ParseEventFile(plan_.eventFileBytes).records) {
-            digests.emplace(EventId(record), LocalDigest(record));
-        }
+        const std::map<std::string, std::uint64_t> digests =
+            DigestsById(ParseEventFile(plan_.eventFileBytes).records);
         auto pairOf = [&](const Outcome& outcome) {
             if (outcome.removed || !outcome.href) {
                 return;

@@ -129,7 +129,8 @@ TEST_F(CalendarCommandsTest, ImportAddsInDateOrderAndListsWhatItRefuses) {
                  "END:VEVENT\r\n"
                  "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;VALUE=DATE:20240131\r\nSUMMARY:Rent\r\n"
                  "RRULE:FREQ=MONTHLY\r\nEND:VEVENT\r\n"
-                 "BEGIN:VEVENT\r\nUID:3\r\nDTSTART:20240201T100000\r\nSUMMARY:Meeting\r\n"
+                 "BEGIN:VEVENT\r\nUID:3\r\nDTSTART;TZID=Nowhere:20240201T100000\r\n"
+                 "SUMMARY:Meeting\r\n"
                  "END:VEVENT\r\n"
                  "BEGIN:VEVENT\r\nUID:4\r\nDTSTART;VALUE=DATE:20240301\r\nSUMMARY:Spring\r\n"
                  "END:VEVENT\r\n"
@@ -139,7 +140,9 @@ TEST_F(CalendarCommandsTest, ImportAddsInDateOrderAndListsWhatItRefuses) {
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "imported 3 events from " + files_.File("in.ics") +
                            " (1 already there, 1 not imported)\n");
-    EXPECT_EQ(run.err, "not imported: \"Meeting\" (3): starts at a time of day (10:00)\n");
+    EXPECT_EQ(run.err,
+              "not imported: \"Meeting\" (3): starts in a time zone neither the calendar "
+              "nor this system knows (Nowhere)\n");
     EXPECT_EQ(test::WithoutEventIds(a_.Read("Tal_Evnt.dat")),
               "2460341,1,31,2024,1,\"Rent\",\"Work" SEP "3" SEP "Monthly" SEP
               "\"\r\n"
@@ -188,7 +191,8 @@ TEST_F(CalendarCommandsTest, ImportStatusesDryRunAndStandardInput) {
     const std::string event =
         "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;VALUE=DATE:20240109\r\nSUMMARY:Tea\r\nEND:VEVENT\r\n";
     const std::string timed =
-        "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:20240109T100000\r\nSUMMARY:Call\r\nEND:VEVENT\r\n";
+        "BEGIN:VEVENT\r\nUID:b\r\nDTSTART;TZID=Nowhere:20240109T100000\r\nSUMMARY:Call\r\n"
+        "END:VEVENT\r\n";
     const std::string start = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
     const std::string end = "END:VCALENDAR\r\n";
     const struct {
@@ -204,13 +208,19 @@ TEST_F(CalendarCommandsTest, ImportStatusesDryRunAndStandardInput) {
          "imported 1 event from standard input (0 already there, 0 not imported)\n", "", true},
         {"some refused", start + event + timed + end, false, 3,
          "imported 1 event from standard input (0 already there, 1 not imported)\n",
-         "not imported: \"Call\" (b): starts at a time of day (10:00)\n", true},
+         "not imported: \"Call\" (b): starts in a time zone neither the calendar nor this "
+         "system knows (Nowhere)\n",
+         true},
         {"only refused", start + timed + end, false, 3,
          "imported 0 events from standard input (0 already there, 1 not imported)\n",
-         "not imported: \"Call\" (b): starts at a time of day (10:00)\n", false},
+         "not imported: \"Call\" (b): starts in a time zone neither the calendar nor this "
+         "system knows (Nowhere)\n",
+         false},
         {"dry run", start + event + timed + end, true, 3,
          "would import 1 event from standard input (0 already there, 1 not imported)\n",
-         "not imported: \"Call\" (b): starts at a time of day (10:00)\n", false},
+         "not imported: \"Call\" (b): starts in a time zone neither the calendar nor this "
+         "system knows (Nowhere)\n",
+         false},
         {"cut short", start + event + "BEGIN:VEVENT\r\nUID:c\r\nSUMMARY:Half", false, 3,
          "imported 1 event from standard input (0 already there, 1 not imported)\n",
          "not imported: \"Half\" (c): is cut short\n"
@@ -241,7 +251,8 @@ TEST_F(CalendarCommandsTest, ImportStatusesDryRunAndStandardInput) {
          false, 3,
          "imported 1 event from standard input (0 already there, 2 not imported; 4 events "
          "repeating earlier ones (UID b) left out)\n",
-         "not imported: \"Call\" (b): starts at a time of day (10:00)\n"
+         "not imported: \"Call\" (b): starts in a time zone neither the calendar nor this "
+         "system knows (Nowhere)\n"
          "not imported: \"Tea\" (a): has the UID of an earlier event that says otherwise\n",
          true},
         {"alarms and characters",

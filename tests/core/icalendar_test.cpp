@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "common/event_file.h"
@@ -21,6 +22,31 @@ using ::testing::HasSubstr;
 #define SEP "\xAD"
 
 constexpr std::time_t kStamp = 1704110400;  // 2024-01-01 12:00:00 UTC
+
+// The user's zone for one test: TZ as the C library reads it.
+class UserZone {
+  public:
+    explicit UserZone(const char* zone) {
+        if (const char* was = std::getenv("TZ")) {
+            was_ = was;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~UserZone() {
+        if (was_) {
+            setenv("TZ", was_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    UserZone(const UserZone&) = delete;
+    UserZone& operator=(const UserZone&) = delete;
+
+  private:
+    std::optional<std::string> was_;
+};
 
 EventRecord Line(std::string_view line) {
     auto record = ParseEventLine(line);
@@ -289,16 +315,13 @@ TEST(ICalendarReading, EachEventIsTakenOrRefusedWithItsReason) {
          "starts on 1700-01-01, outside 1753 to 2078"},
         {"UID:x\nDTSTART;VALUE=DATE:20230230\nSUMMARY:t", "", "starts on 2023-02-30, no such date"},
         // times of day and repeat rules beyond the notify kinds
-        {"UID:x\nDTSTART:20240109T100000\nSUMMARY:t", "", "starts at a time of day (10:00)"},
-        {"UID:x\nDTSTART:20240109T000000Z\nDTEND:20240110T000000Z\nSUMMARY:t", "",
-         "starts at a time of day (00:00)"},
+        {"UID:x\nDTSTART;TZID=Nowhere:20240109T100000\nSUMMARY:t", "",
+         "starts in a time zone neither the calendar nor this system knows (Nowhere)"},
         {start + "DURATION:P2D\nSUMMARY:t", "", "lasts P2D"},
         {titled + "RRULE:FREQ=HOURLY", "",
          "the repeat rule \"FREQ=HOURLY\" repeats more often than daily"},
         {titled + "RRULE:FREQ=YEARLY;BYWEEKNO=20", "",
          "the repeat rule \"FREQ=YEARLY;BYWEEKNO=20\" repeats by BYWEEKNO, which is not kept"},
-        {titled + "RRULE:FREQ=WEEKLY\nEXDATE:20240116T100000", "",
-         "leaves out a time of day (EXDATE)"},
         {titled + "RRULE:FREQ=WEEKLY\nEXRULE:FREQ=MONTHLY", "",
          "leaves out some of its dates (EXRULE)"},
         {titled + "RRULE:FREQ=YEARLY\nRRULE:FREQ=MONTHLY", "", "repeats by several rules"},
@@ -420,29 +443,13 @@ TEST(ICalendarReading, BlanksCountsThatDoNotFitAreIgnored) {
     }
 }
 
-TEST(ICalendarReading, SeriesWithSingleDatesChangedAreRefusedWhole) {
-    const auto contents = ReadCalendarText(Calendar(
-        "BEGIN:VEVENT\nUID:s\nDTSTAMP:20240101T000000Z\nDTSTART;VALUE=DATE:20240109\n"
-        "SUMMARY:Yoga\nRRULE:FREQ=WEEKLY\nEND:VEVENT\n"
-        "BEGIN:VEVENT\nUID:s\nDTSTAMP:20240101T000000Z\nRECURRENCE-ID;VALUE=DATE:20240116\n"
-        "DTSTART;VALUE=DATE:20240117\nSUMMARY:Yoga\nEND:VEVENT\n"
-        "BEGIN:VEVENT\nUID:t\nDTSTAMP:20240101T000000Z\nDTSTART;VALUE=DATE:20240110\n"
-        "SUMMARY:Other\nEND:VEVENT"));
-    ASSERT_TRUE(contents);
-    ASSERT_EQ(contents->refused.size(), 1u);
-    EXPECT_EQ(contents->refused[0].uid, "s");
-    EXPECT_THAT(contents->refused[0].reason, HasSubstr("changed one by one"));
-    ASSERT_EQ(contents->entries.size(), 1u);
-    EXPECT_EQ(contents->entries[0].record.title, "Other");
-}
-
 TEST(ICalendarReading, NotACalendarFailsAndHostileTextIsNotEchoed) {
     for (const char* text : {"", "hello", "BEGIN:VEVENT\r\nEND:VEVENT\r\n"}) {
         EXPECT_FALSE(ReadCalendarText(text)) << text;
     }
-    const auto contents = ReadCalendarText(
-        Calendar("BEGIN:VEVENT\nUID:\x1B[31m\nDTSTART:20240109T100000\nSUMMARY:\x1B]0;x\x07\n"
-                 "END:VEVENT"));
+    const auto contents = ReadCalendarText(Calendar(
+        "BEGIN:VEVENT\nUID:\x1B[31m\nDTSTART;TZID=No:20240109T100000\nSUMMARY:\x1B]0;x\x07\n"
+        "END:VEVENT"));
     ASSERT_TRUE(contents);
     ASSERT_EQ(contents->refused.size(), 1u);
     EXPECT_EQ(contents->refused[0].uid, "?[31m");
@@ -513,6 +520,7 @@ TEST(ICalendarReading, RulesSkippedDaysSeveralDaysAndCancelledBecomeItems) {
 // The hand-written files other programs might send: what each gives as event-file lines,
 // and what it refuses.
 TEST(ICalendarReading, HandWrittenFixtures) {
+    const UserZone zone("Europe/Berlin");
     struct Refused {
         const char* summary;
         const char* reason;
@@ -534,9 +542,12 @@ TEST(ICalendarReading, HandWrittenFixtures) {
           "rule=FREQ=MONTHLY;BYDAY=1FR" SEP "\"\r\n"},
          {}},
         {"weekly_meeting.ics",
-         {"2460319,1,9,2024,0,\"Put the bins out\",\"Personal" SEP "1" SEP "Weekly" SEP "\"\r\n"},
-         {{"Team meeting", "starts at a time of day (09:30)"},
-          {"Company offsite", "starts at a time of day (00:00)"}}},
+         {"2460318,1,8,2024,0,\"09:30-09:45 Team meeting\",\"Work" SEP "0" SEP "Weekly" SEP
+          "tz=Europe/Berlin" SEP "at=20240108T093000" SEP "\"\r\n",
+          "2460319,1,9,2024,0,\"Put the bins out\",\"Personal" SEP "1" SEP "Weekly" SEP "\"\r\n",
+          "2460474,6,12,2024,0,\"00:00-00:00 Company offsite\",\"None" SEP "0" SEP "Once" SEP
+          "tz=Europe/Berlin" SEP "at=20240612T000000" SEP "\"\r\n"},
+         {}},
         {"interval.ics",
          {"2460374,3,4,2024,0,\"Dentist check-up\",\"None" SEP "0" SEP "Monthly" SEP
           "rule=FREQ=MONTHLY;INTERVAL=6" SEP "\"\r\n",
@@ -589,6 +600,7 @@ TEST(ICalendarReading, HandWrittenFixtures) {
 // Files other programs wrote (tests/core/data/written_elsewhere/README.md says whose): what
 // each gives as event lines, what it refuses and why, and what it leaves out.
 TEST(ICalendarReading, FilesWrittenElsewhere) {
+    const UserZone zone("Europe/Berlin");
     const struct {
         const char* file;
         std::vector<std::string> lines;
@@ -603,13 +615,24 @@ TEST(ICalendarReading, FilesWrittenElsewhere) {
          0,
          0,
          0},
-        {"encoding.ics", {}, {"starts at a time of day (10:00)"}, 0, 0, 0},
+        {"encoding.ics",
+         {"2455480,10,10,2010,0,\"12:00-14:00 Non-ASCII Test: \x8E\x99\x9A \x84\x94\x81 "
+          "EUR\",\"None" SEP "0" SEP "Once" SEP "tz=UTC" SEP "at=20101010T100000" SEP "\"\r\n"},
+         {},
+         0,
+         0,
+         0},
         {"rfc5545_examples.ics",
-         {"2450755,11,2,1997,0,\"Our Blissful Anniversary\",\"ANNIVERSARY" SEP "0" SEP "Yearly" SEP
+         {"2450695,9,3,1997,0,\"18:30-21:00 Annual Employee Review\",\"BUSINESS" SEP "0" SEP
+          "Once" SEP "tz=UTC" SEP "at=19970903T163000" SEP "\"\r\n",
+          "2450540,4,1,1997,0,\"18:30-03:00 Laurel is in sensitivity awareness "
+          "class.\",\"BUSINESS" SEP "0" SEP "Once" SEP "tz=UTC" SEP "at=19970401T163000" SEP
+          "\"\r\n",
+          "2450755,11,2,1997,0,\"Our Blissful Anniversary\",\"ANNIVERSARY" SEP "0" SEP "Yearly" SEP
           "\"\r\n",
           "2454280,6,28,2007,0,\"Festival International de Jazz de Montreal\",\"None" SEP "0" SEP
           "Once" SEP "end=20070708" SEP "\"\r\n"},
-         {"starts at a time of day (16:30)", "starts at a time of day (16:30)"},
+         {},
          1,
          1,
          1},
@@ -705,7 +728,8 @@ TEST(ICalendarIdentity, TheUidIsTheIdBothWays) {
         "RRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20240118\nEND:VEVENT\n"
         "BEGIN:VEVENT\nUID:e@phone\nDTSTART;VALUE=DATE:20240111\nSUMMARY:Gym\n"
         "RRULE:FREQ=WEEKLY\nEXRULE:FREQ=MONTHLY\nEND:VEVENT\n"
-        "BEGIN:VEVENT\nUID:d@phone\nDTSTART:20240112T100000\nSUMMARY:Call\nEND:VEVENT"));
+        "BEGIN:VEVENT\nUID:d@phone\nDTSTART;TZID=Nowhere:20240112T100000\nSUMMARY:Call\n"
+        "END:VEVENT"));
     ASSERT_TRUE(contents) << contents.Error();
     ASSERT_EQ(contents->entries.size(), 3u);
     EXPECT_EQ(contents->repeatedUids, std::vector<std::string>{"a@phone"});
@@ -740,6 +764,349 @@ TEST(ICalendarText, Utf8ToCp437) {
     for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
         EXPECT_THAT(Utf8ToCp437(bad).Error(), HasSubstr("not valid UTF-8")) << bad;
     }
+}
+
+}  // namespace
+}  // namespace tallimo::core
+
+namespace tallimo::core {
+namespace {
+
+// The line as the event file holds it, without its line end.
+std::string LineOf(const EventRecord& record) {
+    std::string line = FormatEventLine(record);
+    line.resize(line.size() - 2);
+    return line;
+}
+
+// A timed event from another calendar at the user's clock (Berlin here): the line's date and
+// the title's time are Berlin's, the event's own zone and start stay in tz= and at=; read
+// back from an export, the line is the same byte for byte.
+TEST(ICalendarZones, TimedEventsAreShownAtTheUsersClockAndKeepTheirOwnZone) {
+    const UserZone zone("Europe/Berlin");
+    const struct {
+        const char* name;
+        std::string body;
+        std::string line;
+    } cases[] = {
+        {"New York, with an end",
+         "DTSTART;TZID=America/New_York:20240109T093000\n"
+         "DTEND;TZID=America/New_York:20240109T110000\nSUMMARY:Call",
+         "2460319,1,9,2024,0,\"15:30-17:00 Call\",\"None" SEP "0" SEP "Once" SEP
+         "tz=America/New_York" SEP "at=20240109T093000" SEP "id=x" SEP "\""},
+        {"Kolkata, half an hour off the hour",
+         "DTSTART;TZID=Asia/Kolkata:20240109T093000\nDURATION:PT45M\nSUMMARY:Puja",
+         "2460319,1,9,2024,0,\"05:00-05:45 Puja\",\"None" SEP "0" SEP "Once" SEP
+         "tz=Asia/Kolkata" SEP "at=20240109T093000" SEP "id=x" SEP "\""},
+        {"Lord Howe in its summer (UTC+11): the day before in Berlin",
+         "DTSTART;TZID=Australia/Lord_Howe:20240109T093000\nSUMMARY:Howe",
+         "2460318,1,8,2024,0,\"23:30 Howe\",\"None" SEP "0" SEP "Once" SEP
+         "tz=Australia/Lord_Howe" SEP "at=20240109T093000" SEP "id=x" SEP "\""},
+        {"Lord Howe in its winter (UTC+10:30), Berlin in summer time",
+         "DTSTART;TZID=Australia/Lord_Howe:20240709T093000\nSUMMARY:Howe",
+         "2460501,7,9,2024,0,\"01:00 Howe\",\"None" SEP "0" SEP "Once" SEP
+         "tz=Australia/Lord_Howe" SEP "at=20240709T093000" SEP "id=x" SEP "\""},
+        {"UTC, with an alarm a quarter of an hour before: that day",
+         "DTSTART:20240109T093000Z\nSUMMARY:Standup\n"
+         "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nEND:VALARM",
+         "2460319,1,9,2024,0,\"10:30 Standup\",\"None" SEP "1" SEP "Once" SEP "tz=UTC" SEP
+         "at=20240109T093000" SEP "id=x" SEP "\""},
+        {"floating: the user's own clock, nothing to keep",
+         "DTSTART:20240109T093000\nDTEND:20240109T100000\nSUMMARY:Dentist",
+         "2460319,1,9,2024,0,\"09:30-10:00 Dentist\",\"None" SEP "0" SEP "Once" SEP "id=x" SEP
+         "\""},
+        {"floating to the second: the second is kept", "DTSTART:20240109T093015\nSUMMARY:Dentist",
+         "2460319,1,9,2024,0,\"09:30 Dentist\",\"None" SEP "0" SEP "Once" SEP
+         "at=20240109T093015" SEP "id=x" SEP "\""},
+        {"a night across midnight",
+         "DTSTART;TZID=Europe/Berlin:20240109T220000\n"
+         "DTEND;TZID=Europe/Berlin:20240110T020000\nSUMMARY:Party",
+         "2460319,1,9,2024,0,\"22:00-02:00 Party\",\"None" SEP "0" SEP "Once" SEP
+         "tz=Europe/Berlin" SEP "at=20240109T220000" SEP "id=x" SEP "\""},
+        {"over several days: the last day in end=",
+         "DTSTART;TZID=Europe/Berlin:20240109T090000\n"
+         "DTEND;TZID=Europe/Berlin:20240111T170000\nSUMMARY:Fair",
+         "2460319,1,9,2024,0,\"09:00-17:00 Fair\",\"None" SEP "0" SEP "Once" SEP "end=20240111" SEP
+         "tz=Europe/Berlin" SEP "at=20240109T090000" SEP "id=x" SEP "\""},
+        {"weekly in New York across its change of clocks, a date left out after it",
+         "DTSTART;TZID=America/New_York:20240305T090000\nSUMMARY:Sync\nRRULE:FREQ=WEEKLY\n"
+         "EXDATE;TZID=America/New_York:20240319T090000",
+         "2460375,3,5,2024,0,\"15:00 Sync\",\"None" SEP "0" SEP "Weekly" SEP "skip=20240319" SEP
+         "tz=America/New_York" SEP "at=20240305T090000" SEP "id=x" SEP "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto contents = ReadCalendarText(
+            Calendar("BEGIN:VEVENT\nUID:x\nDTSTAMP:20240101T000000Z\n" + c.body + "\nEND:VEVENT"));
+        ASSERT_TRUE(contents) << contents.Error();
+        EXPECT_THAT(contents->refused, ::testing::IsEmpty());
+        ASSERT_EQ(contents->entries.size(), 1u);
+        EXPECT_EQ(LineOf(contents->entries[0].record), c.line);
+        const std::string out = CalendarText(contents->entries, kStamp);
+        const auto back = ReadCalendarText(out);
+        ASSERT_TRUE(back) << back.Error();
+        ASSERT_EQ(back->entries.size(), 1u) << out;
+        EXPECT_EQ(LineOf(back->entries[0].record), c.line) << out;
+    }
+}
+
+TEST(ICalendarZones, WhatCannotBePlacedIsRefusedWithItsReason) {
+    const UserZone zone("Europe/Berlin");
+    const struct {
+        std::string body;
+        const char* reason;
+    } cases[] = {
+        {"DTSTART;TZID=Mars/Olympus:20240109T093000\nSUMMARY:t",
+         "starts in a time zone neither the calendar nor this system knows (Mars/Olympus)"},
+        {"DTSTART;TZID=Europe/Berlin:20240109T093000\nDTEND;TZID=Mars/Olympus:20240109T100000\n"
+         "SUMMARY:t",
+         "ends in a time zone neither the calendar nor this system knows (Mars/Olympus)"},
+        {"DTSTART:20240109T093000\nDTEND:20240109T090000\nSUMMARY:t", "ends before it starts"},
+        {"DTSTART:20240109T093090\nSUMMARY:t", "starts at a time of day that does not exist"},
+        {"DTSTART:20240109T093000\nDTEND;VALUE=DATE:20240110\nSUMMARY:t",
+         "starts at a time of day but ends on a date"},
+        // Tuesdays in New York at 23:00 are Wednesdays in Berlin.
+        {"DTSTART;TZID=America/New_York:20240109T230000\nSUMMARY:t\n"
+         "RRULE:FREQ=WEEKLY;BYDAY=TU,TH",
+         "repeats on days of its own time zone, which fall on other days here "
+         "(FREQ=WEEKLY;BYDAY=TU,TH)"},
+        {"DTSTART;TZID=Europe/Berlin:20240109T093000\nSUMMARY:t\nRRULE:FREQ=WEEKLY\n"
+         "EXDATE;TZID=Mars/Olympus:20240116T093000",
+         "leaves out a date that is in a time zone neither the calendar nor this system knows "
+         "(Mars/Olympus) (EXDATE)"},
+        {"DTSTART;VALUE=DATE:20240109\nSUMMARY:t\nRRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20240386",
+         "leaves out a date that is no date of 1753 to 2078 (EXDATE)"},
+        {"DTSTART;VALUE=DATE:20240109\nSUMMARY:t\nRRULE:FREQ=WEEKLY\nEXDATE:20781231T233000Z",
+         "leaves out a date that is no date of 1753 to 2078 here (EXDATE)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto contents = ReadCalendarText(
+            Calendar("BEGIN:VEVENT\nUID:x\nDTSTAMP:20240101T000000Z\n" + c.body + "\nEND:VEVENT"));
+        ASSERT_TRUE(contents) << contents.Error();
+        EXPECT_THAT(contents->entries, ::testing::IsEmpty());
+        ASSERT_EQ(contents->refused.size(), 1u);
+        EXPECT_EQ(contents->refused[0].reason, c.reason);
+    }
+}
+
+// The calendar's own VTIMEZONE names its TZID before the system's zone of that name.
+TEST(ICalendarZones, TheCalendarsOwnZoneComesFirst) {
+    const UserZone zone("Europe/Berlin");
+    const auto contents = ReadCalendarText(Calendar(
+        "BEGIN:VTIMEZONE\nTZID:America/New_York\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+        "TZOFFSETFROM:+0000\nTZOFFSETTO:+0000\nEND:STANDARD\nEND:VTIMEZONE\n"
+        "BEGIN:VTIMEZONE\nTZID:W. Europe Standard Time\nBEGIN:STANDARD\n"
+        "DTSTART:19700101T000000\nTZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nEND:STANDARD\n"
+        "END:VTIMEZONE\n"
+        "BEGIN:VEVENT\nUID:a\nDTSTART;TZID=America/New_York:20240109T093000\nSUMMARY:a\n"
+        "END:VEVENT\n"
+        "BEGIN:VEVENT\nUID:b\nDTSTART;TZID=W. Europe Standard Time:20240109T093000\nSUMMARY:b\n"
+        "END:VEVENT"));
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->entries.size(), 2u) << ::testing::PrintToString(contents->refused);
+    EXPECT_EQ(contents->entries[0].record.title, "10:30 a");
+    EXPECT_EQ(contents->entries[1].record.title, "07:30 b");
+    // A zone the system does not know as the calendar does cannot be written out again: the
+    // same instant in UTC.
+    EXPECT_EQ(contents->entries[0].record.extras, "tz=UTC" SEP "at=20240109T093000" SEP "id=a" SEP);
+    EXPECT_EQ(contents->entries[1].record.extras, "tz=UTC" SEP "at=20240109T063000" SEP "id=b" SEP);
+}
+
+// Export: an untouched time goes out as it came, in its own zone with its VTIMEZONE; a time
+// changed here goes out in the event's own zone, converted; a timed title of the user's own
+// is a floating time.
+TEST(ICalendarZones, ExportWritesTheOwnZoneAndConvertsOnlyAChangedTime) {
+    const UserZone zone("Europe/Berlin");
+    const struct {
+        const char* name;
+        std::string_view line;
+        std::vector<std::string> vevent;
+    } cases[] = {
+        {"untouched",
+         "2460319,1,9,2024,0,\"15:30-17:00 Call\",\"None" SEP "0" SEP "Once" SEP
+         "tz=America/New_York" SEP "at=20240109T093000" SEP "id=x" SEP "\"",
+         {"DTSTART;TZID=America/New_York:20240109T093000",
+          "DTEND;TZID=America/New_York:20240109T110000", "SUMMARY:Call"}},
+        {"moved by half an hour here",
+         "2460319,1,9,2024,0,\"16:00-17:30 Call\",\"None" SEP "0" SEP "Once" SEP
+         "tz=America/New_York" SEP "at=20240109T093000" SEP "id=x" SEP "\"",
+         {"DTSTART;TZID=America/New_York:20240109T100000",
+          "DTEND;TZID=America/New_York:20240109T113000", "SUMMARY:Call"}},
+        {"moved to the next day here: the zone's own date",
+         "2460320,1,10,2024,0,\"03:00 Call\",\"None" SEP "0" SEP "Once" SEP
+         "tz=America/New_York" SEP "at=20240109T093000" SEP "id=x" SEP "\"",
+         {"DTSTART;TZID=America/New_York:20240109T210000", "SUMMARY:Call"}},
+        {"in UTC",
+         "2460319,1,9,2024,0,\"10:30 Standup\",\"None" SEP "0" SEP "Once" SEP "tz=UTC" SEP
+         "at=20240109T093000" SEP "id=x" SEP "\"",
+         {"DTSTART:20240109T093000Z", "SUMMARY:Standup"}},
+        {"the user's own",
+         "2460319,1,9,2024,0,\"10:30 Dentist\",\"None" SEP "0" SEP "Once" SEP "\"",
+         {"DTSTART:20240109T103000", "SUMMARY:Dentist"}},
+        {"a time spelt otherwise stays in an all-day title",
+         "2460319,1,9,2024,0,\"9:30 Dentist\",\"None" SEP "0" SEP "Once" SEP "\"",
+         {"DTSTART;VALUE=DATE:20240109", "SUMMARY:9:30 Dentist"}},
+        {"a skipped date of a weekly event across New York's change of clocks: 09:00 there",
+         "2460375,3,5,2024,0,\"15:00 Sync\",\"None" SEP "0" SEP "Weekly" SEP
+         "tz=America/New_York" SEP "at=20240305T090000" SEP "skip=20240319" SEP "id=x" SEP "\"",
+         {"DTSTART;TZID=America/New_York:20240305T090000", "SUMMARY:Sync", "RRULE:FREQ=WEEKLY",
+          "EXDATE;TZID=America/New_York:20240319T090000"}},
+        {"a skipped date of a weekly event a day ahead on Lord Howe: its own date there",
+         "2460318,1,8,2024,0,\"23:30 Howe\",\"None" SEP "0" SEP "Weekly" SEP
+         "tz=Australia/Lord_Howe" SEP "at=20240109T093000" SEP "skip=20240115" SEP "id=x" SEP "\"",
+         {"DTSTART;TZID=Australia/Lord_Howe:20240109T093000", "SUMMARY:Howe", "RRULE:FREQ=WEEKLY",
+          "EXDATE;TZID=Australia/Lord_Howe:20240116T093000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EventRecord record = Line(c.line);
+        CalendarEntry entry{record, "x", 1};
+        const std::string text = CalendarText({entry}, kStamp);
+        EXPECT_EQ(EventLines(text), c.vevent);
+        const auto tzid = DetailItemValue(record.extras, "tz");
+        const bool definesZone =
+            text.find("BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n") != std::string::npos;
+        EXPECT_EQ(definesZone, tzid == "America/New_York") << text;
+        if (tzid && *tzid != "UTC") {
+            EXPECT_THAT(text, HasSubstr("BEGIN:VTIMEZONE\r\nTZID:" + *tzid + "\r\n"));
+        }
+        // And the line comes back as it went, its changed time with it.
+        const auto back = ReadCalendarText(text);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->entries.size(), 1u);
+        EXPECT_EQ(back->entries[0].record.title, record.title);
+        EXPECT_EQ(back->entries[0].record.startDayNumber, record.startDayNumber);
+    }
+}
+
+// A change in the calendar updates the item in place: an untouched start keeps its zone and
+// value byte for byte, with the item's own VTIMEZONE; a changed time is written in that zone.
+TEST(ICalendarZones, AnItemKeepsItsZoneUnlessItsTimeChanged) {
+    const UserZone zone("Europe/Berlin");
+    const std::string previous = Calendar(
+        "BEGIN:VTIMEZONE\nTZID:Eastern\nX-OWN:kept\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+        "TZOFFSETFROM:-0500\nTZOFFSETTO:-0500\nEND:STANDARD\nEND:VTIMEZONE\n"
+        "BEGIN:VEVENT\nUID:phone-1\nDTSTAMP:20230101T000000Z\n"
+        "DTSTART;TZID=Eastern:20240709T093000\nDTEND;TZID=Eastern:20240709T100000\n"
+        "SUMMARY:Call\nLOCATION:Office\nEND:VEVENT");
+    const auto read = ReadCalendarText(previous);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->entries.size(), 1u);
+    CalendarEntry entry = read->entries[0];
+    EXPECT_EQ(entry.record.title, "16:30-17:00 Call");
+
+    entry.record.title = "16:30-17:00 Call Anna";
+    std::string text = ItemText(entry, kStamp, previous);
+    EXPECT_THAT(text, HasSubstr("\r\nDTSTART;TZID=Eastern:20240709T093000\r\n"
+                                "DTEND;TZID=Eastern:20240709T100000\r\n"));
+    EXPECT_THAT(text, HasSubstr("SUMMARY:Call Anna\r\n"));
+    EXPECT_THAT(text, HasSubstr("X-OWN:kept\r\n"));
+
+    entry.record.title = "18:00-19:00 Call";
+    text = ItemText(entry, kStamp, previous);
+    EXPECT_THAT(text, HasSubstr("DTSTART;TZID=Eastern:20240709T110000\r\n"));
+    EXPECT_THAT(text, HasSubstr("DTEND;TZID=Eastern:20240709T120000\r\n"));
+    EXPECT_THAT(text, HasSubstr("LOCATION:Office\r\n"));
+}
+
+// An item of the whole day whose SUMMARY starts with the time, as a phone may write it,
+// keeps its date and its SUMMARY's time through an edit that leaves the time; a new time makes
+// it an event at that time.
+TEST(ICalendarZones, AnAllDayItemWithItsTimeInTheSummaryStaysSoUntilTheTimeChanges) {
+    const UserZone zone("Europe/Berlin");
+    const std::string previous = Calendar(
+        "BEGIN:VEVENT\nUID:yoga\nDTSTART;VALUE=DATE:20270105\nSUMMARY:10:30 Yoga\n"
+        "RRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20270112\nEND:VEVENT");
+    const auto read = ReadCalendarText(previous);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->entries.size(), 1u);
+    CalendarEntry entry = read->entries[0];
+    entry.record.title = "10:30 Yoga club";
+    SetDetailItem(entry.record.extras, "skip", "20270112,20270119");
+    std::string text = ItemText(entry, kStamp, previous);
+    EXPECT_THAT(text, HasSubstr("DTSTART;VALUE=DATE:20270105\r\n"));
+    EXPECT_THAT(text, HasSubstr("SUMMARY:10:30 Yoga club\r\n"));
+    EXPECT_THAT(text, HasSubstr("EXDATE;VALUE=DATE:20270119\r\n"));
+
+    entry.record.title = "11:00 Yoga club";
+    text = ItemText(entry, kStamp, previous);
+    EXPECT_THAT(text, HasSubstr("DTSTART:20270105T110000\r\n"));
+    EXPECT_THAT(text, HasSubstr("SUMMARY:Yoga club\r\n"));
+    EXPECT_THAT(text, HasSubstr("EXDATE:20270119T110000\r\n"));
+}
+
+// An occurrence moved on its own is a line of its own on its new date, time and title,
+// tied to its series by of= and rid=; the series leaves out its old date, and a cancelled
+// occurrence only that. Out again, the occurrence is the series' UID with its RECURRENCE-ID,
+// and the lines read back byte for byte.
+TEST(ICalendarOccurrences, MovedAndCancelledOccurrencesComeInAndGoOutAsThemselves) {
+    const UserZone zone("Europe/Berlin");
+    const auto contents = ReadCalendarText(Calendar(
+        "BEGIN:VEVENT\nUID:s\nDTSTAMP:20240101T000000Z\n"
+        "DTSTART;TZID=America/New_York:20240109T093000\nSUMMARY:Yoga\nRRULE:FREQ=WEEKLY\n"
+        "END:VEVENT\n"
+        "BEGIN:VEVENT\nUID:s\nDTSTAMP:20240101T000000Z\n"
+        "RECURRENCE-ID;TZID=America/New_York:20240116T093000\n"
+        "DTSTART;TZID=America/New_York:20240117T100000\nSUMMARY:Yoga in the park\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:s\nDTSTAMP:20240101T000000Z\n"
+        "RECURRENCE-ID;TZID=America/New_York:20240123T093000\n"
+        "DTSTART;TZID=America/New_York:20240123T093000\nSUMMARY:Yoga\nSTATUS:CANCELLED\n"
+        "END:VEVENT\n"
+        "BEGIN:VEVENT\nUID:t\nDTSTAMP:20240101T000000Z\nDTSTART;VALUE=DATE:20240110\n"
+        "SUMMARY:Other\nEND:VEVENT"));
+    ASSERT_TRUE(contents);
+    EXPECT_THAT(contents->refused, ::testing::IsEmpty());
+    std::vector<std::string> lines;
+    for (const CalendarEntry& entry : contents->entries) {
+        lines.push_back(LineOf(entry.record));
+    }
+    const std::vector<std::string> expected = {
+        "2460319,1,9,2024,0,\"15:30 Yoga\",\"None" SEP "0" SEP "Weekly" SEP
+        "skip=20240116,20240123" SEP "tz=America/New_York" SEP "at=20240109T093000" SEP "id=s" SEP
+        "\"",
+        "2460327,1,17,2024,0,\"16:00 Yoga in the park\",\"None" SEP "0" SEP "Once" SEP
+        "tz=America/New_York" SEP "at=20240117T100000" SEP "of=s" SEP
+        "rid=America/New_York:20240116T093000" SEP "id=s#America/New_York:20240116T093000" SEP "\"",
+        "2460320,1,10,2024,0,\"Other\",\"None" SEP "0" SEP "Once" SEP "id=t" SEP "\""};
+    EXPECT_EQ(lines, expected);
+
+    const std::string out = CalendarText(contents->entries, kStamp);
+    EXPECT_THAT(out, HasSubstr("UID:s\r\nDTSTAMP:20240101T120000Z\r\n"
+                               "DTSTART;TZID=America/New_York:20240117T100000\r\n"
+                               "RECURRENCE-ID;TZID=America/New_York:20240116T093000\r\n"));
+    EXPECT_THAT(out, HasSubstr("EXDATE;TZID=America/New_York:20240123T093000\r\n"));
+    // Written one by one, the series cannot know its moved occurrence yet: it leaves that
+    // date out by EXDATE too, beside the occurrence's own VEVENT (khal, Python's icalendar and
+    // libical show the occurrence all the same; a sync keeps the item's as it was).
+    EXPECT_THAT(out, HasSubstr("EXDATE;TZID=America/New_York:20240116T093000\r\n"));
+    const auto back = ReadCalendarText(out);
+    ASSERT_TRUE(back);
+    std::vector<std::string> backLines;
+    for (const CalendarEntry& entry : back->entries) {
+        backLines.push_back(LineOf(entry.record));
+    }
+    EXPECT_EQ(backLines, expected) << out;
+}
+
+TEST(ICalendarOccurrences, AnOccurrenceOfARefusedSeriesIsRefusedWithIt) {
+    const auto contents = ReadCalendarText(Calendar(
+        "BEGIN:VEVENT\nUID:s\nDTSTART;VALUE=DATE:20240109\nSUMMARY:" + std::string(70, 'x') +
+        "\nRRULE:FREQ=WEEKLY\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:s\nRECURRENCE-ID;VALUE=DATE:20240116\nDTSTART;VALUE=DATE:20240117\n"
+        "SUMMARY:Moved\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:r\nRECURRENCE-ID;RANGE=THISANDFUTURE;VALUE=DATE:20240116\n"
+        "DTSTART;VALUE=DATE:20240117\nSUMMARY:Later\nEND:VEVENT"));
+    ASSERT_TRUE(contents);
+    EXPECT_THAT(contents->entries, ::testing::IsEmpty());
+    std::vector<std::string> reasons;
+    for (const RefusedEntry& refused : contents->refused) {
+        reasons.push_back(refused.reason);
+    }
+    EXPECT_THAT(reasons, ::testing::UnorderedElementsAre(
+                             "the title is longer than 69 characters",
+                             "changes one date and all later ones (RANGE)",
+                             "is a moved date of a repeating event that was not taken"));
 }
 
 }  // namespace

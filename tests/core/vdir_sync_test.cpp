@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "common/dates.h"
@@ -25,6 +26,8 @@ namespace tallimo::core {
 namespace {
 
 using ::testing::HasSubstr;
+
+#define SEP "\xAD"
 using testing::TempDirectory;
 
 constexpr std::time_t kStamp = 1704110400;
@@ -211,14 +214,14 @@ TEST_F(VdirSyncTest, WhatTheEventFileCannotHoldStaysInTheVdirAndIsReportedEachTi
     a_.Write("Tal_Evnt.dat", FileOf({kStart[0]}));
     const std::string meeting =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:m\r\n"
-        "DTSTART:20240108T093000\r\nSUMMARY:Team meeting\r\nDESCRIPTION:Room 4\r\n"
+        "DTSTART;TZID=Nowhere:20240108T093000\r\nSUMMARY:Team meeting\r\nDESCRIPTION:Room 4\r\n"
         "END:VEVENT\r\nEND:VCALENDAR\r\n";
     std::ofstream(Vdir() + "/m.ics", std::ios::binary) << meeting;
     for (int run = 0; run < 2; ++run) {
         const SyncReport report = Sync(a_);
         ASSERT_EQ(report.plan.messages.size(), 1u);
         EXPECT_THAT(report.plan.messages[0], HasSubstr("not taken over: m.ics"));
-        EXPECT_THAT(report.plan.messages[0], HasSubstr("starts at a time of day"));
+        EXPECT_THAT(report.plan.messages[0], HasSubstr("starts in a time zone neither"));
     }
     EXPECT_EQ(VdirFiles()["m.ics"], meeting);
     EXPECT_EQ(Titles(a_.Read("Tal_Evnt.dat")), std::vector<std::string>{"Anna's birthday/7"});
@@ -933,6 +936,161 @@ TEST(ApplyEvents, RemovesEditsAndAddsInOnePass) {
                             Numbered(Event(2024, 1, 31, "Rent"), 2) + Numbered(edited, 3) +
                             "not a line\r\n" + Numbered(Event(2024, 3, 1, "Spring"), 5));
     EXPECT_FALSE(ApplyEvents(file, {EventIdentity{1, CivilDate{2024, 5, 5}, "Gone"}}, {}));
+}
+
+}  // namespace
+}  // namespace tallimo::core
+
+namespace tallimo::core {
+namespace {
+
+// The user's zone for one test: TZ as the C library reads it.
+class UserZone {
+  public:
+    explicit UserZone(const char* zone) {
+        if (const char* was = std::getenv("TZ")) {
+            was_ = was;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~UserZone() {
+        if (was_) {
+            setenv("TZ", was_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    UserZone(const UserZone&) = delete;
+    UserZone& operator=(const UserZone&) = delete;
+
+  private:
+    std::optional<std::string> was_;
+};
+
+// A weekly call in a zone the item defines itself (New York's winter offset), one week
+// moved to the next day and an hour later, one week cancelled.
+const std::string kZone =
+    "BEGIN:VTIMEZONE\r\nTZID:Eastern\r\nX-LIC-LOCATION:Eastern\r\nBEGIN:STANDARD\r\n"
+    "DTSTART:19700101T000000\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0500\r\nTZNAME:EST\r\n"
+    "END:STANDARD\r\nEND:VTIMEZONE\r\n";
+const std::string kSeries =
+    "BEGIN:VEVENT\r\nUID:call-1\r\nDTSTAMP:20240101T000000Z\r\n"
+    "DTSTART;TZID=Eastern:20240109T093000\r\nDTEND;TZID=Eastern:20240109T100000\r\n"
+    "SUMMARY:Call\r\nRRULE:FREQ=WEEKLY\r\nLOCATION:Room 4\r\nEND:VEVENT\r\n";
+const std::string kMoved =
+    "BEGIN:VEVENT\r\nUID:call-1\r\nDTSTAMP:20240101T000000Z\r\n"
+    "RECURRENCE-ID;TZID=Eastern:20240116T093000\r\n"
+    "DTSTART;TZID=Eastern:20240117T103000\r\nDTEND;TZID=Eastern:20240117T110000\r\n"
+    "SUMMARY:Call (moved)\r\nEND:VEVENT\r\n";
+const std::string kCancelled =
+    "BEGIN:VEVENT\r\nUID:call-1\r\nDTSTAMP:20240101T000000Z\r\n"
+    "RECURRENCE-ID;TZID=Eastern:20240123T093000\r\n"
+    "DTSTART;TZID=Eastern:20240123T093000\r\nSUMMARY:Call\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n";
+
+std::string CallItem(const std::string& events) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n" + kZone + events +
+           "END:VCALENDAR\r\n";
+}
+
+// The event file's lines without their numbers and line ends, in file order.
+std::vector<std::string> LinesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (EventRecord record : ParseEventFile(bytes).records) {
+        record.number = 0;
+        std::string line = FormatEventLine(record);
+        line.resize(line.size() - 2);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// An occurrence moved on the server comes in on its new date and time (and not on its old);
+// the series keeps its zone on the server byte for byte through a change here that leaves
+// its time alone; a change to the moved occurrence reaches its own VEVENT only; a moved
+// occurrence deleted here is cancelled there.
+TEST_F(VdirSyncTest, MovedOccurrencesAndZonesGoBothWaysAsThemselves) {
+    const UserZone zone("Europe/Berlin");
+    std::ofstream(Vdir() + "/call-1.ics", std::ios::binary)
+        << CallItem(kSeries + kMoved + kCancelled);
+    const SyncReport first = Sync(a_);
+    EXPECT_THAT(first.plan.messages, ::testing::IsEmpty());
+    EXPECT_EQ(first.plan.addedHere, 1);
+    const std::string series =
+        "0,1,9,2024,0,\"15:30-16:00 Call\",\"None" SEP "0" SEP "Weekly" SEP
+        "skip=20240116,20240123" SEP "tz=UTC" SEP "at=20240109T143000" SEP "id=call-1" SEP "\"";
+    const std::string moved = "0,1,17,2024,0,\"16:30-17:00 Call (moved)\",\"None" SEP "0" SEP
+                              "Once" SEP "tz=UTC" SEP "at=20240117T153000" SEP "of=call-1" SEP
+                              "rid=20240116T143000Z" SEP "id=call-1#20240116T143000Z" SEP "\"";
+    EXPECT_EQ(
+        LinesOf(a_.Read("Tal_Evnt.dat")),
+        (std::vector<std::string>{"2460319," + series.substr(2), "2460327," + moved.substr(2)}));
+    ExpectSettled(a_);
+
+    // The series' title changed here: its start, its zone and the other VEVENTs stay.
+    std::vector<EventRecord> records = RecordsOf(a_);
+    ASSERT_EQ(records.size(), 2u);
+    records[0].title = "15:30-16:00 Call with Anna";
+    a_.Write("Tal_Evnt.dat", FileOf(records));
+    EXPECT_EQ(Sync(a_).plan.changedThere, 1);
+    std::string item = VdirFiles()["call-1.ics"];
+    EXPECT_THAT(item, HasSubstr(kZone));
+    EXPECT_THAT(item, HasSubstr("DTSTART;TZID=Eastern:20240109T093000\r\n"
+                                "DTEND;TZID=Eastern:20240109T100000\r\n"));
+    EXPECT_THAT(item, HasSubstr("SUMMARY:Call with Anna\r\n"));
+    EXPECT_THAT(item, HasSubstr("LOCATION:Room 4\r\n"));
+    EXPECT_THAT(item, HasSubstr("RECURRENCE-ID;TZID=Eastern:20240116T093000\r\n"
+                                "DTSTART;TZID=Eastern:20240117T103000\r\n"));
+    EXPECT_THAT(item, HasSubstr("SUMMARY:Call (moved)\r\n"));
+    // The dates other VEVENTs stand for take no EXDATE; the cancelled one's may.
+    EXPECT_THAT(item, ::testing::Not(HasSubstr("EXDATE;TZID=Eastern:20240116")));
+    ExpectSettled(a_);
+
+    // The moved occurrence an hour later here: in its own zone, in its own VEVENT.
+    records = RecordsOf(a_);
+    records[1].title = "17:30-18:00 Call (moved)";
+    a_.Write("Tal_Evnt.dat", FileOf(records));
+    EXPECT_EQ(Sync(a_).plan.changedThere, 1);
+    item = VdirFiles()["call-1.ics"];
+    EXPECT_THAT(item, HasSubstr("RECURRENCE-ID;TZID=Eastern:20240116T093000\r\n"));
+    EXPECT_THAT(item, HasSubstr("DTSTART;TZID=Eastern:20240117T113000\r\n"));
+    EXPECT_THAT(item, HasSubstr("DTSTART;TZID=Eastern:20240109T093000\r\n"));
+    ExpectSettled(a_);
+
+    // The other side takes it as it is.
+    Sync(b_);
+    EXPECT_EQ(LinesOf(b_.Read("Tal_Evnt.dat")), LinesOf(a_.Read("Tal_Evnt.dat")));
+
+    // Deleted here: the occurrence is cancelled on the server, the series still leaves it out.
+    records = RecordsOf(a_);
+    a_.Write("Tal_Evnt.dat", FileOf({records[0]}));
+    EXPECT_EQ(Sync(a_).plan.changedThere, 1);
+    item = VdirFiles()["call-1.ics"];
+    const auto moved_at = item.find("RECURRENCE-ID;TZID=Eastern:20240116T093000");
+    ASSERT_NE(moved_at, std::string::npos);
+    EXPECT_NE(item.find("STATUS:CANCELLED", moved_at), std::string::npos);
+    ExpectSettled(a_);
+    Sync(b_);
+    EXPECT_EQ(LinesOf(b_.Read("Tal_Evnt.dat")).size(), 1u);
+}
+
+// The server moves another occurrence: it comes in as a line of its own, and the series
+// leaves out its date.
+TEST_F(VdirSyncTest, AnOccurrenceMovedLaterOnTheServerComesInOnItsNewDate) {
+    const UserZone zone("Europe/Berlin");
+    std::ofstream(Vdir() + "/call-1.ics", std::ios::binary) << CallItem(kSeries);
+    Sync(a_);
+    ASSERT_EQ(RecordsOf(a_).size(), 1u);
+    std::ofstream(Vdir() + "/call-1.ics", std::ios::binary) << CallItem(kSeries + kMoved);
+    const SyncReport report = Sync(a_);
+    EXPECT_EQ(report.plan.changedHere, 1);
+    const std::vector<EventRecord> records = RecordsOf(a_);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(DetailItemValue(records[0].extras, "skip"), "20240116");
+    EXPECT_EQ(records[1].title, "16:30-17:00 Call (moved)");
+    EXPECT_EQ(records[1].day, 17);
+    ExpectSettled(a_);
 }
 
 }  // namespace

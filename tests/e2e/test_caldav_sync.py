@@ -309,9 +309,9 @@ class CalDavSync(unittest.TestCase):
         """A weekly event at 10:30, eight times with the second one skipped, created on the
         server: synced here, the calendar and the notice program show it at its time and not
         on its skipped date; its title edited in the panel reaches the server with its RRULE
-        and EXDATE as they were, and the other machine gets the same items. The time is the
-        title's start, as the event file keeps it (a DTSTART at a time of day is refused
-        until time zones come in)."""
+        and EXDATE as they were, and the other machine gets the same items. The time is in
+        the item's SUMMARY, as a phone may write it on an event of the whole day, and stays
+        there through an edit that leaves the time."""
         item = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
                 "BEGIN:VEVENT\r\nUID:phone-yoga-1\r\nDTSTAMP:20261220T080000Z\r\n"
                 "DTSTART;VALUE=DATE:20270105\r\nSUMMARY:10:30 Yoga\r\n"

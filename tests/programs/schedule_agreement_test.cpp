@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -220,10 +221,27 @@ TEST_F(ScheduleFixtureTest, TheExportAsLibicalExpandsIt) {
         if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
             continue;
         }
+        // A timed event goes out at its time, the title after the time as its SUMMARY: the
+        // line's title is the time and the SUMMARY again.
+        const icaltimetype start = icalcomponent_get_dtstart(event);
+        std::string title = icalcomponent_get_summary(event);
+        if (!start.is_date) {
+            char clock[16];
+            icalproperty* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY);
+            std::snprintf(clock, sizeof clock, "%02d:%02d", start.hour, start.minute);
+            std::string prefix = clock;
+            if (dtend != nullptr) {
+                const icaltimetype end = icalproperty_get_dtend(dtend);
+                std::snprintf(clock, sizeof clock, "-%02d:%02d", end.hour, end.minute);
+                prefix += clock;
+            }
+            title = prefix + " " + title;
+        }
         struct Found {
             std::vector<std::string>* days;
             std::string title;
-        } found{&days, icalcomponent_get_summary(event)};
+            bool timed;
+        } found{&days, title, !start.is_date};
         icaltimetype from = icaltime_null_date();
         from.year = kFirst.year, from.month = kFirst.month, from.day = kFirst.day;
         icaltimetype to = icaltime_null_date();
@@ -232,6 +250,12 @@ TEST_F(ScheduleFixtureTest, TheExportAsLibicalExpandsIt) {
             event, from, to,
             [](icalcomponent*, struct icaltime_span* span, void* data) {
                 auto* f = static_cast<Found*>(data);
+                if (f->timed) {
+                    const icaltimetype date =
+                        icaltime_from_timet_with_zone(span->start, 1, nullptr);
+                    f->days->push_back(Iso({date.year, date.month, date.day}) + " " + f->title);
+                    return;
+                }
                 // Each day of the span: libical's span of a day's event runs to the end of
                 // the day its DTEND names.
                 for (time_t day = span->start; day + 86400 <= span->end; day += 86400) {
