@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <charconv>
+#include <utility>
 
 namespace tallimo::core {
 namespace {
@@ -309,6 +311,74 @@ Result<RepeatRule> ParseRepeatRule(std::string_view text) {
     return rule;
 }
 
+namespace {
+
+// The occurrences of each period after the first (see RuleWalk::perPeriod_), or 0 when
+// they may differ from period to period: a day past some months' end, a fifth weekday,
+// days that fall together in some months, BYSETPOS.
+int OccurrencesPerPeriod(const RepeatRule& rule, int startDay) {
+    if (!rule.setPositions.empty()) {
+        return 0;
+    }
+    // The days one month gives by PickInMonth.
+    const auto perMonth = [&rule, startDay]() -> int {
+        if (!rule.monthDays.empty() && !rule.weekdays.empty()) {
+            return 0;
+        }
+        if (!rule.monthDays.empty()) {
+            const bool forward = rule.monthDays.front() > 0;
+            for (const int day : rule.monthDays) {
+                if ((day > 0) != forward || day > 28 || day < -28) {
+                    return 0;
+                }
+            }
+            std::vector<int> days = rule.monthDays;
+            std::sort(days.begin(), days.end());
+            return static_cast<int>(std::unique(days.begin(), days.end()) - days.begin());
+        }
+        if (!rule.weekdays.empty()) {
+            const bool forward = rule.weekdays.front().ordinal > 0;
+            std::vector<std::pair<int, int>> entries;
+            for (const RuleWeekday& entry : rule.weekdays) {
+                if (entry.ordinal == 0 || (entry.ordinal > 0) != forward || entry.ordinal > 4 ||
+                    entry.ordinal < -4) {
+                    return 0;
+                }
+                entries.emplace_back(entry.ordinal, entry.weekday);
+            }
+            std::sort(entries.begin(), entries.end());
+            return static_cast<int>(std::unique(entries.begin(), entries.end()) - entries.begin());
+        }
+        return startDay <= 28 ? 1 : 0;
+    };
+    switch (rule.frequency) {
+        case Frequency::Daily:
+            return rule.months == 0 && rule.monthDays.empty() && rule.weekdays.empty() ? 1 : 0;
+        case Frequency::Weekly: {
+            if (rule.months != 0) {
+                return 0;
+            }
+            std::array<bool, 7> days{};
+            for (const RuleWeekday& entry : rule.weekdays) {
+                days[static_cast<std::size_t>(entry.weekday)] = true;
+            }
+            return rule.weekdays.empty()
+                       ? 1
+                       : static_cast<int>(std::count(days.begin(), days.end(), true));
+        }
+        case Frequency::Monthly:
+            return rule.months == 0 ? perMonth() : 0;
+        case Frequency::Yearly:
+            if (rule.months == 0) {
+                return rule.weekdays.empty() ? perMonth() : 0;
+            }
+            return perMonth() * static_cast<int>(std::bitset<16>(rule.months).count());
+    }
+    return 0;
+}
+
+}  // namespace
+
 RuleWalk::RuleWalk(RepeatRule rule, const CivilDate& start)
     : rule_(std::move(rule)), start_(start) {
     startSerial_ = SerialOfDate(start.year, start.month, start.day);
@@ -320,6 +390,9 @@ RuleWalk::RuleWalk(RepeatRule rule, const CivilDate& start)
     if (startSerial_ < kFirstSerial || startSerial_ > kLastSerial) {
         ended_ = true;
         return;
+    }
+    if (rule_.count > 0) {
+        perPeriod_ = OccurrencesPerPeriod(rule_, start.day);
     }
     FillPeriod();
 }
@@ -423,7 +496,7 @@ std::optional<std::int32_t> RuleWalk::Next() {
 }
 
 void RuleWalk::SkipBefore(std::int32_t serial) {
-    if (ended_ || rule_.count > 0) {
+    if (ended_ || (rule_.count > 0 && perPeriod_ == 0)) {
         return;
     }
     // Periods counted so that each one passed ends before `serial`: a period is at most one
@@ -446,10 +519,28 @@ void RuleWalk::SkipBefore(std::int32_t serial) {
             break;
     }
     periods -= periods % rule_.interval;
-    if (periods > period_) {
-        period_ = periods;
-        FillPeriod();
+    if (periods <= period_) {
+        return;
     }
+    if (rule_.count > 0) {
+        // The occurrences passed over count: the rest of this period's, then as many in each
+        // whole period.
+        std::int64_t passed = 0;
+        for (std::size_t i = next_; i < days_.size(); ++i) {
+            if (days_[i] > lastSerial_) {
+                return;
+            }
+            passed += days_[i] >= startSerial_ ? 1 : 0;
+        }
+        passed += ((periods - period_) / rule_.interval - 1) * perPeriod_;
+        if (counted_ + passed >= rule_.count) {
+            ended_ = true;  // every occurrence lies before `serial`
+            return;
+        }
+        counted_ += static_cast<int>(passed);
+    }
+    period_ = periods;
+    FillPeriod();
 }
 
 std::vector<std::int32_t> RuleOccurrences(const RepeatRule& rule, const CivilDate& start,

@@ -80,6 +80,9 @@ class RuleWalk {
     std::size_t next_ = 0;
     int counted_ = 0;
     bool ended_ = false;
+    // How many occurrences each period after the first gives, when that never changes (so
+    // that a skip can count a COUNT rule's passed occurrences); 0 when it can.
+    int perPeriod_ = 0;
 };
 
 // The rule's occurrences on or after `first` and on or before `last`, in order.
