@@ -15,14 +15,46 @@ std::optional<CivilDate> DateOfText(std::string_view text) {
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
-    const int year = std::stoi(std::string(text.substr(0, 4)));
-    const int month = std::stoi(std::string(text.substr(4, 2)));
-    const int day = std::stoi(std::string(text.substr(6, 2)));
+    const auto number = [text](std::size_t from, std::size_t digits) {
+        int value = 0;
+        for (std::size_t i = from; i < from + digits; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(4, 2);
+    const int day = number(6, 2);
     if (year < kFirstSerialYear || year > kLastSerialYear || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, Month{month})) {
         return std::nullopt;
     }
     return CivilDate{year, month, day};
+}
+
+// The rule of an RRULE value, or nothing when it is not one this system follows. A file's
+// events share a few rules (every week on a weekday, the last Friday), and the notice scan
+// reads each scheduled line's on every start: the last few texts read by this thread are
+// kept with their rules.
+const RepeatRule* ParsedRule(std::string_view text) {
+    struct Parsed {
+        std::string text;
+        std::optional<RepeatRule> rule;
+    };
+    constexpr std::size_t kKept = 16;
+    thread_local std::array<Parsed, kKept> kept;
+    thread_local std::size_t used = 0;
+    thread_local std::size_t oldest = 0;
+    for (std::size_t i = 0; i < used; ++i) {
+        if (kept[i].text == text) {
+            return kept[i].rule ? &*kept[i].rule : nullptr;
+        }
+    }
+    Parsed& slot = used < kKept ? kept[used++] : kept[oldest++ % kKept];
+    slot.text.assign(text);
+    Result<RepeatRule> rule = ParseRepeatRule(text);
+    slot.rule = rule ? std::optional<RepeatRule>(std::move(*rule)) : std::nullopt;
+    return slot.rule ? &*slot.rule : nullptr;
 }
 
 std::int32_t SerialOf(const CivilDate& date) {
@@ -132,8 +164,8 @@ EventSchedule ScheduleOf(std::string_view extras, NotifyKind kind, const CivilDa
             value = decoded;
         }
         if (item.key == "rule") {
-            if (Result<RepeatRule> rule = ParseRepeatRule(value)) {
-                schedule.rule = std::move(*rule);
+            if (const RepeatRule* rule = ParsedRule(value)) {
+                schedule.rule = *rule;
             }
         } else if (item.key == "skip") {
             std::size_t from = 0;

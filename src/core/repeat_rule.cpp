@@ -35,17 +35,39 @@ std::optional<int> WholeNumber(std::string_view text) {
     return value;
 }
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    for (std::size_t from = 0;;) {
-        const std::size_t at = text.find(separator, from);
-        pieces.push_back(text.substr(from, at - from));
-        if (at == std::string_view::npos) {
-            return pieces;
+// The pieces of `text` between separators, for a range-for, in place: every scheduled line
+// of a large file has its rule read on each start.
+class Split {
+  public:
+    Split(std::string_view text, char separator) : text_(text), separator_(separator) {}
+    class Iterator {
+      public:
+        Iterator(std::string_view rest, char separator, bool done)
+            : rest_(rest), separator_(separator), done_(done) {}
+        std::string_view operator*() const { return rest_.substr(0, rest_.find(separator_)); }
+        Iterator& operator++() {
+            const std::size_t at = rest_.find(separator_);
+            if (at == std::string_view::npos) {
+                done_ = true;
+            } else {
+                rest_.remove_prefix(at + 1);
+            }
+            return *this;
         }
-        from = at + 1;
-    }
-}
+        bool operator!=(const Iterator& other) const { return done_ != other.done_; }
+
+      private:
+        std::string_view rest_;
+        char separator_;
+        bool done_;
+    };
+    Iterator begin() const { return {text_, separator_, false}; }
+    Iterator end() const { return {{}, separator_, true}; }
+
+  private:
+    std::string_view text_;
+    char separator_;
+};
 
 std::optional<int> WeekdayNamed(std::string_view name) {
     for (std::size_t i = 0; i < kWeekdayNames.size(); ++i) {
@@ -204,7 +226,8 @@ bool DailyKeeps(const RepeatRule& rule, std::int32_t serial) {
 Result<RepeatRule> ParseRepeatRule(std::string_view text) {
     RepeatRule rule;
     bool frequencyGiven = false;
-    std::vector<std::string_view> seen;
+    std::array<std::string_view, 16> seen;  // the names so far; more are refused below
+    std::size_t seenCount = 0;
     for (std::string_view part : Split(text, ';')) {
         const std::size_t equals = part.find('=');
         if (equals == std::string_view::npos) {
@@ -212,10 +235,13 @@ Result<RepeatRule> ParseRepeatRule(std::string_view text) {
         }
         const std::string_view name = part.substr(0, equals);
         const std::string_view value = part.substr(equals + 1);
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+        if (std::find(seen.begin(), seen.begin() + seenCount, name) != seen.begin() + seenCount) {
             return Refused(text, "names " + std::string(name) + " twice");
         }
-        seen.push_back(name);
+        if (seenCount == seen.size()) {
+            return Refused(text, "has too many parts");
+        }
+        seen[seenCount++] = name;
         if (name == "FREQ") {
             if (value == "DAILY") {
                 rule.frequency = Frequency::Daily;
@@ -499,23 +525,28 @@ void RuleWalk::SkipBefore(std::int32_t serial) {
     if (ended_ || (rule_.count > 0 && perPeriod_ == 0)) {
         return;
     }
-    // Periods counted so that each one passed ends before `serial`: a period is at most one
-    // day, 7, 31 or 366 days long, and starts no later than that many days a period after the
-    // one holding the start.
-    const std::int32_t after = serial - startSerial_;
+    if (serial <= startSerial_) {
+        return;
+    }
+    // The period that holds `serial`: every one before it ends before `serial`.
     std::int64_t periods = 0;
     switch (rule_.frequency) {
         case Frequency::Daily:
-            periods = after - 1;
+            periods = serial - startSerial_;
             break;
-        case Frequency::Weekly:
-            periods = (after - 7) / 7;
+        case Frequency::Weekly: {
+            const std::int32_t weekOrigin =
+                startSerial_ - (WeekdayOf(startSerial_) - rule_.weekStart + 7) % 7;
+            periods = (serial - weekOrigin) / 7;
             break;
-        case Frequency::Monthly:
-            periods = (after - 62) / 31;
+        }
+        case Frequency::Monthly: {
+            const CivilDate date = DateFromSerial(serial);
+            periods = (date.year * 12LL + date.month) - (start_.year * 12LL + start_.month);
             break;
+        }
         case Frequency::Yearly:
-            periods = (after - 732) / 366;
+            periods = DateFromSerial(serial).year - start_.year;
             break;
     }
     periods -= periods % rule_.interval;
