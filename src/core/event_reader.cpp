@@ -454,7 +454,7 @@ Result<EventFile> ReadEventFile(const std::string& dataDirectory, const EventFil
     }
     const EventFileReading& lines = direct ? reading : wrapped;
     const ReadableFile& file = *opened;
-    const bool keep = file.Regular() && reading.keepBytes && reading.keepBytes(file.Size());
+    const bool keep = reading.keepBytes && reading.keepBytes(file.Size());
     const Status status = keep ? ReadKeptBytes(file, lines, read) : ReadPieces(file, lines, read);
     if (!status) {
         return status.GetFailure();

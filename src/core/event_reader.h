@@ -53,8 +53,9 @@ struct EventFileReading {
     bool snapshot = false;
     // Keep every record in EventFile::records, in file order.
     bool records = false;
-    // Asked once the file is open, with its size (a regular file's only): true keeps the bytes
-    // read in EventFile::bytes, for a caller that goes over them again without reading twice.
+    // Asked once the file is open, with its size (0 for one that is not a regular file): true
+    // keeps the bytes read in EventFile::bytes, for a caller that goes over them again
+    // without reading twice.
     std::function<bool(std::uint64_t size)> keepBytes{};
 
     // Up to `threads` threads (no more than the machine runs at once) read a large file at

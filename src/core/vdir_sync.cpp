@@ -1259,13 +1259,19 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
     if (leftover.outcome == LeftoverOutcome::Failed) {
         return Failure{leftover.error};
     }
-    const std::string eventPath = FindDataFile(dataDirectory, kEventFileName);
-    auto eventBytes = ReadWholeFile(eventPath);
-    if (!eventBytes && eventBytes.ErrorNumber() != ENOENT) {
-        return eventBytes.GetFailure();
+    // The bytes stay: the plan rewrites the file from them.
+    std::size_t eventsRead = 0;
+    EventFileReading reading;
+    reading.snapshot = true;
+    reading.keepBytes = [](std::uint64_t) { return true; };
+    reading.onEvent = [&eventsRead](std::size_t, const EventLineView&) { ++eventsRead; };
+    auto eventFile = ReadEventFile(dataDirectory, reading);
+    if (!eventFile) {
+        return eventFile.GetFailure();
     }
-    const std::string bytes = eventBytes ? *eventBytes : std::string();
-    const EventFileSnapshot snapshot = SnapshotOf(eventBytes.Ok(), bytes);
+    const std::string& eventPath = eventFile->path;
+    const std::string& bytes = eventFile->bytes;
+    const EventFileSnapshot snapshot = eventFile->source;
     const std::string statePath = FindDataFile(dataDirectory, kSyncStateFileName);
     std::vector<SyncState> states;
     std::string stateText;
@@ -1327,12 +1333,11 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
     }
     // The calendar takes the event file away with its last event. A file that is there but
     // holds nothing readable was not left so by a save: it is damaged, not emptied.
-    const EventFileContents contents = ParseEventFile(bytes);
-    if (!state->pairs.empty() && contents.records.empty() && !contents.skippedLines.empty()) {
+    if (!state->pairs.empty() && eventsRead == 0 && !eventFile->skippedLines.empty()) {
         return Failure{"the event file " + MessageText(eventPath) +
                        " has no event it can read but had " + std::to_string(state->pairs.size()) +
                        " at the last sync; nothing was changed (" +
-                       SkippedLinesNotice(eventPath, contents.skippedLines) + ")"};
+                       SkippedLinesNotice(eventPath, eventFile->skippedLines) + ")"};
     }
 
     SyncReport report;

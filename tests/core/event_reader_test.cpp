@@ -1,9 +1,12 @@
 #include "core/event_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/event_lines.h"
@@ -206,22 +209,56 @@ TEST(ReadEventFile, SnapshotKeptBytesAndRecordsAreTheWholeFiles) {
     }
 }
 
+// An event file that is no regular file (a pipe) has no size to go by: its bytes are kept
+// whole all the same, as the sync rewrites the file from them.
+TEST(ReadEventFile, APipesBytesAreKeptWhole) {
+    testing::TempDirectory directory;
+    const std::string bytes = Line("a") + "broken\r\n" + Line("b");
+    ASSERT_EQ(::mkfifo(directory.File("Tal_Evnt.dat").c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(directory.File("Tal_Evnt.dat")) << bytes; });
+    EventFileReading reading;
+    reading.snapshot = true;
+    std::uint64_t sizeAsked = 1;
+    reading.keepBytes = [&sizeAsked](std::uint64_t size) {
+        sizeAsked = size;
+        return true;
+    };
+    std::vector<std::string> titles;
+    reading.onEvent = [&titles](std::size_t, const EventLineView& view) {
+        titles.emplace_back(view.title);
+    };
+    const Result<EventFile> read = ReadEventFile(directory.Prefix(), reading);
+    writer.join();
+    ASSERT_TRUE(read) << read.Error();
+    EXPECT_EQ(sizeAsked, 0u);
+    EXPECT_EQ(read->bytes, bytes);
+    EXPECT_EQ(read->source, SnapshotOf(true, bytes));
+    EXPECT_EQ(titles, (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(read->skippedLines.size(), 1u);
+    EXPECT_EQ(read->skippedLines[0].lineNumber, 2);
+}
+
 TEST(ReadEventFile, MissingAndUnreadableFiles) {
     testing::TempDirectory directory;
     EventFileReading reading;
     reading.snapshot = true;
-    reading.keepBytes = [](std::uint64_t) {
-        ADD_FAILURE() << "asked without a file";
+    bool asked = false;
+    reading.keepBytes = [&asked](std::uint64_t) {
+        asked = true;
         return true;
     };
     const Result<EventFile> missing = ReadEventFile(directory.Prefix(), reading);
     ASSERT_TRUE(missing) << missing.Error();
     EXPECT_FALSE(missing->exists);
     EXPECT_EQ(missing->source, EventFileSnapshot{});
+    EXPECT_FALSE(asked) << "asked without a file";
     std::filesystem::create_directory(directory.File("Tal_Evnt.dat"));
-    const Result<EventFile> unreadable = ReadEventFile(directory.Prefix(), reading);
-    ASSERT_FALSE(unreadable);
-    EXPECT_NE(unreadable.Error().find("Tal_Evnt.dat"), std::string::npos) << unreadable.Error();
+    for (const bool keep : {false, true}) {
+        reading.keepBytes = [keep](std::uint64_t) { return keep; };
+        const Result<EventFile> unreadable = ReadEventFile(directory.Prefix(), reading);
+        ASSERT_FALSE(unreadable) << keep;
+        EXPECT_NE(unreadable.Error().find("Tal_Evnt.dat"), std::string::npos) << unreadable.Error();
+    }
 }
 
 }  // namespace
