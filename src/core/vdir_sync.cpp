@@ -215,13 +215,17 @@ class Planner {
     }
 
     SyncPlan Plan() {
-        std::vector<SyncPair> pairs = input_.pairs;
-        for (SyncPair& pair : pairs) {
+        // A pair of the first form is given its line's id first (a copy: the input stays).
+        std::vector<SyncPair> oldPairs;
+        for (const SyncPair& pair : input_.pairs) {
             if (pair.id.empty()) {
-                FindIdOfOldPair(pair);
+                oldPairs.push_back(pair);
+                FindIdOfOldPair(oldPairs.back());
             }
         }
-        for (const SyncPair& pair : pairs) {
+        std::size_t old = 0;
+        for (const SyncPair& given : input_.pairs) {
+            const SyncPair& pair = given.id.empty() ? oldPairs[old++] : given;
             if (!pair.id.empty()) {
                 FollowPair(pair);
             }
@@ -1270,14 +1274,13 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
         return eventFile.GetFailure();
     }
     const std::string& eventPath = eventFile->path;
-    const std::string& bytes = eventFile->bytes;
     const EventFileSnapshot snapshot = eventFile->source;
     const std::string statePath = FindDataFile(dataDirectory, kSyncStateFileName);
     std::vector<SyncState> states;
     std::string stateText;
     std::string stateRefusal;
     if (auto stateBytes = ReadWholeFile(statePath)) {
-        stateText = *stateBytes;
+        stateText = std::move(*stateBytes);
         ParsedSyncState parsed = ParseSyncState(stateText);
         states = std::move(parsed.states);
         stateRefusal = std::move(parsed.refusal);
@@ -1319,12 +1322,9 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
             item.read = true;
         }
     }
-    SyncInput input{bytes, std::move(*items), state->pairs, stamp, [&folder](const VdirItem& item) {
-                        return ReadVdirItem((folder / item.href).string());
-                    }};
     // A side that is empty now but had events at the last sync is far more often a wrong
     // or unmounted folder than a deletion of everything.
-    if (!state->pairs.empty() && input.vdir.empty()) {
+    if (!state->pairs.empty() && items->empty()) {
         return Failure{"the vdir " + MessageText(vdirPath) + " is empty but held " +
                        std::to_string(state->pairs.size()) +
                        " events at the last sync; nothing was changed (to start afresh, "
@@ -1339,6 +1339,10 @@ Result<SyncReport> SyncWithVdir(const std::string& dataDirectory, const std::str
                        " at the last sync; nothing was changed (" +
                        SkippedLinesNotice(eventPath, eventFile->skippedLines) + ")"};
     }
+    // The state's pairs of this vdir go to the plan, and come back from it.
+    SyncInput input{
+        std::move(eventFile->bytes), std::move(*items), std::move(state->pairs), stamp,
+        [&folder](const VdirItem& item) { return ReadVdirItem((folder / item.href).string()); }};
 
     SyncReport report;
     report.plan = PlanSync(input);
