@@ -314,8 +314,8 @@ class CalDavSync(unittest.TestCase):
         there through an edit that leaves the time."""
         item = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
                 "BEGIN:VEVENT\r\nUID:phone-yoga-1\r\nDTSTAMP:20261220T080000Z\r\n"
-                "DTSTART;VALUE=DATE:20270105\r\nSUMMARY:10:30 Yoga\r\n"
-                "RRULE:FREQ=WEEKLY;COUNT=8\r\nEXDATE;VALUE=DATE:20270112\r\n"
+                "DTSTART:20270105T103000\r\nDTEND:20270105T113000\r\nSUMMARY:Yoga\r\n"
+                "RRULE:FREQ=WEEKLY;COUNT=8\r\nEXDATE:20270112T103000\r\n"
                 "LOCATION:Town hall\r\n"
                 "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Yoga\r\nTRIGGER:-P1D\r\n"
                 "END:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
@@ -327,7 +327,7 @@ class CalDavSync(unittest.TestCase):
         with open(os.path.join(self.a.data, "Tal_Evnt.dat"), "wb") as f:
             f.write(th.event_line(1, 12, 2027, 1, "Dentist", "None\u00a12\u00a1Once\u00a1"))
         self.a.sync()
-        self.assertIn(b'"10:30 Yoga","None\xad2\xadWeekly\xadrule=FREQ=WEEKLY;COUNT=8\xad'
+        self.assertIn(b'"10:30-11:30 Yoga","None\xad2\xadWeekly\xadrule=FREQ=WEEKLY;COUNT=8\xad'
                       b'skip=20270112\xadid=phone-yoga-1\xad"', self.a.events())
 
         # The calendar: on its days, not on the skipped one.
@@ -336,14 +336,14 @@ class CalDavSync(unittest.TestCase):
             (("Right",) * 7, "for: Tuesday, January 19, 2027"),
         ])
         panels = ["".join(rows[19:23]) for rows in screens]
-        self.assertIn("10:30 Yoga", panels[0])
+        self.assertIn("10:30-11:30 Yoga", panels[0])
         self.assertNotIn("Yoga", panels[1])
         self.assertIn("Dentist", panels[1])
-        self.assertIn("10:30 Yoga", panels[2])
+        self.assertIn("10:30-11:30 Yoga", panels[2])
 
         # The notice program: at its time today, the skipped date passed over.
         rows = self.notice(self.a, "2027-01-05", "This event happens TODAY at 10:30!")
-        self.assertIn("10:30 Yoga", "".join(rows[3:6]))
+        self.assertIn("10:30-11:30 Yoga", "".join(rows[3:6]))
         self.assertIn("Event: 1 of 1", rows[10])
         rows = self.notice(self.a, "2027-01-11", "Event: 1 of 1")
         self.assertIn("Dentist", "".join(rows[3:6]))
@@ -355,7 +355,7 @@ class CalDavSync(unittest.TestCase):
         # A title edit in the panel, synced through: the rule and the skipped date stay.
         self.calendar(self.a, "2027-01-05", [
             (("Enter",), "<F10=Save>"),
-            (" club", "10:30 Yoga club"),
+            (" club", "10:30-11:30 Yoga club"),
             (("F10",), editor_left),
         ])
         self.a.sync()
@@ -365,15 +365,15 @@ class CalDavSync(unittest.TestCase):
         status, text = self.server.request("GET", self.collection + "phone-yoga-1.ics")
         self.assertEqual(status, 200)
         unfolded = text.replace("\r\n ", "")
-        for line in ("UID:phone-yoga-1", "SUMMARY:10:30 Yoga club", "RRULE:FREQ=WEEKLY;COUNT=8",
-                     "EXDATE;VALUE=DATE:20270112", "LOCATION:Town hall",
-                     "DTSTART;VALUE=DATE:20270105", "TRIGGER:-P1D"):
+        for line in ("UID:phone-yoga-1", "SUMMARY:Yoga club", "RRULE:FREQ=WEEKLY;COUNT=8",
+                     "EXDATE:20270112T103000", "LOCATION:Town hall",
+                     "DTSTART:20270105T103000", "DTEND:20270105T113000", "TRIGGER:-P1D"):
             self.assertIn(line + "\r\n", unfolded)
         self.assertEqual(unfolded.count("RRULE"), 1)
         self.assertEqual(unfolded.count("EXDATE"), 1)
         # The other machine gets the event with the same items.
         self.b.sync()
-        self.assertIn(b'"10:30 Yoga club","None\xad2\xadWeekly\xad'
+        self.assertIn(b'"10:30-11:30 Yoga club","None\xad2\xadWeekly\xad'
                       b'rule=FREQ=WEEKLY;COUNT=8\xadskip=20270112\xadid=phone-yoga-1\xad"',
                       self.b.events())
         # And a second sync on each side finds nothing to do.
