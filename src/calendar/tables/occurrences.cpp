@@ -184,6 +184,16 @@ void ForEachDayInMonth(const EventLineView& record, int year, int month, OnDay o
 // The event falls on the day, as the placing finds it.
 bool FallsOn(const EventLineView& record, const CivilDate& date) {
     bool falls = false;
+    if (IsScheduled(record)) {
+        // Every line comes through here on the calendar's start: a scheduled one is walked
+        // to that day only, not through its month.
+        if (date.year < kFirstSerialYear || date.year > kLastSerialYear) {
+            return false;
+        }
+        const std::int32_t serial = SerialOfDate(date.year, date.month, date.day);
+        ForEachScheduledDay(record, serial, serial, [&](const CivilDate&) { falls = true; });
+        return falls;
+    }
     ForEachDayInMonth(record, date.year, date.month,
                       [&](int day) { falls = falls || day == date.day; });
     return falls;
