@@ -378,7 +378,10 @@ Status ReadPieces(const ReadableFile& file, const EventFileReading& reading, Eve
             workers.reset();
         }
     }
-    EventFileDigester digest;
+    std::optional<EventFileDigester> digest;  // only for a snapshot: it costs an allocation
+    if (onePass) {
+        digest.emplace();
+    }
     PieceBuffer buffer;  // for the pieces read on this thread
     for (std::size_t i = 0; i < pieces; ++i) {
         const bool goOn =
@@ -387,7 +390,7 @@ Status ReadPieces(const ReadableFile& file, const EventFileReading& reading, Eve
                           ReadPiece(
                               file, starts[i], starts[i + 1], buffer,
                               [&reading](const EventLineView& view) { reading.onEvent(0, view); },
-                              onePass ? &digest : nullptr),
+                              digest ? &*digest : nullptr),
                           0);
         if (!goOn) {
             break;
@@ -401,7 +404,7 @@ Status ReadPieces(const ReadableFile& file, const EventFileReading& reading, Eve
         return merger.Outcome();
     }
     if (onePass) {
-        read.source = EventFileSnapshot{true, merger.BytesRead(), digest.Value()};
+        read.source = EventFileSnapshot{true, merger.BytesRead(), digest->Value()};
     }
     return {};
 }
