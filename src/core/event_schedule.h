@@ -9,6 +9,13 @@
 // - status=cancelled  the whole event is called off: it occurs nowhere.
 // Without rule= the event repeats by its kind, as without any of these items. An item that
 // cannot be read is passed over, so the event occurs as a reader by the old rules sees it.
+// Beside them, for the iCalendar mapping alone (core/icalendar.h; no walk reads them):
+// - tz=    a timed event's own zone, a TZID of the system's zone database (or UTC);
+// - at=    its start in that zone, YYYYMMDDTHHMMSS, while the title shows it at the user's
+//          clock (the line's date and the title's leading time);
+// - of=    the series' UID, and rid= its RECURRENCE-ID as written ("TZID:VALUE" or a date),
+//          on the line of an occurrence moved on its own; the series' skip= leaves its old
+//          date out.
 
 #include <cstdint>
 #include <optional>

@@ -1606,7 +1606,9 @@ std::optional<TimedStart> TimedStartOf(const EventRecord& record, const ZoneTabl
     if (clock->end) {
         const CivilDate begin{record.year, record.month, record.day};
         const EventSchedule schedule = ScheduleOf(record.extras, record.notifyKind, begin);
-        const int days = schedule.days > 1 ? schedule.days - 1 : (*clock->end <= clock->start);
+        // Over several days it ends on its last day, or at the midnight after it.
+        const int days = schedule.days > 1 ? schedule.days - 1 + (*clock->end == 0 ? 1 : 0)
+                                           : (*clock->end <= clock->start);
         WallTime end = AddDays(user, days);
         end.hour = *clock->end / 60;
         end.minute = *clock->end % 60;

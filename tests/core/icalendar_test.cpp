@@ -828,6 +828,11 @@ TEST(ICalendarZones, TimedEventsAreShownAtTheUsersClockAndKeepTheirOwnZone) {
          "DTEND;TZID=Europe/Berlin:20240111T170000\nSUMMARY:Fair",
          "2460319,1,9,2024,0,\"09:00-17:00 Fair\",\"None" SEP "0" SEP "Once" SEP "end=20240111" SEP
          "tz=Europe/Berlin" SEP "at=20240109T090000" SEP "id=x" SEP "\""},
+        {"over several days to the midnight after the last",
+         "DTSTART;TZID=Europe/Berlin:20240109T180000\n"
+         "DTEND;TZID=Europe/Berlin:20240111T000000\nSUMMARY:Fair",
+         "2460319,1,9,2024,0,\"18:00-00:00 Fair\",\"None" SEP "0" SEP "Once" SEP "end=20240110" SEP
+         "tz=Europe/Berlin" SEP "at=20240109T180000" SEP "id=x" SEP "\""},
         {"weekly in New York across its change of clocks, a date left out after it",
          "DTSTART;TZID=America/New_York:20240305T090000\nSUMMARY:Sync\nRRULE:FREQ=WEEKLY\n"
          "EXDATE;TZID=America/New_York:20240319T090000",
