@@ -205,14 +205,6 @@ struct ItemChanges {
     std::string set;
     std::vector<std::string> dropped;
     void Set(std::string_view key, const std::string& value) { SetDetailItem(set, key, value); }
-    void ApplyTo(std::string& extras) const {
-        for (const DetailItem& item : DetailItems(set)) {
-            SetDetailItem(extras, item.key, DecodeDetailValue(item.value));
-        }
-        for (const std::string& key : dropped) {
-            RemoveDetailItem(extras, key);
-        }
-    }
 };
 
 // Gives `record` (its date, kind and items as they are, `kind` the kind asked for if any)
