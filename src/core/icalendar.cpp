@@ -626,7 +626,7 @@ struct ScheduleItems {
 };
 
 std::string DateItemText(const CivilDate& date) {
-    char text[16];
+    char text[40];
     std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
     return text;
 }
@@ -660,14 +660,25 @@ std::variant<ScheduleItems, Refusal> ScheduleItemsOf(
         items.kind = NearestKind(rule->frequency);
         items.extras += "rule=" + EncodeDetailValue(text) + kDetailSeparator;
     }
-    std::string skipped;
+    // In date order, each once; a date outside the calendar's years changes nothing and is
+    // passed over, so that the item reads back as it was written.
+    std::set<std::string> skippedDates;
     for (icalproperty* p : Properties(event, ICAL_EXDATE_PROPERTY)) {
+        const icaltimetype value = icalproperty_get_exdate(p);
+        if (DateExists(value.year, value.month, value.day) &&
+            (value.year < kFirstSerialYear || value.year > kLastSerialYear)) {
+            continue;
+        }
         // A date and time leaves out the occurrence that day at the user's clock.
-        auto date = userDate(p, icalproperty_get_exdate(p));
+        auto date = userDate(p, value);
         if (auto* refusal = std::get_if<Refusal>(&date)) {
             return Refusal{"leaves out a date that " + refusal->reason + " (EXDATE)"};
         }
-        skipped += (skipped.empty() ? "" : ",") + DateItemText(std::get<CivilDate>(date));
+        skippedDates.insert(DateItemText(std::get<CivilDate>(date)));
+    }
+    std::string skipped;
+    for (const std::string& date : skippedDates) {
+        skipped += (skipped.empty() ? "" : ",") + date;
     }
     if (!skipped.empty()) {
         items.extras += "skip=" + skipped + kDetailSeparator;

@@ -487,6 +487,10 @@ TEST(ICalendarReading, RulesSkippedDaysSeveralDaysAndCancelledBecomeItems) {
         {"SUMMARY:t\nRRULE:FREQ=YEARLY;BYMONTH=2", "Yearly", "rule=FREQ=YEARLY;BYMONTH=2" SEP},
         {"SUMMARY:t\nRRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20240116,20240123", "Weekly",
          "skip=20240116,20240123" SEP},
+        // In date order, each once; a date no occurrence can fall on is no skip.
+        {"SUMMARY:t\nRRULE:FREQ=WEEKLY\nEXDATE;VALUE=DATE:20240123,10120209\n"
+         "EXDATE;VALUE=DATE:20240116,20240123",
+         "Weekly", "skip=20240116,20240123" SEP},
         {"SUMMARY:t\nSTATUS:CANCELLED", "Once", "status=cancelled" SEP},
         {"DTEND;VALUE=DATE:20240112\nSUMMARY:t", "Once", "end=20240111" SEP},
     };
