@@ -788,7 +788,7 @@ struct LineStart {
     CivilDate date;                    // at the user's clock
     std::optional<TitleTime> time;     // nothing for an all-day event
     int secondsIntoDay = 0;            // of the start, for alarms by the hour
-    std::optional<CivilDate> lastDay;  // of a timed event that ends more than a day later
+    std::optional<CivilDate> lastDay;  // of a timed event that ends a day or more later
     bool shifted = false;              // its date at the user's clock is not its own date
     std::string extras;                // tz= and at=
 };
@@ -844,7 +844,7 @@ std::variant<LineStart, Refusal> LineStartOf(icalcomponent* event, icalproperty*
             return Refusal{"ends at a time this system cannot place"};
         }
         time.end = userEnd->hour * 60 + userEnd->minute;
-        if (*endInstant - *instant > 86400) {
+        if (*endInstant - *instant >= 86400) {
             // Over several days: the last is the one it ends on, unless it ends at midnight.
             std::int32_t last = JulianDayNumber(userEnd->year, userEnd->month, userEnd->day);
             if (*time.end == 0 && userEnd->second == 0) {
