@@ -850,7 +850,9 @@ std::variant<LineStart, Refusal> LineStartOf(icalcomponent* event, icalproperty*
             if (*time.end == 0 && userEnd->second == 0) {
                 --last;
             }
-            line.lastDay = DateFromJulianDayNumber(last);
+            if (last > JulianDayNumber(line.date.year, line.date.month, line.date.day)) {
+                line.lastDay = DateFromJulianDayNumber(last);
+            }
         }
     }
     line.time = time;
