@@ -805,6 +805,11 @@ std::variant<LineStart, Refusal> LineStartOf(icalcomponent* event, icalproperty*
     if (start.is_date) {
         return line;
     }
+    // Before the zone's arithmetic makes some other day of it.
+    if (!DateExists(start.year, start.month, start.day)) {
+        return Refusal{"starts on " + DateText(start.year, start.month, start.day) +
+                       ", no such date"};
+    }
     auto own = ValueTimeOf(dtstart, start, zones);
     if (auto* refusal = std::get_if<Refusal>(&own)) {
         return Refusal{"starts" + refusal->reason.substr(2)};
