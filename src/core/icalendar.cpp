@@ -968,6 +968,10 @@ std::variant<Timing, Refusal> TimingOf(icalcomponent* event, const LineStart& li
     const CivilDate& start = line.date;
     std::optional<std::int32_t> lastDay;  // of an event over several days
     if (line.lastDay) {
+        if (line.lastDay->year > kLastSerialYear) {
+            return Refusal{"lasts from " + DateText(start.year, start.month, start.day) + " to " +
+                           DateText(line.lastDay->year, line.lastDay->month, line.lastDay->day)};
+        }
         lastDay = JulianDayNumber(line.lastDay->year, line.lastDay->month, line.lastDay->day);
         timing.lengthDays = *lastDay - startDay + 1;
     }

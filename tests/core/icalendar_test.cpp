@@ -883,6 +883,8 @@ TEST(ICalendarZones, WhatCannotBePlacedIsRefusedWithItsReason) {
         {"DTSTART:20240109T093000\nDTEND:20240109T090000\nSUMMARY:t", "ends before it starts"},
         {"DTSTART:20240109T093090\nSUMMARY:t", "starts at a time of day that does not exist"},
         {"DTSTART:20240190T093000Z\nSUMMARY:t", "starts on 2024-01-90, no such date"},
+        {"DTSTART:20240109T093000\nDTEND:40480109T093000\nSUMMARY:t",
+         "lasts from 2024-01-09 to 4048-01-09"},
         {"DTSTART:20240109T093000\nDTEND;VALUE=DATE:20240110\nSUMMARY:t",
          "starts at a time of day but ends on a date"},
         // Tuesdays in New York at 23:00 are Wednesdays in Berlin.
