@@ -849,7 +849,8 @@ std::variant<LineStart, Refusal> LineStartOf(icalcomponent* event, icalproperty*
             return Refusal{"ends at a time this system cannot place"};
         }
         time.end = userEnd->hour * 60 + userEnd->minute;
-        if (*endInstant - *instant >= 86400) {
+        // By the minutes the title shows, as the export measures it again.
+        if ((*endInstant - userEnd->second) - (*instant - user->second) >= 86400) {
             // Over several days: the last is the one it ends on, unless it ends at midnight.
             std::int32_t last = JulianDayNumber(userEnd->year, userEnd->month, userEnd->day);
             if (*time.end == 0 && userEnd->second == 0) {
