@@ -211,7 +211,9 @@ class PieceMerger {
         }
         linesBefore_ += outcome.lines;
         bytesRead_ += outcome.bytesRead;
-        reading_.onPieceRead(slot);
+        if (reading_.onPieceRead) {
+            reading_.onPieceRead(slot);
+        }
         return !outcome.endedFile;
     }
     // Ok, or the failure of the piece that ended the reading.
@@ -341,7 +343,9 @@ Status ReadKeptBytes(const ReadableFile& file, const EventFileReading& reading, 
     ForEachEventLine(
         read.bytes, [&reading](const EventLineView& view) { reading.onEvent(0, view); },
         [&read](SkippedLine line) { read.skippedLines.push_back(std::move(line)); });
-    reading.onPieceRead(0);
+    if (reading.onPieceRead) {
+        reading.onPieceRead(0);
+    }
     return {};
 }
 
@@ -424,7 +428,7 @@ Result<EventFile> ReadEventFile(const std::string& dataDirectory, const EventFil
     read.exists = true;
     // The records, if kept, wait in slots of their own beside the caller's; without them the
     // caller's handlers are called as they are.
-    const bool direct = !reading.records && reading.onEvent && reading.onPieceRead;
+    const bool direct = !reading.records && reading.onEvent;
     EventFileReading wrapped;
     std::vector<std::vector<EventRecord>> recordSlots;
     if (!direct) {

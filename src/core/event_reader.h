@@ -46,7 +46,8 @@ std::uint64_t EventFileDigest(std::string_view bytes);
 EventFileSnapshot SnapshotOf(bool exists, std::string_view bytes);
 
 // How to read the event file. By default: on the calling thread, every event line handed to
-// onEvent(0, view), nothing kept and no snapshot worked out.
+// onEvent(0, view), nothing kept and no snapshot worked out. A handler left empty is not
+// called.
 struct EventFileReading {
     // Work out the snapshot of the bytes read, which a later save compares with the file on
     // disk; a reader that never saves need not pay for the digest.
