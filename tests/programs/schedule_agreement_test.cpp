@@ -1,5 +1,5 @@
 // One small calendar of events as real calendars have them (at a time of day, over several
-// days, with skipped dates, cancelled, by rules beyond the four kinds): the calendar's
+// days, with skipped and moved dates, cancelled, by rules beyond the four kinds): the calendar's
 // tables, the notice program's hold file, the agenda (text and JSON) and the export as
 // libical expands it all give the days of one table.
 
@@ -52,6 +52,11 @@ const FixtureEvent kFixture[] = {
      "Monthly",
      ITEM("id=2@tallimo") ITEM("rule=FREQ=MONTHLY;BYDAY=-1FR;COUNT=2")},
     {{2027, 1, 31}, "Rent", "Monthly", ITEM("id=3@tallimo")},
+    // The dentist's occurrence of 2 February, moved to the 3rd at another time.
+    {{2027, 2, 3},
+     "14:00 Dentist",
+     "Once",
+     ITEM("of=1@tallimo") ITEM("rid=20270202") ITEM("id=1@tallimo#20270202")},
 };
 constexpr CivilDate kFirst{2027, 1, 1};
 constexpr CivilDate kLast{2027, 2, 28};
@@ -67,6 +72,7 @@ const std::vector<std::string> kStarts = {
     "2027-01-29 19:00-21:30 Concert",
     "2027-01-31 Rent",
     "2027-02-01 Yoga",
+    "2027-02-03 14:00 Dentist",
     "2027-02-08 Yoga",
     "2027-02-15 Yoga",
     "2027-02-16 10:30 Dentist",
@@ -185,6 +191,8 @@ TEST_F(ScheduleFixtureTest, AgendaListsEachDayOfEachOccurrenceWithItsTime) {
         if (title == "10:30 Dentist") {
             EXPECT_EQ(entry["time"], "10:30");
             EXPECT_FALSE(entry.contains("end_time"));
+        } else if (title == "14:00 Dentist") {
+            EXPECT_EQ(entry["time"], "14:00");
         } else if (title == "19:00-21:30 Concert") {
             EXPECT_EQ(entry["time"], "19:00");
             EXPECT_EQ(entry["end_time"], "21:30");
@@ -266,6 +274,9 @@ TEST_F(ScheduleFixtureTest, TheExportAsLibicalExpandsIt) {
             &found);
     }
     icalcomponent_free(calendar);
+    // The moved occurrence goes out as its series' with the date it was moved from.
+    EXPECT_THAT(text, ::testing::HasSubstr("UID:1@tallimo\r\n"));
+    EXPECT_THAT(text, ::testing::HasSubstr("RECURRENCE-ID;VALUE=DATE:20270202\r\n"));
     EXPECT_THAT(days, ::testing::UnorderedElementsAreArray(EveryDay())) << text;
 }
 
