@@ -50,7 +50,7 @@ void SelectDate(ScreenContext& ctx, const CivilDate& date) {
 // A one-line notice on the bottom row, kept there until the next input.
 void ShowNotice(CalendarProgram& program, std::string_view text) {
     ScreenContext& ctx = program.ctx;
-    program.view.noticeOnKeyLine = true;
+    program.view.noticeOnBottomRow = true;
     std::string line(text.substr(0, 80));
     line.resize(80, ' ');
     SetColour(ctx, 14, 4);
@@ -166,11 +166,14 @@ void ShowBigCalendar(CalendarProgram& program) {
     DrawDesktop(ctx, false);
 }
 
-// The date typed on the key line becomes the selection; the month view draws it.
+// The date typed on the bottom row becomes the selection; the month view draws it. The row
+// gets its desktop pattern back.
 CommandOutcome GoToDate(CalendarProgram& program) {
     const editing::DateFormat format = editing::DateFormatIn(program.options.dataDirectory);
-    if (const std::optional<CivilDate> date =
-            editing::AskForDate(program.ctx, program.fieldEditor, " Go to date: ", format)) {
+    const std::optional<CivilDate> date =
+        editing::AskForDate(program.ctx, program.fieldEditor, " Go to date: ", format);
+    editing::ClearKeyLine(program.ctx);
+    if (date) {
         SelectDate(program.ctx, *date);
     }
     return CommandOutcome::Refresh;

@@ -6,6 +6,7 @@
 
 #include "calendar/calendar_rules.h"
 #include "editing/day_events.h"
+#include "editing/event_editor.h"
 
 namespace tallimo::calendar {
 
@@ -18,19 +19,7 @@ constexpr std::string_view kMonthNames =
 // Largest year the four-character title field holds.
 constexpr int kLastYear = 9999;
 
-// The month view's key line (row 25), and what a click on each of its items does.
-constexpr std::string_view kMonthKeyLine =
-    "   <Enter=Events>   <F5=Go to Date>   <Alt+L=List>   <Alt+H=Help>   <Esc=Quit>  ";
-struct KeyLineItem {
-    std::string_view text;
-    MenuCommand command;
-};
-constexpr KeyLineItem kMonthKeyLineItems[] = {
-    {"<Enter=Events>", MenuCommand::Events}, {"<F5=Go to Date>", MenuCommand::GoTo},
-    {"<Alt+L=List>", MenuCommand::List},     {"<Alt+H=Help>", MenuCommand::Help},
-    {"<Esc=Quit>", MenuCommand::Quit},
-};
-constexpr int kKeyLineRow = 25;
+// F5 asks for a date to go to, on the bottom row.
 constexpr std::uint8_t kF5Scan = 63;
 
 // How long a button must stay down on an arrow field before it steps again.
@@ -100,7 +89,6 @@ class MonthViewRun {
     };
 
     void DrawFrame();
-    void DrawKeyLine();
     void Redraw(bool wholeMonth);
     void DrawDay(int day);
     void RebuildHitList();
@@ -140,13 +128,6 @@ void MonthViewRun::Start() {
     view_.heldArrow = 0;
     view_.panelFlag = true;
     Redraw(true);
-    DrawKeyLine();
-}
-
-void MonthViewRun::DrawKeyLine() {
-    if (!view_.noticeOnKeyLine) {
-        DrawMonthKeyLine(ctx_);
-    }
 }
 
 void MonthViewRun::RebuildHitList() {
@@ -345,15 +326,6 @@ std::optional<MenuCommand> MonthViewRun::OnLeftButton() {
     if (row >= 19 && row <= 24) {
         return MenuCommand::Events;
     }
-    if (row == kKeyLineRow && !view_.noticeOnKeyLine) {
-        for (const KeyLineItem& item : kMonthKeyLineItems) {
-            const auto at = static_cast<int>(kMonthKeyLine.find(item.text)) + 1;
-            if (column >= at && column < at + static_cast<int>(item.text.size())) {
-                return item.command;
-            }
-        }
-        return std::nullopt;
-    }
     if (column >= 66 && column <= 76) {
         switch (row) {
             case 4:
@@ -457,10 +429,10 @@ std::optional<MenuCommand> MonthViewRun::Poll() {
             view_.heldArrow = 0;
         }
     } while (ctx_.scan == 0 && ctx_.wheel == 0);
-    if (view_.noticeOnKeyLine) {
+    if (view_.noticeOnBottomRow) {
         // The notice was there to be read until now.
-        view_.noticeOnKeyLine = false;
-        DrawKeyLine();
+        view_.noticeOnBottomRow = false;
+        editing::ClearKeyLine(ctx_);
     }
 
     if (ctx_.wheel != 0) {
@@ -493,16 +465,9 @@ void MonthViewRun::AfterCommand(CommandOutcome outcome) {
     }
     // A save may have changed which days carry events.
     Redraw(true);
-    DrawKeyLine();
 }
 
 }  // namespace
-
-void DrawMonthKeyLine(ScreenContext& ctx) {
-    SetColour(ctx, 15, 9);
-    Locate(ctx, kKeyLineRow, 1);
-    Print(ctx, kMonthKeyLine);
-}
 
 void WrapMonth(ScreenContext& ctx) {
     if (ctx.month > 12) {

@@ -22,7 +22,7 @@ enum class MenuCommand {
     Help,
     List,
     Quit,  // also Esc
-    GoTo,  // F5: a date typed on the key line
+    GoTo,  // F5: a date typed on the bottom row
 };
 
 // What the month view does once a command returns to it.
@@ -43,8 +43,8 @@ struct MonthViewState {
     int daysInMonth = 31;
     int firstWeekday = 1;  // 1 = Sunday
     bool panelFlag = true;
-    // Row 25 holds a notice for the user: the key line waits for the next input.
-    bool noticeOnKeyLine = false;
+    // Row 25 holds a notice for the user until the next input, which clears the row.
+    bool noticeOnBottomRow = false;
     std::vector<HitRectangle> hitList;  // days 1..D, four arrow fields, the whole screen
     std::string lastKey;                // key string of the last poll, for the event editor
     editing::DayEventLists panelLists;
@@ -69,9 +69,6 @@ void MonthView(ScreenContext& ctx, const OccurrenceTables& tables, editing::Even
 // Draws the month view as MonthView opens it, without waiting for input.
 void DrawMonthView(ScreenContext& ctx, const OccurrenceTables& tables,
                    editing::EventPanelState& panel, MonthViewState& view);
-
-// Row 25 while the month view waits for input.
-void DrawMonthKeyLine(ScreenContext& ctx);
 
 // A month stepped to 0 or 13 becomes December of the year before or January of the next.
 void WrapMonth(ScreenContext& ctx);

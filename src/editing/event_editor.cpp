@@ -32,22 +32,8 @@ constexpr const char* kSaveFirstRefusal = "  Events must be saved first, before 
 constexpr const char* kPlaceCursorToMove =
     "  Please place the cursor on the event you wish to move. ";
 constexpr const char* kSaveFirstToMove = "  Events must be saved first, before they are moved ";
-// The key line (row 25) and, for a click on it, where each of its items stands.
-constexpr std::string_view kKeyLine =
-    "  <F10=Save>  <Esc=Calender>  <F4=Delete Line>  <F6=Move>  <F2=List>  <F1=Help> ";
-constexpr std::string_view kListItem = "<F2=List>";
-
-bool OnKeyLineItem(int column, std::string_view item) {
-    const auto at = static_cast<int>(kKeyLine.find(item)) + 1;
-    return column >= at && column < at + static_cast<int>(item.size());
-}
 // F8 on a row whose event happens once: there is no other date to keep.
 constexpr const char* kOneTimeRefusal = "  A one-time event has no other dates: F4 deletes it. ";
-// In editing mode, on the panel's bottom line: F8 leaves out the date shown of a repeating
-// event (the key line has no room left).
-constexpr std::string_view kSkipHint = "<F8=Delete This Date Only>";
-constexpr int kSkipHintRow = 24;
-constexpr int kSkipHintColumn = 3;
 // Told instead of saving a row whose Notify field holds no notify word.
 constexpr const char* kNotifyWordRefusal =
     "  Notify takes Once, Yearly, Monthly or Weekly (F2 lists them). ";
@@ -226,10 +212,6 @@ class Editor {
     }
 
     Next Click(int row, int column) {
-        if (row == kSkipHintRow && column >= kSkipHintColumn &&
-            column < kSkipHintColumn + static_cast<int>(kSkipHint.size())) {
-            return SkipDate();
-        }
         if (row >= 19 && row <= 24) {
             const int clicked = PanelFieldAt(row, column);
             if (clicked != 0) {
@@ -242,21 +224,19 @@ class Editor {
             return Next::Continue;
         }
         if (row == kKeyLineRow) {
-            if (OnKeyLineItem(column, "<F10=Save>")) {
+            // F6 and F8 are keys only: the key line has no item for them.
+            if (column >= 4 && column <= 13) {
                 return Save();
             }
-            if (OnKeyLineItem(column, "<Esc=Calender>")) {
+            if (column >= 18 && column <= 31) {
                 return AskToSave();
             }
-            if (OnKeyLineItem(column, "<F4=Delete Line>")) {
+            if (column >= 36 && column <= 51) {
                 return Delete();
             }
-            if (OnKeyLineItem(column, "<F6=Move>")) {
-                return Move();
-            }
-            if (OnKeyLineItem(column, kListItem)) {
+            if (column >= 56 && column <= 64) {
                 List();
-            } else if (OnKeyLineItem(column, "<F1=Help>")) {
+            } else if (column >= 69 && column <= 77) {
                 Help();
             }
             return Next::Continue;
@@ -266,10 +246,7 @@ class Editor {
     }
 
     void ShowHint() {
-        const auto row = static_cast<std::size_t>(FieldRow(field_) - 1);
-        PrintAt(ctx_, kSkipHintRow, kSkipHintColumn, kSkipHint, Repeats(stored_[row]) ? 15 : 7, 3);
-        PrintAt(ctx_, kKeyLineRow, static_cast<int>(kKeyLine.find(kListItem)) + 1, kListItem,
-                IsListField(field_) ? 15 : 7, 9);
+        PrintAt(ctx_, kKeyLineRow, 56, "<F2=List>", IsListField(field_) ? 15 : 7, 9);
     }
 
     // --- The save question.
@@ -764,11 +741,10 @@ class Editor {
         PrintAt(ctx_, 22, 3,
                 "[Home]=First Character    [End]=Last Character  [Crtl]+[End]=Delete to End", 0, 7);
         PrintAt(ctx_, 23, 3,
-                std::string("\x11- -\x10") + "=Move one character  [F10]=Save [F6]=Move  " +
+                std::string("\x11- -\x10") + "=Move one character  [F10]=Save            " +
                     "\x18 \x19" + " =Cursor Up/Down one line",
                 0, 7);
         PrintAt(ctx_, 19, 35, " Event Editor Help ", 0, 7);
-        PrintAt(ctx_, 24, 20, " [F8]=Delete this date only, of a repeating event ", 0, 7);
 
         ClearKeyLine(ctx_);
         calendar::ShowPointer(ctx_);
@@ -813,7 +789,9 @@ int PanelFieldAt(int row, int column) {
 }
 
 void DrawKeyLine(calendar::ScreenContext& ctx) {
-    PrintAt(ctx, kKeyLineRow, 1, kKeyLine, 15, 9);
+    PrintAt(ctx, kKeyLineRow, 1,
+            "   <F10=Save>    <Esc=Calender>    <F4=Delete Line>    <F2=List>    <F1=Help>   ", 15,
+            9);
 }
 
 void ClearKeyLine(calendar::ScreenContext& ctx) {

@@ -1,7 +1,8 @@
 #pragma once
 // The event panel's editing mode: the field editor over the 16 fields of the selected day,
-// with saving (F10), deleting a row's event (F4), the type and notify lists (F2), a help
-// screen (F1) and leaving (Esc, Page Up, Page Down).
+// with saving (F10), deleting a row's event (F4), moving it to a typed date (F6), leaving one
+// date of a repeating event out (F8), the type and notify lists (F2), a help screen (F1) and
+// leaving (Esc, Page Up, Page Down).
 
 #include <string>
 

@@ -85,6 +85,16 @@ class CalendarProgramTest : public ::testing::Test {
         }
         return true;
     }
+    // Row 25 as the desktop paints it: 80 characters 177 in black on light grey.
+    bool BottomRowIsDesktop() {
+        const auto& cells = platform.Screen().Cells();
+        for (std::size_t column = 0; column < 80; ++column) {
+            if (cells[24 * 80 + column] != Cell{177, 0x70}) {
+                return false;
+            }
+        }
+        return true;
+    }
     bool Beeped() {
         for (const auto& tone : platform.Tones()) {
             if (tone.frequencyHz == 1200 && tone.ticks == 1) {
@@ -258,6 +268,13 @@ TEST_F(CalendarProgramTest, SkippedLinesAreToldOnRow25AndKeptThroughASave) {
               "Skipped 2 unreadable lines, first Tal_Evnt.dat line 2: fewer than seven fields  ");
     EXPECT_EQ(Attribute(12, 30), 0x31);  // the readable event is shown
 
+    // The next input takes the notice away: the row is the desktop's again.
+    platform = HeadlessPlatform();
+    platform.PushKey(Key::Right());
+    EXPECT_FALSE(Run().has_value());
+    EXPECT_EQ(Text(19, 10, 29), "for: Friday, October 2, 2026 ");
+    EXPECT_TRUE(BottomRowIsDesktop()) << Text(25, 1, 80);
+
     platform = HeadlessPlatform();
     platform.SetNow({2026, 12, 22, 9, 0, 0});
     platform.PushKey(Key::Enter());
@@ -417,8 +434,8 @@ TEST_F(CalendarProgramTest, EnterOpensTheEditorAndF10SavesTheTypedEvent) {
     EXPECT_EQ(test::MadeUpEventIds(ReadFile(directory / "Tal_Evnt.dat")), 1);
     // Back in the month view, the panel shows the saved event and the day is an event day.
     EXPECT_EQ(Text(20, 4, 5), "Lunch") << test::ScreenDump(platform.Screen());
-    EXPECT_EQ(Text(25, 1, 80),
-              "   <Enter=Events>   <F5=Go to Date>   <Alt+L=List>   <Alt+H=Help>   <Esc=Quit>  ");
+    // The editor cleared its key line to the desktop pattern; the month view leaves it so.
+    EXPECT_TRUE(BottomRowIsDesktop()) << Text(25, 1, 80);
 }
 
 TEST_F(CalendarProgramTest, F5GoesToADateTypedInTheOptionsFormatOrIso) {
@@ -463,8 +480,8 @@ TEST_F(CalendarProgramTest, F5GoesToADateTypedInTheOptionsFormatOrIso) {
         EXPECT_FALSE(Run().has_value());
         EXPECT_EQ(Text(19, 10, static_cast<int>(std::string(c.dateLine).size())), c.dateLine);
         EXPECT_FALSE(Beeped());
-        // Back on the month's key line.
-        EXPECT_EQ(Text(25, 4, 14), "<Enter=Events>");
+        // The field is gone: the bottom row is the desktop's again.
+        EXPECT_TRUE(BottomRowIsDesktop()) << Text(25, 1, 80);
     }
 }
 
@@ -505,7 +522,7 @@ TEST_F(CalendarProgramTest, F5RefusesWhatIsNoDateWithTheToneAndTheReasonAndEscCa
         EXPECT_FALSE(Run().has_value());
         EXPECT_TRUE(toneBeforeTheKey);
         EXPECT_EQ(Text(19, 10, 32), "for: Tuesday, December 22, 2026 ");
-        EXPECT_EQ(Text(25, 4, 14), "<Enter=Events>");
+        EXPECT_TRUE(BottomRowIsDesktop()) << Text(25, 1, 80);
     }
 }
 

@@ -48,6 +48,16 @@ EventRecord Event(int month, int day, int year, int number, std::string title, s
     return record;
 }
 
+// 80 times the pattern character 177 in black on light grey (attribute 0x70).
+std::string DesktopRow() {
+    std::string cells;
+    for (int column = 1; column <= 80; ++column) {
+        cells += "\xB1\x70";
+    }
+    return cells;
+}
+const std::string kDesktopRow = DesktopRow();
+
 class MonthViewTest : public ::testing::Test {
   protected:
     void Open(Date date, bool mouse = true, bool monochrome = false, int baseYear = 1995) {
@@ -91,6 +101,15 @@ class MonthViewTest : public ::testing::Test {
     }
     unsigned char Character(int row, int column) {
         return test::from_one::CharacterAt(platform.Screen(), row, column);
+    }
+    // Row 25's characters, each followed by its attribute.
+    std::string BottomRow() {
+        std::string cells;
+        for (int column = 1; column <= 80; ++column) {
+            cells += static_cast<char>(Character(25, column));
+            cells += static_cast<char>(Attribute(25, column));
+        }
+        return cells;
     }
     // A left click at a 1-based cell.
     void Click(int row, int column) { platform.PushClick(row - 1, column - 1); }
@@ -484,12 +503,6 @@ TEST_F(MonthViewTest, MenuInputBecomesCommands) {
          MenuCommand::Events, ""},
         {"click on the panel's frame", [](HeadlessPlatform& p) { p.PushClick(18, 0); },
          MenuCommand::Events, ""},
-        {"click on <F5=Go to Date>", [](HeadlessPlatform& p) { p.PushClick(24, 20); },
-         MenuCommand::GoTo, ""},
-        {"click on <Alt+L=List>", [](HeadlessPlatform& p) { p.PushClick(24, 49); },
-         MenuCommand::List, ""},
-        {"click on <Esc=Quit>", [](HeadlessPlatform& p) { p.PushClick(24, 68); }, MenuCommand::Quit,
-         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -504,6 +517,8 @@ TEST_F(MonthViewTest, MenuInputBecomesCommands) {
         EXPECT_EQ(commands[0], c.command);
         EXPECT_EQ(keysSeen[0], c.lastKey);
         EXPECT_EQ(Selected(), (Date{6, 10, 1995}));
+        // Back from the command, the bottom row is the desktop's.
+        EXPECT_EQ(BottomRow(), kDesktopRow);
     }
 }
 
@@ -513,10 +528,20 @@ TEST_F(MonthViewTest, MenuRowsOutsideTheItemColumnsAreNoCommand) {
     Click(4, 77);
     Click(11, 70);  // the separator
     Click(18, 40);  // between the calendar and the panel
-    Click(25, 37);  // between two items of the key line
-    Click(25, 80);
     Run();
     EXPECT_TRUE(commands.empty());
+}
+
+// Row 25 is the desktop's: 80 pattern characters, black on light grey, which no click
+// answers (F5 is a key only).
+TEST_F(MonthViewTest, TheBottomRowIsTheDesktopPatternAndNoClickOnItIsACommand) {
+    Open({6, 10, 1995});
+    for (int column = 1; column <= 80; ++column) {
+        Click(25, column);
+    }
+    Run();
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(BottomRow(), kDesktopRow);
 }
 
 TEST_F(MonthViewTest, AfterACommandTheSelectionMovesAsTheEditorEnded) {

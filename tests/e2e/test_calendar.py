@@ -25,6 +25,16 @@ def day_cell(day, first_weekday=6):
     return 7 + position // 7, 29 + 3 * (position % 7)
 
 
+# Row 25: the month view leaves the desktop's pattern there, black on light grey; the event
+# editor's key line is bright white on blue, its <F2=List> dim on a title field.
+DESKTOP_ROW = "\u2592" * 80
+EDITOR_KEY_LINE = ("   <F10=Save>    <Esc=Calender>    <F4=Delete Line>    <F2=List>    <F1=Help>   ")
+
+
+def bottom_row_colours(term):
+    return [(cell.fg, cell.bg) for cell in term.cells()[24]]
+
+
 def make_data_directory():
     directory = tempfile.mkdtemp(prefix="tallimo-calendar-e2e-")
     with open(os.path.join(directory, "Tal_Evnt.dat"), "wb") as f:
@@ -149,8 +159,13 @@ class GoToDate(unittest.TestCase):
         with open(os.path.join(self.directory, "Tal_Opt.dat"), "wb") as f:
             f.write(options_file(self.directory, short_format))
         term.start([TAL_CAL], cwd=self.directory, faketime=TODAY)
-        rows = term.wait_for("for: Thursday, May 7, 2026")
-        self.assertIn("<F5=Go to Date>", rows[24])
+        term.wait_for("for: Thursday, May 7, 2026")
+        self.assert_desktop_row(term)
+
+    def assert_desktop_row(self, term):
+        term.wait_until(lambda r: r[24] == DESKTOP_ROW, what="the desktop's bottom row")
+        self.assertEqual(term.wait_stable()[24], DESKTOP_ROW)
+        self.assertEqual(bottom_row_colours(term), [(0, 7)] * 80)
 
     def go_to(self, term, typed):
         term.send_keys("F5")
@@ -173,6 +188,7 @@ class GoToDate(unittest.TestCase):
             self.go_to(term, "2026-05-12")
             rows = term.wait_for("for: Tuesday, May 12, 2026")
             self.assertIn("Dentist", rows[19])
+            self.assert_desktop_row(term)
 
             # Refused with the reason, the text kept; Esc goes back where it was.
             self.go_to(term, "February 30, 2027")
@@ -182,13 +198,13 @@ class GoToDate(unittest.TestCase):
             rows = term.wait_for(" Go to date: ")
             self.assertIn("30, 2027", rows[24])
             term.send_keys("Escape")
-            rows = term.wait_for("<F5=Go to Date>")
-            self.assertIn("for: Tuesday, May 12, 2026", rows[18])
+            self.assert_desktop_row(term)
+            self.assertIn("for: Tuesday, May 12, 2026", term.screen()[18])
 
             self.go_to(term, "Mar. 5, 2027")
             term.wait_for("Not a date: type it as March 5, 2027 or 2027-03-05.")
             term.send_keys("Space", "Escape")
-            term.wait_for("<F5=Go to Date>")
+            self.assert_desktop_row(term)
             term.send_keys("Escape")
             self.assertEqual(term.wait_for_exit(), 0)
 
@@ -227,6 +243,19 @@ class MoveEvent(unittest.TestCase):
         with open(os.path.join(self.directory, "Tal_Evnt.dat"), "rb") as f:
             return f.read()
 
+    def edit(self, term):
+        """Enter on the month: the editor's key line, exactly, with the cursor on a title."""
+        term.send_keys("Enter")
+        term.wait_until(lambda r: r[24] == EDITOR_KEY_LINE, what="the editor's key line")
+        self.assertEqual(term.wait_stable()[24], EDITOR_KEY_LINE)
+        self.assertEqual(bottom_row_colours(term),
+                         [(15, 1)] * 55 + [(7, 1)] * 9 + [(15, 1)] * 16)
+
+    def wait_for_desktop_row(self, term):
+        term.wait_until(lambda r: r[24] == DESKTOP_ROW, what="the desktop's bottom row")
+        self.assertEqual(term.wait_stable()[24], DESKTOP_ROW)
+        self.assertEqual(bottom_row_colours(term), [(0, 7)] * 80)
+
     def test_f6_moves_the_rows_event_and_its_series_and_the_calendar_follows(self):
         with th.Terminal() as term:
             term.start([TAL_CAL], cwd=self.directory, faketime=TODAY)
@@ -240,15 +269,14 @@ class MoveEvent(unittest.TestCase):
             self.assertIn("Dentist", rows[20])
 
             # Dentist, on the second row, to the 20th.
-            term.send_keys("Enter")
-            rows = term.wait_for("<F6=Move>")
+            self.edit(term)
             term.send_keys("Down", "F6")
             term.wait_for(" Move to date: ")
             term.type_text("May 20, 2026")
             term.send_keys("Enter")
             rows = term.wait_for("for: Wednesday, May 20, 2026")
             self.assertIn("Dentist", rows[19])
-            self.assertIn("<F5=Go to Date>", rows[24])
+            self.wait_for_desktop_row(term)
             data = self.event_file()
             self.assertIn(b'2461181,5,20,2026,', data)
             self.assertIn(f"id={self.ID}".encode(), data)
@@ -261,8 +289,7 @@ class MoveEvent(unittest.TestCase):
             term.send_keys("Enter")
             rows = term.wait_for("for: Tuesday, May 26, 2026")
             self.assertIn("Swim", rows[19])
-            term.send_keys("Enter")
-            term.wait_for("<F6=Move>")
+            self.edit(term)
             term.send_keys("F6")
             term.wait_for(" Move to date: ")
             term.type_text("Thursday, May 28, 2026")
@@ -274,17 +301,16 @@ class MoveEvent(unittest.TestCase):
             self.assertIn(b"skip=20260521\xad", data)
 
             # A refusal leaves the file as it is.
-            term.send_keys("Enter")
-            term.wait_for("<F6=Move>")
+            self.edit(term)
             term.send_keys("F6")
             term.wait_for(" Move to date: ")
             term.type_text("June 31, 2026")
             term.send_keys("Enter")
             term.wait_for("June 2026 has 30 days.")
             term.send_keys("Space", "Escape")
-            term.wait_for("<F6=Move>")
+            term.wait_until(lambda r: r[24] == EDITOR_KEY_LINE, what="the key line again")
             term.send_keys("Escape")
-            term.wait_for("<F5=Go to Date>")
+            self.wait_for_desktop_row(term)
             term.send_keys("Escape")
             self.assertEqual(term.wait_for_exit(), 0)
         self.assertEqual(self.event_file(), data)

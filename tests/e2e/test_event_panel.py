@@ -33,6 +33,23 @@ def options_file(data_directory):
     return b"\r\n".join(lines)
 
 
+# The editor's key line, and the panel's bottom row in editing mode: the box's line with
+# the column separators and nothing on it.
+EDITOR_KEY_LINE = "   <F10=Save>    <Esc=Calender>    <F4=Delete Line>    <F2=List>    <F1=Help>   "
+PANEL_BOTTOM = "\u2514" + "\u2500" * 44 + "\u2534" + "\u2500" * 14 + "\u2534" + "\u2500" * 6 + \
+    "\u2534" + "\u2500" * 11 + "\u2518"
+# The F1 window in the panel's place: the editor's keys, F6 and F8 not among them.
+HELP_LINES = [
+    "[Esc]=Exit                [Tab]=Next Column     [Shft]+[Tab]=Previous Column",
+    "[Ins]=Insert On/Off       [Ctrl] \u2500\u25ba=Next Word   [Ctrl] \u25c4\u2500 =Previous Word",
+    "[Home]=First Character    [End]=Last Character  [Crtl]+[End]=Delete to End",
+    "\u25c4- -\u25ba=Move one character  [F10]=Save            \u2191 \u2193 =Cursor Up/Down one line",
+]
+HELP_ROWS = (["\u2554" + "\u2550" * 33 + " Event Editor Help " + "\u2550" * 26 + "\u2557"]
+             + ["\u2551 " + text.ljust(77) + "\u2551" for text in HELP_LINES]
+             + ["\u255a" + "\u2550" * 78 + "\u255d"])
+
+
 def line(month, day, year, number, title, detail):
     return th.event_line(month, day, year, number, title, detail)
 
@@ -162,8 +179,17 @@ class EventPanel(unittest.TestCase):
         with th.Terminal() as term:
             self.start(term)
             term.send_keys("Enter")
-            rows = term.wait_for("<F8=Delete This Date Only>")
-            self.assertEqual(rows[23][2:28], "<F8=Delete This Date Only>")
+            term.wait_until(lambda r: r[24] == EDITOR_KEY_LINE, what="the editor's key line")
+            rows = term.wait_stable()
+            self.assertEqual(rows[23], PANEL_BOTTOM)
+            self.assertEqual(rows[24], EDITOR_KEY_LINE)
+            # F1 lists the editor's own keys; F8 is in the help file instead.
+            term.send_keys("F1")
+            term.wait_for(" Event Editor Help ")
+            rows = term.wait_stable()
+            self.assertEqual(rows[18:24], HELP_ROWS)
+            term.send_keys("Escape")
+            term.wait_until(lambda r: r[23] == PANEL_BOTTOM, what="the panel again")
             term.send_keys("F8")
             term.wait_until(lambda r: "<F10=Save>" not in r[24], what="editor left")
             term.wait_until(lambda r: "Choir" not in r[19], what="the choir gone from the 10th")

@@ -41,8 +41,12 @@ const std::string kMay11 =
     test::EventLine({2461172, 5, 11, 2026, 4, "Review", "Work", "2", "Once"});
 
 const std::string kKeyLine =
-    "  <F10=Save>  <Esc=Calender>  <F4=Delete Line>  <F6=Move>  <F2=List>  <F1=Help> ";
+    "   <F10=Save>    <Esc=Calender>    <F4=Delete Line>    <F2=List>    <F1=Help>   ";
 const std::string kClearedKeyLine(80, '\xB1');
+// The panel's bottom row in editing mode: the box's line with the column separators.
+const std::string kEditingBottomRow = "\xC0" + std::string(44, '\xC4') + "\xC1" +
+                                      std::string(14, '\xC4') + "\xC1" + std::string(6, '\xC4') +
+                                      "\xC1" + std::string(11, '\xC4') + "\xD9";
 
 class EventEditorTest : public ::testing::Test {
   protected:
@@ -203,14 +207,21 @@ TEST_F(EventEditorTest, EditingModeColoursKeyLineAndHint) {
     EXPECT_EQ(AttributeAt(platform.Screen(), 19, 48), MakeAttribute(15, 3));
     EXPECT_EQ(AttributeAt(platform.Screen(), 21, 2), MakeAttribute(14, 3));
     EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kKeyLine);
-    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 4), MakeAttribute(15, 9));
-    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 60), MakeAttribute(15, 9));
+    for (int column = 1; column <= 80; ++column) {
+        EXPECT_EQ(AttributeAt(platform.Screen(), 25, column), MakeAttribute(15, 9)) << column;
+    }
+    EXPECT_EQ(RowBytes(platform.Screen(), 24, 1, 80), kEditingBottomRow);
     // The menu box is greyed.
     EXPECT_EQ(AttributeAt(platform.Screen(), 4, 67), MakeAttribute(7, 9));
 
     Push(platform, {Key::Tab(), Key::Tab()});  // to the days field: the hint dims
     EditUntilDry();
-    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 60), MakeAttribute(7, 9));
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kKeyLine);
+    for (int column = 1; column <= 80; ++column) {
+        const bool hint = column >= 56 && column <= 64;
+        EXPECT_EQ(AttributeAt(platform.Screen(), 25, column), MakeAttribute(hint ? 7 : 15, 9))
+            << column;
+    }
 }
 
 TEST_F(EventEditorTest, EscWithoutChangesLeavesWithoutTheQuestion) {
@@ -532,7 +543,7 @@ TEST_F(EventEditorTest, ClickOnTheTypeFieldThenOnTheListItemOpensThePicker) {
     Start("");
     LastInputEnter();
     Click(platform, 20, 50);
-    Click(platform, 25, 62);
+    Click(platform, 25, 58);
     EditUntilDry();
     EXPECT_EQ(RowBytes(platform.Screen(), 6, 63, 6), " TYPE ");
 }
@@ -548,19 +559,75 @@ TEST_F(EventEditorTest, ClicksOutsideThePanelBeepExceptOnTheEventsItem) {
     EXPECT_EQ(Beeps(), 1);
 }
 
-TEST_F(EventEditorTest, KeyLineClicksActAsTheirKeys) {
+// Each item of the key line answers a click on every one of its columns; a click on the
+// blanks around them does nothing.
+TEST_F(EventEditorTest, KeyLineClicksActAsTheirKeysWithinEachItemsColumns) {
+    const std::string saveQuestion = "   Do you wish to save changes?  <Yes> <No>   ";
+    const std::string deleteRefusal =
+        "  Events must be saved first, before they are deleted  <Ok>  ";
+    // What the click did, on a row typed and not saved, with the cursor on its title.
+    auto outcome = [&](int column) -> std::string {
+        platform = HeadlessPlatform();
+        ctx = testing_support::MakeContext(platform);
+        ctx.baseYear = 2026;
+        SelectDay(5, 10);
+        Start(kMay9);
+        LastInputEnter();
+        platform.PushText("Lunch");
+        Click(platform, 25, column);
+        bool left = true;
+        try {
+            Edit();
+        } catch (const ScriptExhausted&) {
+            left = false;
+        }
+        if (left) {
+            return EventFile() != kMay9 ? "saved" : "left";
+        }
+        if (EventFile() != kMay9) {
+            return "written";
+        }
+        if (RowBytes(platform.Screen(), 25, 20, 46) == saveQuestion) {
+            return "save question";
+        }
+        if (RowBytes(platform.Screen(), 25, 12, 61) == deleteRefusal) {
+            return "delete refused";
+        }
+        if (RowBytes(platform.Screen(), 19, 35, 19) == " Event Editor Help ") {
+            return "help";
+        }
+        if (RowBytes(platform.Screen(), 25, 1, 80) != kKeyLine) {
+            return "key line changed";
+        }
+        return Beeps() == 1 ? "beep" : Beeps() == 0 ? "nothing" : "beeps";
+    };
+    struct Case {
+        int first;
+        int last;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {1, 3, "nothing"},         {4, 13, "saved"},    {14, 17, "nothing"},
+        {18, 31, "save question"}, {32, 35, "nothing"}, {36, 51, "delete refused"},
+        {52, 55, "nothing"},       {56, 64, "beep"},  // <F2=List> on a title field
+        {65, 68, "nothing"},       {69, 77, "help"},    {78, 80, "nothing"},
+    };
+    for (const Case& c : cases) {
+        for (int column = c.first; column <= c.last; ++column) {
+            EXPECT_EQ(outcome(column), c.outcome) << "column " << column;
+        }
+    }
+    // With nothing changed, <Esc=Calender> leaves at once.
+    platform = HeadlessPlatform();
+    ctx = testing_support::MakeContext(platform);
+    ctx.baseYear = 2026;
+    SelectDay(5, 10);
     Start(kMay9);
     LastInputEnter();
-    platform.PushText("Lunch");
-    Click(platform, 25, 8);  // <F10=Save>
-    Edit();
-    EXPECT_EQ(EventFile(),
-              kMay9 + test::EventLine({2461171, 5, 10, 2026, 2, "Lunch", "None", "1", "Once"}));
-
-    Start(EventFile());
-    Click(platform, 25, 20);  // <Esc=Calender>, nothing changed
+    Click(platform, 25, 20);
     Edit();
     EXPECT_EQ(panel.exitCode, 15);
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kClearedKeyLine);
 }
 
 TEST_F(EventEditorTest, F4OnAnEmptyFieldOfARowWithAnEventGivesTheFirstRefusal) {
@@ -811,12 +878,11 @@ TEST_F(EventEditorTest, F8OnTheLastDayOfAWeekendEventSkipsThatWholeWeekend) {
     EXPECT_TRUE(tables.HasEvents(5, 17, 2026));
 }
 
-TEST_F(EventEditorTest, F8SavesTheOtherRowsAlongAndItsHintClickActsAsF8) {
+TEST_F(EventEditorTest, F8SavesTheOtherRowsAlong) {
     Start(ChoirLine("18:00 Choir", "Misc.", "1", "Weekly", "id=choir\xAD") + kMay10Lunch);
     LastInputEnter();
     platform.PushText(" break");
-    Push(platform, {Key::Down()});
-    Click(platform, 24, 10);
+    Push(platform, {Key::Down(), Key::F(8)});
     Edit();
     const std::string saved = RawEventFile();
     EXPECT_EQ(saved.substr(0, saved.find("\r\n") + 2),
@@ -857,22 +923,31 @@ TEST_F(EventEditorTest, F8IsRefusedOnAOneTimeEventAndOnARowWithoutASavedEvent) {
                   c.told);
         EXPECT_EQ(Beeps(), beeps + 1);
         EXPECT_EQ(RawEventFile(), before);
-        // The hint is dim on a one-time event's row and on an empty one.
-        EXPECT_EQ(RowBytes(platform.Screen(), 24, 3, 26), "<F8=Delete This Date Only>");
-        EXPECT_EQ(AttributeAt(platform.Screen(), 24, 3), MakeAttribute(7, 3));
+        // The message goes with the next key; the key line comes back as it was.
+        Push(platform, {Key::Enter()});
+        EditUntilDry();
+        EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80), kKeyLine);
     }
 }
 
-TEST_F(EventEditorTest, F8HintIsBrightOnARepeatingEventsRowAndTheHelpListsF8) {
-    Start(ChoirLine("18:00 Choir", "Misc.", "1", "Weekly", "") + kMay10Lunch);
+// F8 is a key only: on a repeating event's row the panel's bottom row is the box's line, and
+// a click on it moves nothing and skips nothing.
+TEST_F(EventEditorTest, OnARepeatingEventsRowTheBottomRowIsTheFrameAndAClickThereDoesNothing) {
+    Start(ChoirLine("18:00 Choir", "Misc.", "1", "Weekly", "id=choir\xAD") + kMay10Lunch);
+    const std::string before = RawEventFile();
     LastInputEnter();
     Push(platform, {Key::Down()});
+    for (int column : {3, 10, 28}) {
+        Click(platform, 24, column);
+    }
     EditUntilDry();
-    EXPECT_EQ(AttributeAt(platform.Screen(), 24, 3), MakeAttribute(15, 3));
-    Push(platform, {Key::F(1)});
-    EditUntilDry();
-    EXPECT_EQ(RowBytes(platform.Screen(), 24, 20, 50),
-              " [F8]=Delete this date only, of a repeating event ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 24, 1, 80), kEditingBottomRow);
+    for (int column = 1; column <= 80; ++column) {
+        EXPECT_EQ(AttributeAt(platform.Screen(), 24, column), MakeAttribute(4, 3)) << column;
+    }
+    EXPECT_EQ(RawEventFile(), before);
+    EXPECT_EQ(Beeps(), 0);
+    EXPECT_EQ(CursorRow(), 21);  // still on the choir's title
 }
 
 TEST_F(EventEditorTest, OnADayOfSixEventsEachRowEditsItsOwnAndAFifthIsStillRefused) {
@@ -911,13 +986,26 @@ TEST_F(EventEditorTest, HelpScreenShowsTheKeysAndGoesBackToTheSameField) {
     LastInputEnter();
     Push(platform, {Key::Tab(), Key::F(1)});
     EditUntilDry();
-    EXPECT_EQ(RowBytes(platform.Screen(), 19, 35, 19), " Event Editor Help ");
-    EXPECT_EQ(RowBytes(platform.Screen(), 20, 3, 10), "[Esc]=Exit");
-    EXPECT_EQ(RowBytes(platform.Screen(), 21, 36, 2), "\xC4\x10");
-    EXPECT_EQ(RowBytes(platform.Screen(), 23, 3, 5), "\x11- -\x10");
-    EXPECT_EQ(RowBytes(platform.Screen(), 19, 1, 1), "\xC9");
-    EXPECT_EQ(AttributeAt(platform.Screen(), 20, 3), MakeAttribute(0, 7));
-    EXPECT_EQ(RowBytes(platform.Screen(), 25, 36, 8), "  <Ok>  ");
+    EXPECT_EQ(RowBytes(platform.Screen(), 19, 1, 80), "\xC9" + std::string(33, '\xCD') +
+                                                          " Event Editor Help " +
+                                                          std::string(26, '\xCD') + "\xBB");
+    const std::string lines[] = {
+        "[Esc]=Exit                [Tab]=Next Column     [Shft]+[Tab]=Previous Column",
+        "[Ins]=Insert On/Off       [Ctrl] \xC4\x10=Next Word   [Ctrl] \x11\xC4 =Previous Word",
+        "[Home]=First Character    [End]=Last Character  [Crtl]+[End]=Delete to End",
+        "\x11- -\x10=Move one character  [F10]=Save            \x18 \x19 =Cursor Up/Down one line",
+    };
+    for (int row = 20; row <= 23; ++row) {
+        const std::string& line = lines[row - 20];
+        const std::string inside = "\xBA " + line + std::string(77 - line.size(), ' ') + "\xBA";
+        EXPECT_EQ(RowBytes(platform.Screen(), row, 1, 80), inside) << row;
+        EXPECT_EQ(AttributeAt(platform.Screen(), row, 3), MakeAttribute(0, 7)) << row;
+    }
+    EXPECT_EQ(RowBytes(platform.Screen(), 24, 1, 80), "\xC8" + std::string(78, '\xCD') + "\xBC");
+    EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80),
+              std::string(35, '\xB1') + "  <Ok>  " + std::string(37, '\xB1'));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 36), MakeAttribute(14, 4));
+    EXPECT_EQ(AttributeAt(platform.Screen(), 25, 39), MakeAttribute(15, 4));
 
     Push(platform, {Key::Tab(), Key::F(1), Key::Esc()});
     EditUntilDry();

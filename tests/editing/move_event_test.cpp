@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Key;
 using test::Push;
+using test::from_one::AttributeAt;
 using test::from_one::RowBytes;
 
 const std::string kSeparator(1, kDetailSeparator);
@@ -149,10 +150,10 @@ TEST_F(MoveEventTest, TheSeriesMovesByTheDaysBetweenAndKeepsEveryItem) {
     }
 }
 
-TEST_F(MoveEventTest, AClickOnTheKeyLinesMoveItemAsksForTheDateAndEscGoesBackToEditing) {
+TEST_F(MoveEventTest, F6AsksForTheDateOnTheBottomRowAndEscGoesBackToTheKeyLine) {
     const std::string file = Line(2026, 5, 12, 1, "Dentist", "Once", "");
     Start(file, 2026, 5, 12);
-    testing_support::Click(platform, 25, 50);  // <F6=Move>
+    Push(platform, {Key::F(6)});
     platform.PushAction([&] {
         EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 15), " Move to date: ");
         EXPECT_EQ(RowBytes(platform.Screen(), 25, 38, 27), "March 5, 2027 or 2027-03-05");
@@ -161,7 +162,12 @@ TEST_F(MoveEventTest, AClickOnTheKeyLinesMoveItemAsksForTheDateAndEscGoesBackToE
     Push(platform, {Key::Esc()});
     EXPECT_THROW(Edit(), ScriptExhausted);
     EXPECT_EQ(RowBytes(platform.Screen(), 25, 1, 80),
-              "  <F10=Save>  <Esc=Calender>  <F4=Delete Line>  <F6=Move>  <F2=List>  <F1=Help> ");
+              "   <F10=Save>    <Esc=Calender>    <F4=Delete Line>    <F2=List>    <F1=Help>   ");
+    for (int column = 1; column <= 80; ++column) {
+        const bool hint = column >= 56 && column <= 64;  // dim on a title field
+        EXPECT_EQ(AttributeAt(platform.Screen(), 25, column), MakeAttribute(hint ? 7 : 15, 9))
+            << column;
+    }
     EXPECT_EQ(EventFile(), file);
     EXPECT_EQ(testing_support::BeepCount(platform), 0);
 }

@@ -302,8 +302,7 @@ TEST_F(ShippedHelpTest, TheEventEditorTopicNamesEveryKeyTheEditorTakes) {
     const std::string text = TextOf("The event editor");
     // Exits the editor re-enters the same field on, doing nothing.
     const std::set<std::int16_t> unused = {editing::exit_code::kCtrlPageDown,
-                                           editing::exit_code::kF6, editing::exit_code::kF7,
-                                           editing::exit_code::kF8};
+                                           editing::exit_code::kF7};
     int taken = 0;
     for (const NamedKey& named : NamedKeys()) {
         // Other characters are typed into the field; the topic speaks of typing as such.
@@ -350,7 +349,17 @@ TEST_F(ShippedHelpTest, TheTopicsSayWhatTheProgramsDo) {
         {"Today's Date Format",
          {"\"Friday, December  25, 2026\"", "\"Fri, Dec. 25, 2026\""},
          {"\"Friday, December 25, 2026\""}},
-        {"The event editor", {"just O, Y, M or W; empty is Once. Anything else is\n  refused"}, {}},
+        {"The event editor",
+         {"just O, Y, M or W; empty is Once. Anything else is\n  refused",
+          "- F6: move the event of the cursor's row",
+          "- F8: delete this date only, of a repeating event"},
+         {"shows F8", "Delete Line, Move"}},
+        // The keys the screens do not list: the month view's topic names all three.
+        {"The month view",
+         {"- F5 in the month: go to a date",
+          "- F6 in the event editor: move the event of the cursor's\n  row to another date",
+          "- F8 in the event editor: delete this date only, of a\n  repeating event"},
+         {"The bottom line lists the main keys"}},
         // The month-end rule, times of day and the year window that follows the view.
         {"Notify kinds and notice days",
          {"a\nmonthly event falls on the month's last day"},
