@@ -853,7 +853,7 @@ std::variant<LineStart, Refusal> LineStartOf(icalcomponent* event, icalproperty*
         if ((*endInstant - userEnd->second) - (*instant - user->second) >= 86400) {
             // Over several days: the last is the one it ends on, unless it ends at midnight.
             std::int32_t last = JulianDayNumber(userEnd->year, userEnd->month, userEnd->day);
-            if (*time.end == 0 && userEnd->second == 0) {
+            if (*time.end == 0) {
                 --last;
             }
             if (last > JulianDayNumber(line.date.year, line.date.month, line.date.day)) {

@@ -847,6 +847,11 @@ TEST(ICalendarZones, TimedEventsAreShownAtTheUsersClockAndKeepTheirOwnZone) {
          "DTEND;TZID=Europe/Berlin:20240110T220000\nSUMMARY:Vigil",
          "2460319,1,9,2024,0,\"22:00-22:00 Vigil\",\"None" SEP "0" SEP "Once" SEP "end=20240110" SEP
          "tz=Europe/Berlin" SEP "at=20240109T220010" SEP "id=x" SEP "\""},
+        {"a second past midnight to the midnight a day later: one day",
+         "DTSTART;TZID=Europe/Berlin:20240109T000001\n"
+         "DTEND;TZID=Europe/Berlin:20240110T000000\nSUMMARY:Vigil",
+         "2460319,1,9,2024,0,\"00:00-00:00 Vigil\",\"None" SEP "0" SEP "Once" SEP
+         "tz=Europe/Berlin" SEP "at=20240109T000001" SEP "id=x" SEP "\""},
         {"two days to the midnight after them",
          "DTSTART;TZID=Europe/Berlin:20240109T000000\n"
          "DTEND;TZID=Europe/Berlin:20240111T000000\nSUMMARY:Fair",
