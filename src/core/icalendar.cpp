@@ -1162,7 +1162,7 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& no
     record.extras += line.extras;
     const char* uid = icalcomponent_get_uid(event);
     entry.uid = uid == nullptr ? "" : uid;
-    // A value cannot carry control characters, and blanks at its end do not come back: the id
+    // A value cannot carry control characters, and blanks at its ends do not come back: the id
     // is the UID as it will read once written out, so that an export read back finds the
     // same event.
     std::erase_if(entry.uid, [](char c) {
@@ -1172,6 +1172,7 @@ std::variant<CalendarEntry, Refusal> EntryOf(icalcomponent* event, ReadNotes& no
     while (!entry.uid.empty() && (entry.uid.back() == ' ' || entry.uid.back() == '\t')) {
         entry.uid.pop_back();
     }
+    entry.uid.erase(0, std::min(entry.uid.find_first_not_of(" \t"), entry.uid.size()));
     if (recurrence != nullptr && !entry.uid.empty()) {
         // A moved occurrence is a line of its own, tied to its series and to the date it
         // replaces, with an id of its own that the same occurrence always gets.

@@ -705,11 +705,11 @@ TEST(ICalendarWriting, AnItemKeepsWhatAnotherProgramStoredInIt) {
 // An event is known by its UID: read, it is the record's id; written, the id is the UID
 // again; the same UID twice in one file is one event; one that leaves out dates by a rule
 // (EXRULE) is told apart from the other refusals, as the file would show it as if it held.
-// A UID with what no value can carry (a bare CR) or blanks at its end is taken as it reads
+// A UID with what no value can carry (a bare CR) or blanks at its ends is taken as it reads
 // once written out, so that an export read back is the same event and not a second one.
 TEST(ICalendarIdentity, TheIdIsTheUidAsItGoesOut) {
     const auto contents = ReadCalendarText(
-        Calendar("BEGIN:VEVENT\nUID:vote@ex\r*ample   \nDTSTART;VALUE=DATE:20240109\n"
+        Calendar("BEGIN:VEVENT\nUID:\\ vote@ex\r*ample   \nDTSTART;VALUE=DATE:20240109\n"
                  "SUMMARY:Vote\nEND:VEVENT"));
     ASSERT_TRUE(contents) << contents.Error();
     ASSERT_EQ(contents->entries.size(), 1u);
