@@ -843,14 +843,17 @@ std::variant<LineStart, Refusal> LineStartOf(icalcomponent* event, icalproperty*
     if (endInstant && *endInstant < *instant) {
         return Refusal{"ends before it starts"};
     }
-    if (endInstant && *endInstant > *instant) {
-        const auto userEnd = UserWallTime(*endInstant);
-        if (!userEnd) {
-            return Refusal{"ends at a time this system cannot place"};
-        }
+    const auto userEnd = endInstant ? UserWallTime(*endInstant) : std::nullopt;
+    if (endInstant && !userEnd) {
+        return Refusal{"ends at a time this system cannot place"};
+    }
+    // By the minutes the title shows, as the export measures it again: an end within the
+    // start's minute is no end.
+    const std::int64_t shownLength =
+        userEnd ? (*endInstant - userEnd->second) - (*instant - user->second) : 0;
+    if (shownLength >= 60) {
         time.end = userEnd->hour * 60 + userEnd->minute;
-        // By the minutes the title shows, as the export measures it again.
-        if ((*endInstant - userEnd->second) - (*instant - user->second) >= 86400) {
+        if (shownLength >= 86400) {
             // Over several days: the last is the one it ends on, unless it ends at midnight.
             std::int32_t last = JulianDayNumber(userEnd->year, userEnd->month, userEnd->day);
             if (*time.end == 0) {

@@ -852,6 +852,11 @@ TEST(ICalendarZones, TimedEventsAreShownAtTheUsersClockAndKeepTheirOwnZone) {
          "DTEND;TZID=Europe/Berlin:20240110T000000\nSUMMARY:Vigil",
          "2460319,1,9,2024,0,\"00:00-00:00 Vigil\",\"None" SEP "0" SEP "Once" SEP
          "tz=Europe/Berlin" SEP "at=20240109T000001" SEP "id=x" SEP "\""},
+        {"an end within its first minute is no end",
+         "DTSTART;TZID=Europe/Berlin:20240109T220000\n"
+         "DTEND;TZID=Europe/Berlin:20240109T220001\nSUMMARY:Bell",
+         "2460319,1,9,2024,0,\"22:00 Bell\",\"None" SEP "0" SEP "Once" SEP "tz=Europe/Berlin" SEP
+         "at=20240109T220000" SEP "id=x" SEP "\""},
         {"two days to the midnight after them",
          "DTSTART;TZID=Europe/Berlin:20240109T000000\n"
          "DTEND;TZID=Europe/Berlin:20240111T000000\nSUMMARY:Fair",
