@@ -205,6 +205,30 @@ void RemoveDetailItem(std::string& extras, std::string_view key) {
     extras = std::move(result);
 }
 
+std::string DetailItemsText(std::string_view extras, std::span<const std::string_view> keys) {
+    std::string text;
+    for (const std::string_view key : keys) {
+        if (const auto value = DetailItemValue(extras, key)) {
+            text.append(key);
+            text += '=';
+            text += EncodeDetailValue(*value);
+            text += kDetailSeparator;
+        }
+    }
+    return text;
+}
+
+void CopyDetailItems(std::string& extras, std::string_view from,
+                     std::span<const std::string_view> keys) {
+    for (const std::string_view key : keys) {
+        if (const auto value = DetailItemValue(from, key)) {
+            SetDetailItem(extras, key, *value);
+        } else {
+            RemoveDetailItem(extras, key);
+        }
+    }
+}
+
 std::string EventId(const EventRecord& record) {
     if (record.extras.empty()) {
         return "";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,12 @@ std::optional<std::string> DetailItemValue(std::string_view extras, std::string_
 void SetDetailItem(std::string& extras, std::string_view key, std::string_view value);
 // Takes every item with `key` out; the other pieces stay as they were.
 void RemoveDetailItem(std::string& extras, std::string_view key);
+// The items with these keys that the extras hold, in the keys' order, each written out
+// with its separator.
+std::string DetailItemsText(std::string_view extras, std::span<const std::string_view> keys);
+// Gives the extras the items with these keys that `from` holds, and takes out the others.
+void CopyDetailItems(std::string& extras, std::string_view from,
+                     std::span<const std::string_view> keys);
 
 // The record's id= value; empty when it has none.
 std::string EventId(const EventRecord& record);

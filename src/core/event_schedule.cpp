@@ -81,29 +81,11 @@ bool HasScheduleItems(std::string_view extras) {
 }
 
 std::string ScheduleItemsText(std::string_view extras) {
-    std::string text;
-    if (!HasScheduleItems(extras)) {
-        return text;
-    }
-    for (const std::string_view key : kScheduleKeys) {
-        if (const auto value = DetailItemValue(extras, key)) {
-            text.append(key);
-            text += '=';
-            text += EncodeDetailValue(*value);
-            text += kDetailSeparator;
-        }
-    }
-    return text;
+    return HasScheduleItems(extras) ? DetailItemsText(extras, kScheduleKeys) : std::string();
 }
 
 void SetScheduleItems(std::string& extras, std::string_view from) {
-    for (const std::string_view key : kScheduleKeys) {
-        if (const auto value = DetailItemValue(from, key)) {
-            SetDetailItem(extras, key, *value);
-        } else {
-            RemoveDetailItem(extras, key);
-        }
-    }
+    CopyDetailItems(extras, from, kScheduleKeys);
 }
 
 RepeatRule RuleOfKind(NotifyKind kind, const CivilDate& start) {

@@ -2152,27 +2152,12 @@ constexpr std::array<std::string_view, 4> kZoneAndOccurrenceKeys{kZoneKey, kOwnS
 }  // namespace
 
 std::string CarriedItemsText(std::string_view extras) {
-    std::string text = ScheduleItemsText(extras);
-    for (const std::string_view key : kZoneAndOccurrenceKeys) {
-        if (const auto value = DetailItemValue(extras, key)) {
-            text.append(key);
-            text += '=';
-            text += EncodeDetailValue(*value);
-            text += kDetailSeparator;
-        }
-    }
-    return text;
+    return ScheduleItemsText(extras) + DetailItemsText(extras, kZoneAndOccurrenceKeys);
 }
 
 void SetCarriedItems(std::string& extras, std::string_view from) {
     SetScheduleItems(extras, from);
-    for (const std::string_view key : kZoneAndOccurrenceKeys) {
-        if (const auto value = DetailItemValue(from, key)) {
-            SetDetailItem(extras, key, *value);
-        } else {
-            RemoveDetailItem(extras, key);
-        }
-    }
+    CopyDetailItems(extras, from, kZoneAndOccurrenceKeys);
 }
 
 std::variant<CalendarEntry, RefusedEntry> EntryMaker::Of(const EventRecord& record) {

@@ -116,6 +116,23 @@ TEST(DetailItems, SettingOrRemovingOneItemLeavesEveryOtherPieceAsItWas) {
     EXPECT_EQ(encoded, "note=50%25 %22off%22%AD" SEP);
 }
 
+// The items of a few keys, taken out of one line's extras and given to another's.
+TEST(DetailItems, ItemsOfSomeKeysAreWrittenInTheKeysOrderAndCopiedOver) {
+    const std::string_view keys[] = {"rule", "skip"};
+    const std::string from =
+        "id=a" SEP "skip=20240116" SEP "x=1" SEP "rule=FREQ=WEEKLY;BYDAY=TU" SEP;
+    EXPECT_EQ(DetailItemsText(from, keys), "rule=FREQ=WEEKLY;BYDAY=TU" SEP "skip=20240116" SEP);
+    EXPECT_EQ(DetailItemsText("id=a" SEP, keys), "");
+    EXPECT_EQ(DetailItemsText("skip=50%25" SEP, keys), "skip=50%25" SEP);
+
+    // Set where `from` has the item, taken out where it has not; the rest stays in place.
+    std::string extras = "rule=FREQ=DAILY" SEP "id=b" SEP "y=2" SEP;
+    CopyDetailItems(extras, "skip=20240123" SEP, keys);
+    EXPECT_EQ(extras, "id=b" SEP "y=2" SEP "skip=20240123" SEP);
+    CopyDetailItems(extras, from, keys);
+    EXPECT_EQ(extras, "id=b" SEP "y=2" SEP "skip=20240116" SEP "rule=FREQ=WEEKLY;BYDAY=TU" SEP);
+}
+
 // 32 lower-case hex digits and "@tallimo".
 bool IsMadeUpId(const std::string& id) {
     if (id.size() != 40 || !id.ends_with("@tallimo")) {
