@@ -410,18 +410,26 @@ class Editor {
 
     // --- Saving and deleting.
 
-    Next Save() {
-        // The rule goes only once the user was told: the first F10 tells, the next saves.
+    // What stops any save of the rows (F10, F6, F8) until the user has seen it: a rule the
+    // save would replace is told of first (the next save goes ahead), and a row without a
+    // notify word, which saved would act as Once without saying so, takes the cursor.
+    bool SaveHeldBack() {
         for (int row = 1; row <= static_cast<int>(kRows); ++row) {
             if (TellOfReplacedRule(row)) {
                 field_ = 4 * row;
-                return Next::Continue;
+                return true;
             }
         }
         if (const int row = RowWithoutANotifyWord(panel_.values); row != 0) {
-            // Saved, it would act as Once without saying so: the cursor goes to it.
             field_ = 4 * row;
             Refuse(6, kNotifyWordRefusal);
+            return true;
+        }
+        return false;
+    }
+
+    Next Save() {
+        if (SaveHeldBack()) {
             return Next::Continue;
         }
         ClearKeyLine(ctx_);
@@ -465,15 +473,7 @@ class Editor {
             Refuse(12, kOneTimeRefusal);
             return Next::Continue;
         }
-        for (int row = 1; row <= static_cast<int>(kRows); ++row) {
-            if (TellOfReplacedRule(row)) {
-                field_ = 4 * row;
-                return Next::Continue;
-            }
-        }
-        if (const int row = RowWithoutANotifyWord(panel_.values); row != 0) {
-            field_ = 4 * row;
-            Refuse(6, kNotifyWordRefusal);
+        if (SaveHeldBack()) {
             return Next::Continue;
         }
         ClearKeyLine(ctx_);
@@ -551,15 +551,7 @@ class Editor {
             Refuse(12, kSaveFirstToMove);
             return Next::Continue;
         }
-        for (int told = 1; told <= static_cast<int>(kRows); ++told) {
-            if (TellOfReplacedRule(told)) {  // as F10 does: told first, then saved
-                field_ = 4 * told;
-                return Next::Continue;
-            }
-        }
-        if (const int unworded = RowWithoutANotifyWord(panel_.values); unworded != 0) {
-            field_ = 4 * unworded;
-            Refuse(6, kNotifyWordRefusal);
+        if (SaveHeldBack()) {
             return Next::Continue;
         }
         const CivilDate shown{ctx_.year, ctx_.month, ctx_.day};
