@@ -375,6 +375,22 @@ std::string JsonDate(std::int32_t serial) {
     return IsoDate(serial);
 }
 
+// The data directory of a command that changes the event file. A save that died half-way
+// left the whole file in the temporary: that comes first, and `leftover` says how it went.
+Result<CommandSetting> OpenForChange(const std::string& dataDirectory,
+                                     const std::map<std::string, std::string>& environment,
+                                     const LocalDateTime& now, core::LeftoverReport& leftover) {
+    auto opened = OpenDataDirectory(dataDirectory, std::nullopt, environment, now);
+    if (!opened) {
+        return opened;
+    }
+    leftover = core::RecoverInterruptedSave(opened->prefix);
+    if (leftover.outcome == core::LeftoverOutcome::Failed) {
+        return Failure{leftover.error};
+    }
+    return opened;
+}
+
 }  // namespace
 
 // --- search
@@ -705,16 +721,12 @@ AgendaOutput RunAdd(const AddRequest& request,
     if (!record) {
         return Fail(record.Error() + " (see " + std::string(kName) + " --help)", 2);
     }
-    auto opened = OpenDataDirectory(request.dataDirectory, std::nullopt, environment, now);
+    core::LeftoverReport leftover;
+    auto opened = OpenForChange(request.dataDirectory, environment, now, leftover);
     if (!opened) {
         return Fail(opened.Error(), 1);
     }
     const CommandSetting& setting = *opened;
-    // A save that died half-way left the whole file in the temporary: it comes first.
-    const core::LeftoverReport leftover = core::RecoverInterruptedSave(setting.prefix);
-    if (leftover.outcome == core::LeftoverOutcome::Failed) {
-        return Fail(leftover.error, 1);
-    }
     if (leftover.outcome == core::LeftoverOutcome::SetAside) {
         output.err += ErrorLine(kName, leftover.error, codeset);
     }
@@ -827,15 +839,12 @@ AgendaOutput RunEdit(const EditRequest& request,
         }
         time = *timeText;
     }
-    auto opened = OpenDataDirectory(request.dataDirectory, std::nullopt, environment, now);
+    core::LeftoverReport leftover;
+    auto opened = OpenForChange(request.dataDirectory, environment, now, leftover);
     if (!opened) {
         return Fail(opened.Error(), 1);
     }
     const CommandSetting& setting = *opened;
-    const core::LeftoverReport leftover = core::RecoverInterruptedSave(setting.prefix);
-    if (leftover.outcome == core::LeftoverOutcome::Failed) {
-        return Fail(leftover.error, 1);
-    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto list = core::ReadEventFile(setting.prefix, {.snapshot = true, .records = true});
         if (!list) {
@@ -944,15 +953,12 @@ AgendaOutput RunDelete(const DeleteRequest& request,
         output.err += ErrorLine(kName, message, codeset);
         return output;
     };
-    auto opened = OpenDataDirectory(request.dataDirectory, std::nullopt, environment, now);
+    core::LeftoverReport leftover;
+    auto opened = OpenForChange(request.dataDirectory, environment, now, leftover);
     if (!opened) {
         return Fail(opened.Error(), 1);
     }
     const CommandSetting& setting = *opened;
-    const core::LeftoverReport leftover = core::RecoverInterruptedSave(setting.prefix);
-    if (leftover.outcome == core::LeftoverOutcome::Failed) {
-        return Fail(leftover.error, 1);
-    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto list = core::ReadEventFile(setting.prefix, {.snapshot = true, .records = true});
         if (!list) {
